@@ -1,0 +1,32 @@
+// The command dispatcher: matches the twelve application commands by name and
+// starts each call as a detached task on the runtime, where its arguments are
+// decoded and the serving command runs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "text/json.hpp"
+
+namespace pendrel::bridge {
+
+struct BridgeCall {
+  std::string command;
+  // The argument object as JSON text; parsed inside the task, never on the
+  // main loop. Ignored when `bytes` is set.
+  std::string args_json;
+  // A raw byte payload the call carried instead of JSON arguments.
+  std::optional<std::string> bytes;
+  // Answers the page exactly once; may be called from any thread.
+  std::function<void(CommandResult)> reply;
+};
+
+// True when the name is one of the twelve commands: the call has been moved
+// into a task that will answer it. False leaves the call untouched for the
+// shell to answer with command_not_found_text().
+bool dispatch_command(BridgeCall& call);
+
+std::string command_not_found_text(const std::string& name);
+
+}  // namespace pendrel::bridge

@@ -1,0 +1,36 @@
+// Account secrets kept in the desktop secret service through secret-tool,
+// and the legacy .secrets.json file in the data directory.
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "text/json.hpp"
+
+namespace pendrel::credentials {
+
+// The page's hand-over record of a Google sign-in's token set.
+struct OAuthToken {
+  std::string access_token;
+  std::optional<std::string> refresh_token;
+  std::optional<std::string> client_id;
+  std::optional<std::string> client_secret;
+};
+
+struct SaveAccountSecretArgs {
+  std::string account_id;
+  std::string secret;
+  std::optional<OAuthToken> oauth_token;
+};
+
+asio::awaitable<CommandResult> save_account_secret(SaveAccountSecretArgs args);
+asio::awaitable<CommandResult> has_account_secrets(std::vector<std::string> account_ids);
+
+// Lookups for the mail commands: the stored password / access token of an
+// account, or nothing.
+std::optional<std::string> get_account_secret(const std::string& account_id);
+std::optional<std::string> get_account_token(const std::string& account_id);
+
+}  // namespace pendrel::credentials

@@ -1,0 +1,1 @@
+#include "mail/curl/curl_config.hpp"

@@ -1,0 +1,188 @@
+#include "process/process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "text/text.hpp"
+
+extern char** environ;
+
+namespace pendrel::process {
+namespace {
+
+// A closed read end of a child's stdin must not kill us with SIGPIPE.
+void ignore_sigpipe_once() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_IGN;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGPIPE, &sa, nullptr);
+  });
+}
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+std::vector<char*> make_argv(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  out.reserve(argv.size() + 1);
+  for (auto& a : argv) out.push_back(const_cast<char*>(a.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+// Spawns with the given fds as the child's 0/1/2 (-1 = inherit). SIGPIPE is
+// reset to default in the child.
+std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, int in, int out,
+                                        int err) {
+  if (argv.empty()) return std::unexpected(text::os_error_text(EINVAL));
+  posix_spawn_file_actions_t fa;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawnattr_init(&attr);
+  sigset_t def;
+  sigemptyset(&def);
+  sigaddset(&def, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attr, &def);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (in >= 0) posix_spawn_file_actions_adddup2(&fa, in, 0);
+  if (out >= 0) posix_spawn_file_actions_adddup2(&fa, out, 1);
+  if (err >= 0) posix_spawn_file_actions_adddup2(&fa, err, 2);
+  auto cargv = make_argv(argv);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return std::unexpected(text::os_error_text(rc));
+  return pid;
+}
+
+void decode_status(int status, ProcessOutput& out) {
+  if (WIFEXITED(status)) {
+    out.exited = true;
+    out.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    out.exited = false;
+    out.signal = WTERMSIG(status);
+  }
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+}  // namespace
+
+std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
+                                                      const RunOptions& options) {
+  ignore_sigpipe_once();
+  int pin[2], pout[2], perr[2];
+  if (pipe2(pin, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
+  Fd in_r(pin[0]), in_w(pin[1]);
+  if (pipe2(pout, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
+  Fd out_r(pout[0]), out_w(pout[1]);
+  if (pipe2(perr, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
+  Fd err_r(perr[0]), err_w(perr[1]);
+
+  auto pid = spawn(argv, in_r.fd, out_w.fd, err_w.fd);
+  if (!pid) return std::unexpected(pid.error());
+  in_r.reset();
+  out_w.reset();
+  err_w.reset();
+
+  ProcessOutput result;
+  const std::string& input = options.stdin_data;
+  size_t written = 0;
+  if (input.empty()) in_w.reset();
+  else fcntl(in_w.fd, F_SETFL, fcntl(in_w.fd, F_GETFL) | O_NONBLOCK);
+
+  using clock = std::chrono::steady_clock;
+  const auto deadline = options.timeout ? clock::now() + *options.timeout : clock::time_point::max();
+  bool killed = false;
+  char buf[65536];
+  while (out_r.fd >= 0 || err_r.fd >= 0 || in_w.fd >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    int idx_in = -1, idx_out = -1, idx_err = -1;
+    if (in_w.fd >= 0) { idx_in = n; fds[n++] = {in_w.fd, POLLOUT, 0}; }
+    if (out_r.fd >= 0) { idx_out = n; fds[n++] = {out_r.fd, POLLIN, 0}; }
+    if (err_r.fd >= 0) { idx_err = n; fds[n++] = {err_r.fd, POLLIN, 0}; }
+    int wait_ms = -1;
+    if (options.timeout && !killed) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      wait_ms = left < 0 ? 0 : static_cast<int>(left);
+    }
+    int rc = poll(fds, static_cast<nfds_t>(n), wait_ms);
+    if (rc < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (rc == 0) {
+      if (!killed) {
+        kill(*pid, SIGKILL);
+        killed = true;
+      }
+      continue;
+    }
+    if (idx_in >= 0 && (fds[idx_in].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      ssize_t w = ::write(in_w.fd, input.data() + written, input.size() - written);
+      if (w > 0) written += static_cast<size_t>(w);
+      if (w < 0 && errno != EAGAIN && errno != EINTR) in_w.reset();  // child closed its input
+      else if (written == input.size()) in_w.reset();
+    }
+    auto drain = [&](int idx, Fd& fd, std::string& sink) {
+      if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLERR | POLLHUP))) return;
+      ssize_t r = ::read(fd.fd, buf, sizeof buf);
+      if (r > 0) sink.append(buf, static_cast<size_t>(r));
+      else if (r == 0 || (errno != EINTR && errno != EAGAIN)) fd.reset();
+    };
+    drain(idx_out, out_r, result.stdout_bytes);
+    drain(idx_err, err_r, result.stderr_bytes);
+  }
+  decode_status(wait_for(*pid), result);
+  return result;
+}
+
+std::expected<int, std::string> run_inherited(const std::vector<std::string>& argv) {
+  ignore_sigpipe_once();
+  auto pid = spawn(argv, -1, -1, -1);
+  if (!pid) return std::unexpected(pid.error());
+  int status = wait_for(*pid);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv) {
+  ignore_sigpipe_once();
+  Fd devnull(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  auto pid = spawn(argv, devnull.fd, -1, -1);
+  if (!pid) return std::unexpected(pid.error());
+  std::thread([p = *pid] { wait_for(p); }).detach();
+  return {};
+}
+
+}  // namespace pendrel::process

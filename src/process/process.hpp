@@ -1,0 +1,47 @@
+// Running outside programs: explicit argument lists (never a shell), piped
+// standard streams, the exit status, and the operating system's error text
+// when a program cannot be started.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pendrel::process {
+
+struct ProcessOutput {
+  bool exited = false;    // ended by exit() rather than by a signal
+  int exit_code = -1;     // valid when exited
+  int signal = 0;         // valid when !exited
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+
+  bool success() const { return exited && exit_code == 0; }
+};
+
+struct RunOptions {
+  // Written whole to the child's standard input, which is then closed. Secrets
+  // travel this way only.
+  std::string stdin_data;
+  // Kill the child (SIGKILL) when it runs longer; none by default.
+  std::optional<std::chrono::milliseconds> timeout;
+};
+
+// Runs argv[0] (looked up in PATH) with all three streams piped; writes the
+// input and collects both outputs concurrently so that no pipe can deadlock.
+// The error is the OS error text ("{message} (os error {n})") when the
+// program cannot be started.
+std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
+                                                      const RunOptions& options = {});
+
+// Runs argv with the standard streams inherited and waits for it; answers the
+// exit status (or -1 for a signal).
+std::expected<int, std::string> run_inherited(const std::vector<std::string>& argv);
+
+// Starts argv with standard input from /dev/null and the outputs inherited,
+// without waiting; the child is reaped in the background.
+std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv);
+
+}  // namespace pendrel::process

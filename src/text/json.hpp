@@ -1,0 +1,21 @@
+// JSON value type used for every command answer (key order is part of the
+// records' format, so insertion order is kept) and the command outcome type.
+#pragma once
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace pendrel {
+
+using Json = nlohmann::ordered_json;
+
+// A command answers with one JSON value or with one error text.
+using CommandResult = std::expected<Json, std::string>;
+
+// Compact JSON text (no spaces), as the records are written everywhere.
+inline std::string to_compact_json(const Json& j) {
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+}  // namespace pendrel

@@ -1,0 +1,35 @@
+// Small text helpers shared by every module: Unicode white-space trimming,
+// lossy UTF-8 decoding, ASCII case folding and the operating system's error text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pendrel::text {
+
+// True for the code points of the Unicode White_Space property.
+bool is_unicode_white_space(char32_t cp);
+
+// Removes leading and trailing White_Space characters. Invalid UTF-8 bytes are
+// never white space and are kept as they are.
+std::string_view trim(std::string_view s);
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+
+// True when the text is empty after trimming.
+bool is_blank(std::string_view s);
+
+// Decodes bytes as UTF-8, replacing each maximal invalid subpart with U+FFFD.
+std::string lossy_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+
+std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
+bool ascii_iequals(std::string_view a, std::string_view b);
+bool ascii_icontains(std::string_view haystack, std::string_view needle);
+
+// "{message} (os error {n})" for an errno value, as every failure of a child
+// start or file operation is reported.
+std::string os_error_text(int err);
+
+}  // namespace pendrel::text

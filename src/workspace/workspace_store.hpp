@@ -1,0 +1,15 @@
+// workspace.json in the data directory: handed back verbatim at load, and
+// replaced whole (written aside, then renamed) at every save, saves in order.
+#pragma once
+
+#include <asio/awaitable.hpp>
+#include <string>
+
+#include "text/json.hpp"
+
+namespace pendrel::workspace {
+
+asio::awaitable<CommandResult> load_workspace_state();
+asio::awaitable<CommandResult> save_workspace_state(std::string state_json);
+
+}  // namespace pendrel::workspace

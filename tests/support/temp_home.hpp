@@ -1,0 +1,52 @@
+// Temporary directories and environment overrides for tests that touch the
+// data directory, HOME or PATH.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace pendrel::testing {
+
+// A fresh directory below TMPDIR (or /tmp), removed with everything in it.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix = "pendrel-test");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets (or unsets, with nullopt) an environment variable for the scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// HOME pointed at a fresh temporary directory for the scope.
+class TempHome {
+ public:
+  TempHome() : dir_("pendrel-home"), env_("HOME", dir_.path().string()) {}
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+// Writes a file (creating parent directories) and optionally sets its mode.
+void write_file(const std::filesystem::path& p, const std::string& content, int mode = -1);
+std::string read_file(const std::filesystem::path& p);
+
+}  // namespace pendrel::testing
