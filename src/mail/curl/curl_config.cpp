@@ -1,1 +1,161 @@
 #include "mail/curl/curl_config.hpp"
+
+#include <exception>
+#include <string>
+
+#include "process/process.hpp"
+#include "runtime/runtime.hpp"
+#include "text/text.hpp"
+
+namespace pendrel::mail {
+
+std::expected<std::string, std::string> escape_curl_value(std::string_view value) {
+  if (value.find_first_of("\r\n") != std::string_view::npos) {
+    return std::unexpected(std::string(kLineBreakRefusal));
+  }
+  // Both passes are per character, so one sweep gives the same text as two as
+  // long as the backslash is handled before the quote it may precede.
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (char c : value) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+CurlConfig& CurlConfig::quoted(std::string_view name, std::string_view value) {
+  if (refused_) return *this;
+  auto escaped = escape_curl_value(value);
+  if (!escaped) {
+    refused_ = true;
+    return *this;
+  }
+  text_.append(name);
+  text_ += " = \"";
+  text_ += *escaped;
+  text_ += "\"\n";
+  return *this;
+}
+
+CurlConfig& CurlConfig::number(std::string_view name, long long value) {
+  if (refused_) return *this;
+  text_.append(name);
+  text_ += " = ";
+  text_ += std::to_string(value);
+  text_ += '\n';
+  return *this;
+}
+
+CurlConfig& CurlConfig::flag(std::string_view name) {
+  if (refused_) return *this;
+  text_.append(name);
+  text_ += '\n';
+  return *this;
+}
+
+CurlConfig& CurlConfig::user_with_password(std::string_view user, std::string_view password) {
+  if (refused_) return *this;
+  auto u = escape_curl_value(user);
+  auto p = escape_curl_value(password);
+  if (!u || !p) {
+    refused_ = true;
+    return *this;
+  }
+  text_ += "user = \"";
+  text_ += *u;
+  text_ += ':';
+  text_ += *p;
+  text_ += "\"\n";
+  return *this;
+}
+
+std::expected<std::string, std::string> CurlConfig::text() const {
+  if (refused_) return std::unexpected(std::string(kLineBreakRefusal));
+  return text_;
+}
+
+std::string mail_scheme(MailProtocol protocol, uint16_t port, std::string_view security) {
+  bool ssl = security.find("SSL") != std::string_view::npos;
+  if (protocol == MailProtocol::imap) return (port == 993 || ssl) ? "imaps" : "imap";
+  return (port == 465 || ssl) ? "smtps" : "smtp";
+}
+
+std::string mail_url(std::string_view scheme, std::string_view host, uint16_t port,
+                     std::string_view path) {
+  std::string url(scheme);
+  url += "://";
+  url += text::trim(host);
+  url += ':';
+  url += std::to_string(port);
+  url += path;
+  return url;
+}
+
+bool needs_ssl_reqd(MailProtocol protocol, std::string_view scheme, uint16_t port,
+                    std::string_view security) {
+  bool starttls = security.find("STARTTLS") != std::string_view::npos;
+  if (protocol == MailProtocol::imap) return scheme == "imap" && (port == 143 || starttls);
+  if (port == 25 || port == 1025) return false;
+  return scheme == "smtp" || port == 587 || starttls;
+}
+
+void add_auth_lines(CurlConfig& config, std::string_view username,
+                    const std::optional<std::string>& token,
+                    const std::optional<std::string>& password) {
+  if (token) {
+    config.quoted("oauth2-bearer", *token);
+    config.quoted("user", username);
+  } else if (password) {
+    config.user_with_password(username, *password);
+  }
+}
+
+void add_tls_lines(CurlConfig& config, MailProtocol protocol, std::string_view scheme,
+                   uint16_t port, std::string_view security, bool allow_insecure) {
+  if (needs_ssl_reqd(protocol, scheme, port, security)) config.flag("ssl-reqd");
+  if (allow_insecure) config.flag("insecure");
+}
+
+std::string CurlRun::output_text() const {
+  return std::string(text::trim(text::lossy_utf8(stdout_bytes)));
+}
+
+std::string CurlRun::error_text() const {
+  return std::string(text::trim(text::lossy_utf8(stderr_bytes)));
+}
+
+CurlOutcome run_curl_config_blocking(const std::string& config) {
+  process::RunOptions options;
+  options.stdin_data = config;
+  // No timer of our own: the configuration's max-time bounds the run.
+  auto out = process::run_process({"curl", "-K", "-"}, options);
+  if (!out) return std::unexpected(out.error());
+  CurlRun run;
+  run.exited = out->exited;
+  run.exit_code = out->exit_code;
+  run.stdout_bytes = std::move(out->stdout_bytes);
+  run.stderr_bytes = std::move(out->stderr_bytes);
+  return run;
+}
+
+asio::awaitable<CurlOutcome> run_curl_config(std::string config) {
+  try {
+    co_return co_await runtime::run_blocking([cfg = std::move(config)]() -> CurlOutcome {
+      try {
+        return run_curl_config_blocking(cfg);
+      } catch (const std::exception& e) {
+        return std::unexpected(std::string(e.what()));
+      }
+    });
+  } catch (const std::exception& e) {
+    co_return std::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace pendrel::mail

@@ -1,5 +1,101 @@
-// Curl configuration text (handed to `curl -K -` on standard input) and the
-// runs that read it.
+// Curl configuration text (handed to `curl -K -` on standard input, so that no
+// user name, password or token ever stands on a command line), the building
+// rules every mail command shares, and the one way a run is carried out.
 #pragma once
 
-namespace pendrel::mail {}
+#include <asio/awaitable.hpp>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pendrel::mail {
+
+// Answered instead of a run when a value would break the line structure of the
+// configuration. It never repeats the value: the value may be a password.
+inline constexpr std::string_view kLineBreakRefusal =
+    "A setting holds a line break (carriage return or line feed) and was not passed to curl.";
+
+// Backslashes doubled first, then each double quote preceded by a backslash;
+// nothing else is touched. A value holding CR or LF is refused with
+// kLineBreakRefusal.
+std::expected<std::string, std::string> escape_curl_value(std::string_view value);
+
+// Builds the text line by line. A refused value does not throw: the builder
+// remembers the refusal, writes nothing more, and text() answers it, so a
+// command can add all its lines and check once.
+class CurlConfig {
+ public:
+  // name = "escaped value"
+  CurlConfig& quoted(std::string_view name, std::string_view value);
+  // name = 12
+  CurlConfig& number(std::string_view name, long long value);
+  // name
+  CurlConfig& flag(std::string_view name);
+  // user = "escaped user:escaped password" (each side escaped on its own).
+  CurlConfig& user_with_password(std::string_view user, std::string_view password);
+
+  bool refused() const { return refused_; }
+  // The whole text, every line ended by a line feed, or kLineBreakRefusal.
+  std::expected<std::string, std::string> text() const;
+
+ private:
+  std::string text_;
+  bool refused_ = false;
+};
+
+enum class MailProtocol { imap, smtp };
+
+// "imaps"/"imap" or "smtps"/"smtp" from the port and the security setting
+// (which is only searched for "SSL", case-sensitively).
+std::string mail_scheme(MailProtocol protocol, uint16_t port, std::string_view security);
+
+// scheme://trimmed-host:port{path}; the caller writes it with quoted("url", ...).
+std::string mail_url(std::string_view scheme, std::string_view host, uint16_t port,
+                     std::string_view path);
+
+// Whether the TLS-required flag belongs in the configuration.
+bool needs_ssl_reqd(MailProtocol protocol, std::string_view scheme, uint16_t port,
+                    std::string_view security);
+
+// With a token: oauth2-bearer then the bare user (a password is dropped). With
+// a password only: user = "user:password". With neither: nothing. A present
+// but empty value still counts as present.
+void add_auth_lines(CurlConfig& config, std::string_view username,
+                    const std::optional<std::string>& token,
+                    const std::optional<std::string>& password);
+
+// ssl-reqd (when the rule asks for it) then insecure (when allowed), in that
+// order; both come after the authentication lines.
+void add_tls_lines(CurlConfig& config, MailProtocol protocol, std::string_view scheme,
+                   uint16_t port, std::string_view security, bool allow_insecure);
+
+// A run that finished: exit status and both outputs as collected.
+struct CurlRun {
+  bool exited = false;  // false when ended by a signal
+  int exit_code = -1;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+
+  // Exactly a normal exit with status 0.
+  bool succeeded() const { return exited && exit_code == 0; }
+  // Lossy UTF-8, trimmed.
+  std::string output_text() const;
+  std::string error_text() const;
+};
+
+// A finished run, or the operating system's error text when curl could not be
+// started or waited for.
+using CurlOutcome = std::expected<CurlRun, std::string>;
+
+// Runs `curl -K -` (found through PATH) with the configuration written whole
+// to its standard input, which is then closed; collects both outputs. Blocks:
+// for code already on the blocking pool (sending wraps it with its file).
+CurlOutcome run_curl_config_blocking(const std::string& config);
+
+// The same on the runtime's blocking pool; a failure of the blocking task
+// itself comes back as its error text rather than as an exception.
+asio::awaitable<CurlOutcome> run_curl_config(std::string config);
+
+}  // namespace pendrel::mail
