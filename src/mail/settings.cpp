@@ -1,0 +1,10 @@
+#include "mail/settings.hpp"
+
+namespace pendrel::mail {
+
+const MailModuleSettings& mail_module_settings() {
+  static const MailModuleSettings settings;
+  return settings;
+}
+
+}  // namespace pendrel::mail
