@@ -1,0 +1,38 @@
+// The child-program runner: large streams in both directions without
+// deadlock, exit status, and the OS error text for a program that is missing.
+#include <gtest/gtest.h>
+
+#include "process/process.hpp"
+
+using pendrel::process::run_process;
+
+TEST(RunProcess, PipesLargeInputAndBothOutputsWithoutDeadlock) {
+  std::string input(8 << 20, 'x');
+  // tee copies everything to both outputs: both pipes fill up
+  // long before the input is written whole.
+  auto r = run_process({"sh", "-c", "tee /dev/stderr; exit 3"}, {input, {}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->exited);
+  EXPECT_EQ(r->exit_code, 3);
+  EXPECT_EQ(r->stdout_bytes.size(), input.size());
+  EXPECT_EQ(r->stderr_bytes.size(), input.size());
+}
+
+TEST(RunProcess, ChildThatIgnoresItsInputDoesNotKillUs) {
+  auto r = run_process({"true"}, {std::string(4 << 20, 'y'), {}});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->success());
+}
+
+TEST(RunProcess, MissingProgramAnswersTheOsErrorText) {
+  auto r = run_process({"pendrel-no-such-program"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+TEST(RunProcess, TimeoutKillsTheChild) {
+  auto r = run_process({"sleep", "30"}, {"", std::chrono::milliseconds(200)});
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->exited);
+  EXPECT_EQ(r->signal, 9);
+}
