@@ -28,8 +28,12 @@ struct SaveAccountSecretArgs {
 asio::awaitable<CommandResult> save_account_secret(SaveAccountSecretArgs args);
 asio::awaitable<CommandResult> has_account_secrets(std::vector<std::string> account_ids);
 
+// The stored form of a token set: compact JSON with accessToken, refreshToken,
+// clientId, clientSecret in this order, absent members left out.
+std::string token_set_text(const OAuthToken& token);
+
 // Lookups for the mail commands: the stored password / access token of an
-// account, or nothing.
+// account, or nothing. Neither fails: every failure gives nothing.
 std::optional<std::string> get_account_secret(const std::string& account_id);
 std::optional<std::string> get_account_token(const std::string& account_id);
 

@@ -1,0 +1,80 @@
+#include "credentials/secret_tool.hpp"
+
+#include "app/identity.hpp"
+#include "text/text.hpp"
+
+namespace pendrel::credentials {
+namespace {
+
+constexpr const char* kProgram = "secret-tool";
+constexpr const char* kLabelArgument = "--label=Kestle Pendrel Account Credential";
+
+// The token set carries its own attribute name, so a password lookup (which
+// asks for `account`) can never return it.
+const char* account_attribute(SecretKind kind) {
+  return kind == SecretKind::password ? "account" : "oauth-account";
+}
+
+std::vector<std::string> with_program(std::vector<std::string> args) {
+  args.insert(args.begin(), kProgram);
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> store_arguments(SecretKind kind, const std::string& account_id) {
+  return {"store",          kLabelArgument,          "service",
+          app::kIdentifier, account_attribute(kind), account_id};
+}
+
+std::vector<std::string> lookup_arguments(SecretKind kind, const std::string& account_id) {
+  return {"lookup", "service", app::kIdentifier, account_attribute(kind), account_id};
+}
+
+std::vector<std::string> clear_password_arguments(const std::string& account_id) {
+  return {"clear", "service", app::kIdentifier, "account", account_id};
+}
+
+std::string refused_text(const process::ProcessOutput& out) {
+  std::string err(text::trim(text::lossy_utf8(out.stderr_bytes)));
+  if (!err.empty()) return err;
+  if (out.exited)
+    return "The desktop secret service refused the operation (exit status " +
+           std::to_string(out.exit_code) + ").";
+  return "The desktop secret service refused the operation (secret-tool ended by signal " +
+         std::to_string(out.signal) + ").";
+}
+
+std::expected<void, std::string> store_secret(SecretKind kind, const std::string& account_id,
+                                              const std::string& secret) {
+  auto out = process::run_process(with_program(store_arguments(kind, account_id)),
+                                  {.stdin_data = secret, .timeout = std::nullopt});
+  if (!out) return std::unexpected(out.error());
+  if (!out->success()) return std::unexpected(refused_text(*out));
+  return {};
+}
+
+std::expected<void, std::string> clear_password(const std::string& account_id) {
+  auto out = process::run_process(with_program(clear_password_arguments(account_id)));
+  if (!out) return std::unexpected(out.error());
+  if (out->success()) return {};
+  // secret-tool reports clearing a missing entry as a silent exit 1. Tell that
+  // apart from a real refusal by asking whether anything is stored: a lookup
+  // that also ends with a silent exit 1 means there was nothing to clear.
+  if (out->exited && out->exit_code == 1 && text::is_blank(text::lossy_utf8(out->stderr_bytes))) {
+    auto probe =
+        process::run_process(with_program(lookup_arguments(SecretKind::password, account_id)));
+    if (probe && probe->exited && probe->exit_code == 1 && probe->stdout_bytes.empty() &&
+        text::is_blank(text::lossy_utf8(probe->stderr_bytes)))
+      return {};
+  }
+  return std::unexpected(refused_text(*out));
+}
+
+std::optional<std::string> lookup_secret(SecretKind kind, const std::string& account_id) {
+  auto out = process::run_process(with_program(lookup_arguments(kind, account_id)));
+  if (!out || !out->success()) return std::nullopt;
+  return std::move(out->stdout_bytes);
+}
+
+}  // namespace pendrel::credentials
