@@ -1,7 +1,180 @@
 #include "mail/mail_sender.hpp"
 
-namespace pendrel::mail {
+#include <chrono>
+#include <cstdlib>
+#include <exception>
 
-asio::awaitable<CommandResult> smtp_send_email(SendArgs) { co_return std::unexpected(std::string("This command is not available yet.")); }
+#include "credentials/secret_store.hpp"
+#include "mail/mail_composer.hpp"
+#include "mail/message_file.hpp"
+#include "mail/settings.hpp"
+#include "process/process.hpp"
+#include "runtime/runtime.hpp"
+#include "text/text.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+constexpr std::string_view kSandboxUrl = "smtp://127.0.0.1:1025";
+
+bool holds_line_break(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
+
+uint64_t send_time_now() {
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(
+                  std::chrono::system_clock::now().time_since_epoch())
+                  .count();
+  return secs < 0 ? 0 : static_cast<uint64_t>(secs);
+}
+
+Json send_result(std::string transport, std::string status_message) {
+  Json j = Json::object();
+  j["ok"] = true;
+  j["transport"] = std::move(transport);
+  j["status_message"] = std::move(status_message);
+  return j;
+}
+
+CurlConfig server_config(const SendArgs& a, const std::vector<std::string>& recipients,
+                         const std::string& scheme, const std::optional<std::string>& token,
+                         const std::optional<std::string>& password) {
+  CurlConfig config;
+  config.quoted("url", mail_url(scheme, a.smtp_host, a.smtp_port, ""));
+  config.quoted("mail-from", a.from_email);
+  add_auth_lines(config, a.smtp_username, token, password);
+  for (const auto& r : recipients) config.quoted("mail-rcpt", r);
+  add_tls_lines(config, MailProtocol::smtp, scheme, a.smtp_port, a.smtp_security,
+                a.allow_insecure_ssl.value_or(false));
+  config.number("max-time", 20);
+  config.flag("silent");
+  config.flag("show-error");
+  return config;
+}
+
+}  // namespace
+
+bool send_to_local_mailpit(const std::string& from, const std::vector<std::string>& recipients,
+                           const std::string& message) {
+  // An address with a line break would put extra SMTP commands on the
+  // sandbox's wire; such a message is simply not offered.
+  if (holds_line_break(from)) return false;
+  std::vector<std::string> argv = {
+      "curl", "-s", "-m", "4", "--url", std::string(kSandboxUrl), "--mail-from", from};
+  for (const auto& r : recipients) {
+    if (holds_line_break(r)) return false;
+    argv.push_back("--mail-rcpt");
+    argv.push_back(r);
+  }
+  argv.push_back("--upload-file");
+  argv.push_back("-");
+  process::RunOptions options;
+  options.stdin_data = message;
+  auto out = process::run_process(argv, options);
+  return out && out->success();
+}
+
+std::string message_file_dir() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? std::string(dir) : std::string("/tmp");
+}
+
+ServerSendOutcome send_with_curl(uint64_t send_time, const std::string& message,
+                                 CurlConfig config) {
+  ServerSendOutcome outcome;
+  std::string dir = message_file_dir();
+  // Refusals come before the file exists, so a refused send leaves nothing.
+  if (config.refused() || !escape_curl_value(MessageFile::first_path(dir, send_time))) {
+    outcome.kind = ServerSendOutcome::Kind::refused;
+    outcome.error = std::string(kLineBreakRefusal);
+    return outcome;
+  }
+  // `file` removes the message file on every return path below.
+  auto file = MessageFile::create(dir, send_time, message);
+  if (!file) {
+    outcome.error = file.error();
+    return outcome;
+  }
+  config.quoted("upload-file", file->path());
+  auto text = config.text();
+  if (!text) {
+    outcome.kind = ServerSendOutcome::Kind::refused;
+    outcome.error = text.error();
+    return outcome;
+  }
+  auto run = run_curl_config_blocking(*text);
+  if (!run) {
+    outcome.error = run.error();
+    return outcome;
+  }
+  outcome.kind = ServerSendOutcome::Kind::finished;
+  outcome.run = std::move(*run);
+  return outcome;
+}
+
+asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
+  if (a.to.empty()) co_return std::unexpected(std::string("At least one recipient is required."));
+  const uint64_t send_time = send_time_now();
+  auto mail = std::make_shared<const ComposedMail>(
+      compose_mail(a, send_time, mail_module_settings().message_id_domain));
+
+  std::optional<std::string> password = credentials::get_account_secret(a.account_id);
+  std::optional<std::string> token =
+      a.oauth_token ? a.oauth_token : credentials::get_account_token(a.account_id);
+  const bool has_credentials = password.has_value() || token.has_value();
+
+  bool in_sandbox = false;
+  try {
+    in_sandbox = co_await runtime::run_blocking([mail, from = a.from_email] {
+      return send_to_local_mailpit(from, mail->recipients, mail->text);
+    });
+  } catch (...) {
+    in_sandbox = false;
+  }
+
+  if (!has_credentials) {
+    if (in_sandbox)
+      co_return send_result(
+          "smtp://127.0.0.1:1025 (Kestle Mailpit)",
+          "Delivered to live Kestle Mailpit stream (127.0.0.1:8025). Add SMTP password for " +
+              a.from_email + " in Accounts Settings to relay externally.");
+    co_return std::unexpected("No SMTP password stored for " + a.from_email +
+                              " and local Mailpit (127.0.0.1:1025) was unreachable.");
+  }
+
+  const std::string scheme = mail_scheme(MailProtocol::smtp, a.smtp_port, a.smtp_security);
+  CurlConfig config = server_config(a, mail->recipients, scheme, token, password);
+  ServerSendOutcome outcome;
+  try {
+    outcome =
+        co_await runtime::run_blocking([mail, send_time, config = std::move(config)]() mutable {
+          return send_with_curl(send_time, mail->text, std::move(config));
+        });
+  } catch (const std::exception& e) {
+    co_return std::unexpected(std::string(e.what()));
+  } catch (...) {
+    co_return std::unexpected(std::string("The send task ended abnormally."));
+  }
+
+  const std::string port = std::to_string(a.smtp_port);
+  std::string error;
+  switch (outcome.kind) {
+    case ServerSendOutcome::Kind::failed:
+      co_return std::unexpected(outcome.error);
+    case ServerSendOutcome::Kind::refused:
+      error = outcome.error;
+      break;
+    case ServerSendOutcome::Kind::finished:
+      if (outcome.run.succeeded())
+        co_return send_result(scheme + "://" + a.smtp_host + ":" + port,
+                              "Dispatched via " + a.smtp_host + ":" + port + " (TLS)" +
+                                  (in_sandbox ? " + captured in Mailpit" : ""));
+      error = outcome.run.error_text();
+      break;
+  }
+  if (in_sandbox)
+    co_return send_result("smtp://127.0.0.1:1025 (Mailpit Fallback)",
+                          "Delivered to local Mailpit (127.0.0.1:8025). Remote SMTP (" +
+                              a.smtp_host + ") returned: " + error);
+  co_return std::unexpected("SMTP error (" + a.smtp_host + "): " + error);
+}
 
 }  // namespace pendrel::mail

@@ -1,5 +1,6 @@
-// Composition of an outgoing HTML message and its sending: the sandbox first,
-// then the account's SMTP server through curl.
+// Sending of a composed message: always offered to the local sandbox first,
+// then, when the account has a stored password or a token, handed to the
+// account's SMTP server through curl.
 #pragma once
 
 #include <asio/awaitable.hpp>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "mail/curl/curl_config.hpp"
 #include "text/json.hpp"
 
 namespace pendrel::mail {
@@ -29,6 +31,33 @@ struct SendArgs {
   std::optional<std::string> oauth_token;
 };
 
+// The command: answers a SendResult record or an error text.
 asio::awaitable<CommandResult> smtp_send_email(SendArgs args);
+
+// Offers the message to the sandbox's SMTP port (curl, 4 s limit); true when
+// it was accepted. Blocks: run it on the blocking pool.
+bool send_to_local_mailpit(const std::string& from, const std::vector<std::string>& recipients,
+                           const std::string& message);
+
+// What a send through the account's server came to.
+struct ServerSendOutcome {
+  enum class Kind {
+    finished,  // curl ran; see run
+    refused,   // a value held a line break; nothing was written or run
+    failed,    // the message file or the curl start/wait failed (OS error text)
+  };
+  Kind kind = Kind::failed;
+  CurlRun run;
+  std::string error;
+};
+
+// The temporary directory's path for message files: TMPDIR, or "/tmp".
+std::string message_file_dir();
+
+// Writes the message to a new owner-only file "pendrel-msg-{send_time}.eml"
+// (another free name when that one is taken), adds the upload-file line to
+// `config`, runs curl with it and removes the file again whatever happened.
+// Blocks: run it on the blocking pool.
+ServerSendOutcome send_with_curl(uint64_t send_time, const std::string& message, CurlConfig config);
 
 }  // namespace pendrel::mail
