@@ -4,14 +4,13 @@
 // on 127.0.0.1. Killed and reaped by the destructor.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/server_process.hpp"
 #include "support/temp_home.hpp"
 
 namespace pendrel::testing {
@@ -76,20 +75,8 @@ class DovecotServer {
   std::filesystem::path cert_path_;
   uint16_t imap_port_ = 0;
   uint16_t imaps_port_ = 0;
-  pid_t pid_ = -1;
+  ServerProcess process_;
   std::string error_;
 };
-
-// A TCP port on 127.0.0.1 that was free a moment ago (bound to port 0, then
-// released), for servers that cannot be told to pick one themselves.
-uint16_t find_free_port();
-
-// Writes a self-signed certificate and key for "localhost"/127.0.0.1 with
-// `openssl req`; answers the error output when it fails.
-std::expected<void, std::string> make_self_signed_cert(const std::filesystem::path& cert,
-                                                       const std::filesystem::path& key);
-
-// Waits (bounded) until 127.0.0.1:port accepts a TCP connection.
-bool wait_for_port(uint16_t port, int limit_ms);
 
 }  // namespace pendrel::testing

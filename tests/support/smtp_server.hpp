@@ -1,0 +1,67 @@
+// A real SMTP server for tests (npm smtp-server under node): AUTH PLAIN, LOGIN
+// and XOAUTH2 against one configured user, password and bearer token; plain,
+// STARTTLS or implicit TLS with a self-signed certificate made per run; every
+// accepted message recorded with its envelope and exact bytes. Listens on
+// 127.0.0.1 on a free port; killed and reaped by the destructor.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/server_process.hpp"
+#include "support/temp_home.hpp"
+
+namespace pendrel::testing {
+
+enum class SmtpMode { plain, starttls, tls };
+
+struct SmtpOptions {
+  SmtpMode mode = SmtpMode::starttls;
+  std::string user = "alice";
+  std::string password = "alice-pass";
+  // The one bearer token XOAUTH2 accepts; none means XOAUTH2 always fails.
+  std::optional<std::string> token;
+  // Commands the server answers as unknown, e.g. {"HELP"}.
+  std::vector<std::string> disabled_commands;
+  // Accept mail without AUTH.
+  bool auth_optional = false;
+};
+
+struct ReceivedMessage {
+  std::optional<std::string> user;  // the AUTH user, none when not logged in
+  std::string mail_from;
+  std::vector<std::string> rcpt_to;
+  std::string data;  // exact bytes as received after DATA
+};
+
+class SmtpServer {
+ public:
+  explicit SmtpServer(SmtpOptions options = {});
+  ~SmtpServer() = default;
+  SmtpServer(const SmtpServer&) = delete;
+  SmtpServer& operator=(const SmtpServer&) = delete;
+
+  // Empty when the server is up; otherwise why not.
+  const std::string& error() const { return error_; }
+  uint16_t port() const { return port_; }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+  const std::filesystem::path& cert_path() const { return cert_path_; }
+
+  // The messages accepted so far, in order of arrival.
+  std::vector<ReceivedMessage> received() const;
+  // The server's error output, for failure messages.
+  std::string log() const;
+
+ private:
+  SmtpOptions options_;
+  TempDir dir_;
+  std::filesystem::path cert_path_;
+  uint16_t port_ = 0;
+  std::string error_;
+  ServerProcess process_;
+};
+
+}  // namespace pendrel::testing
