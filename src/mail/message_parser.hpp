@@ -1,0 +1,50 @@
+// Takes one raw message apart: the header map, the decoded text and HTML
+// bodies (walking nested multipart bodies), addresses and encoded header
+// words. Forgiving by design: nothing here fails, every malformed input has
+// a fixed result, and every byte sequence is read as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "mail/html_text.hpp"
+#include "mail/mime_decoding.hpp"
+
+namespace pendrel::mail {
+
+// Header names trimmed and ASCII-lowercased, values trimmed with their
+// continuation lines joined; a later header of a name replaces an earlier one.
+using HeaderMap = std::unordered_map<std::string, std::string>;
+
+struct ParsedHeaders {
+  HeaderMap headers;
+  std::string_view body;  // a slice of the parsed text
+};
+
+struct MessageBodies {
+  std::string text;
+  std::string html;
+};
+
+struct ParsedAddress {
+  std::string name;
+  std::string address;
+};
+
+ParsedHeaders parse_message_headers(std::string_view raw);
+
+MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view body);
+
+ParsedAddress parse_address(std::string_view input);
+
+// Removes every double quote at the start and at the end.
+std::string_view trim_quotes(std::string_view text);
+
+// The value stored under a lowercase name, or nullptr.
+inline const std::string* find_header(const HeaderMap& headers, const std::string& name) {
+  auto it = headers.find(name);
+  return it == headers.end() ? nullptr : &it->second;
+}
+
+}  // namespace pendrel::mail
