@@ -1,0 +1,131 @@
+// Applies the stored workspace document at start, key by key, onto the seed lists.
+// The outcome tells the root whether the load succeeded: after a failed load nothing
+// may be saved during the run, so a document this page cannot read is never overwritten.
+
+import { loadWorkspace, saveAccountSecret } from '../bridge/commands';
+import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
+import type { Account, Email, OAuthToken, WorkspaceState } from './types';
+
+export type StartupModal = 'mesh' | 'ollama';
+
+export interface LoadOutcome {
+  /** The load succeeded: saving is allowed for the rest of the run. */
+  ok: boolean;
+  /** The lists after every step that was applied (all seeds when none was). */
+  state: WorkspaceState;
+  /** The first stored message, selected at start. */
+  selectedEmailId?: string;
+  /** A dialog the stored document asks to open at start. */
+  openModal?: StartupModal;
+}
+
+export type TokenHandOver = (accountId: string, token: OAuthToken) => Promise<unknown>;
+
+const handOverToSecretStore: TokenHandOver = (accountId, token) =>
+  saveAccountSecret(accountId, '', token);
+
+class MalformedEntry extends Error {}
+
+function isObject(v: unknown): v is Record<string, unknown> {
+  return typeof v === 'object' && v !== null && !Array.isArray(v);
+}
+
+function requireString(entry: Record<string, unknown>, key: string): string {
+  const v = entry[key];
+  if (typeof v !== 'string') throw new MalformedEntry(key);
+  return v;
+}
+
+function keptAccounts(list: unknown[]): Account[] {
+  return list.filter((entry) => {
+    if (!isObject(entry)) throw new MalformedEntry('account');
+    return !retiredSampleAccountEmails.includes(requireString(entry, 'email'));
+  }) as unknown as Account[];
+}
+
+function keptEmails(list: unknown[]): Email[] {
+  return list.filter((entry) => {
+    if (!isObject(entry)) throw new MalformedEntry('email');
+    const id = requireString(entry, 'id');
+    const from = entry.from;
+    if (!isObject(from)) throw new MalformedEntry('from');
+    return !id.startsWith('msg-marketing') && requireString(from, 'email') !== retiredSampleSenderEmail;
+  }) as unknown as Email[];
+}
+
+/**
+ * Applies `text` onto a copy of `base`. Token sets still held by stored accounts are
+ * handed to the secret store once and dropped from the records; the promise settles
+ * only when every hand-over has settled.
+ */
+export async function applyStoredWorkspace(
+  text: string | null | undefined,
+  base: WorkspaceState,
+  handOver: TokenHandOver = handOverToSecretStore,
+): Promise<LoadOutcome> {
+  const outcome: LoadOutcome = { ok: true, state: { ...base } };
+  if (text === null || text === undefined || text === '') return outcome;
+  if (typeof text !== 'string') return { ...outcome, ok: false };
+
+  const handOvers: Promise<unknown>[] = [];
+  try {
+    const doc: unknown = JSON.parse(text);
+    if (!isObject(doc)) throw new MalformedEntry('document');
+    const state = outcome.state;
+
+    if (Array.isArray(doc.accounts) && doc.accounts.length > 0) {
+      const kept = keptAccounts(doc.accounts);
+      if (kept.length > 0) {
+        state.accounts = kept.map((account) => {
+          if (!('oauthToken' in account)) return account;
+          const { oauthToken, ...rest } = account as Account & { oauthToken?: unknown };
+          if (oauthToken !== null && oauthToken !== undefined) {
+            // A rejected hand-over fails the load; the caught copy keeps the
+            // rejection from going unhandled before it is awaited below.
+            const p = handOver(account.id, oauthToken as OAuthToken);
+            p.catch(() => undefined);
+            handOvers.push(p);
+          }
+          return rest as Account;
+        });
+      }
+    }
+
+    if (Array.isArray(doc.emails)) {
+      state.emails = keptEmails(doc.emails);
+      if (state.emails.length > 0) outcome.selectedEmailId = state.emails[0].id;
+    }
+
+    for (const key of ['events', 'contacts', 'tasks', 'rules'] as const) {
+      const v = doc[key];
+      if (Array.isArray(v)) (state as unknown as Record<string, unknown[]>)[key] = v;
+    }
+    for (const key of ['templates', 'signatures', 'signatureAssignments'] as const) {
+      const v = doc[key];
+      if (Array.isArray(v) && v.length > 0) (state as unknown as Record<string, unknown[]>)[key] = v;
+    }
+
+    if (doc.openModal === 'mesh' || doc.openModal === 'ollama') outcome.openModal = doc.openModal;
+  } catch {
+    outcome.ok = false;
+  }
+
+  const settled = await Promise.allSettled(handOvers);
+  if (settled.some((r) => r.status === 'rejected')) outcome.ok = false;
+  return outcome;
+}
+
+/** The start-up load: asks the native side for the stored text and applies it. */
+export async function loadStartupWorkspace(
+  base: WorkspaceState,
+  handOver: TokenHandOver = handOverToSecretStore,
+  load: () => Promise<string | null> = loadWorkspace,
+): Promise<LoadOutcome> {
+  let text: string | null;
+  try {
+    text = await load();
+  } catch {
+    return { ok: false, state: { ...base } };
+  }
+  return applyStoredWorkspace(text, base, handOver);
+}

@@ -1,0 +1,196 @@
+import { describe, expect, it, vi } from 'vitest';
+import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
+import { makeId } from './ids';
+import { applyStoredWorkspace, loadStartupWorkspace, type TokenHandOver } from './load';
+import { serializeWorkspace } from './save';
+import { seedWorkspace } from './seeds';
+import { workspaceKeys } from './types';
+
+const seeds = seedWorkspace();
+const okHandOver: TokenHandOver = async () => true;
+
+function account(id: string, email: string, extra: object = {}) {
+  return { id, name: id, email, type: 'imap', color: '#000000', unreadCount: 0, syncStatus: 'synced', lastSynced: 'Ready to sync', ...extra };
+}
+function email(id: string, from = 'a@x.test') {
+  return { id, from: { name: 'A', email: from }, subject: id, tags: [] };
+}
+const apply = (doc: unknown, handOver = okHandOver) =>
+  applyStoredWorkspace(typeof doc === 'string' ? doc : JSON.stringify(doc), seedWorkspace(), handOver);
+
+describe('seeds', () => {
+  it('hold the three accounts, contacts, templates, the after-hours rule and the signatures', () => {
+    expect(seeds.accounts.map((a) => a.id)).toStrictEqual(['acc-kestle-owner', 'acc-kestle-info', 'acc-gmail-owner']);
+    expect(seeds.contacts.map((c) => c.id)).toStrictEqual(['con-owner-kestle', 'con-info-kestle', 'con-owner-gmail']);
+    expect(seeds.templates.map((t) => t.shortcut)).toStrictEqual(['/followup', '/received', '/onboard']);
+    expect(seeds.rules).toHaveLength(1);
+    expect(seeds.rules[0].conditions).toStrictEqual({ timeCondition: { type: 'after-hours', afterHour: 18, beforeHour: 8 } });
+    expect(seeds.signatureAssignments).toStrictEqual(
+      seeds.accounts.map((a, i) => ({ accountId: a.id, newEmailSignatureId: seeds.signatures[i].id, replyEmailSignatureId: seeds.signatures[i].id })),
+    );
+    expect(seeds.signatures.map((s) => s.assignedAccountIds[0])).toStrictEqual(seeds.accounts.map((a) => a.id));
+    expect(seeds.signatures[0].contentHtml).toContain('Founder &amp; Systems Architect · Kestleworks');
+    expect(seeds.signatures[0].contentHtml).toContain('border-left:3px solid #F97316');
+    for (const s of seeds.signatures) expect(s.contentText.split('\n').length).toBeGreaterThanOrEqual(2);
+    expect(seeds.emails).toStrictEqual([]);
+    for (const a of seeds.accounts) {
+      expect(a.incomingServer?.username).toBe(a.email);
+      expect(a.outgoingServer?.username).toBe(a.email);
+    }
+  });
+
+  it('are a fresh copy on every call', () => {
+    const a = seedWorkspace();
+    a.accounts[0].name = 'changed';
+    expect(seedWorkspace().accounts[0].name).not.toBe('changed');
+  });
+
+  it('make identifiers from a prefix and whole milliseconds', () => {
+    expect(makeId('msg', 1760000000123.7)).toBe('msg-1760000000123');
+  });
+});
+
+describe('applying a stored document', () => {
+  it.each([
+    ['null text', null],
+    ['empty text', ''],
+  ])('%s keeps the seeds and succeeds', async (_n, text) => {
+    const out = await applyStoredWorkspace(text, seedWorkspace(), okHandOver);
+    expect(out.ok).toBe(true);
+    expect(out.state).toStrictEqual(seeds);
+  });
+
+  it.each([
+    ['not JSON', '{accounts:'],
+    ['an array', '[]'],
+    ['a number', '42'],
+    ['JSON null', 'null'],
+  ])('%s fails and keeps the seeds', async (_n, text) => {
+    const out = await apply(text);
+    expect(out.ok).toBe(false);
+    expect(out.state).toStrictEqual(seeds);
+  });
+
+  it.each([
+    ['empty accounts', { accounts: [] }],
+    ['only retired accounts', { accounts: retiredSampleAccountEmails.map((e, i) => account('r' + i, e)) }],
+    ['accounts not a list', { accounts: { a: 1 } }],
+  ])('%s keeps the seed accounts', async (_n, doc) => {
+    const out = await apply(doc);
+    expect(out.ok).toBe(true);
+    expect(out.state.accounts).toStrictEqual(seeds.accounts);
+  });
+
+  it('drops retired accounts and keeps the rest whole, unknown fields included', async () => {
+    const keep = account('acc-1', 'me@x.test', { extra: { deep: 1 } });
+    const out = await apply({ accounts: [account('r', retiredSampleAccountEmails[0]), keep] });
+    expect(out.state.accounts).toStrictEqual([keep]);
+  });
+
+  it('empties the message list for an empty list and selects the first stored message', async () => {
+    expect((await apply({ emails: [] })).state.emails).toStrictEqual([]);
+    expect((await apply({ emails: [] })).selectedEmailId).toBeUndefined();
+    const out = await apply({
+      emails: [email('msg-marketing-1'), email('retired', retiredSampleSenderEmail), email('imap-a-1'), email('msg-2')],
+    });
+    expect(out.state.emails.map((e) => e.id)).toStrictEqual(['imap-a-1', 'msg-2']);
+    expect(out.selectedEmailId).toBe('imap-a-1');
+  });
+
+  it.each([
+    ['templates', seeds.templates],
+    ['signatures', seeds.signatures],
+    ['signatureAssignments', seeds.signatureAssignments],
+  ] as const)('an empty %s list keeps the seeds', async (key, seed) => {
+    expect((await apply({ [key]: [] })).state[key]).toStrictEqual(seed);
+    const stored = [{ id: 'x' }];
+    expect((await apply({ [key]: stored })).state[key]).toStrictEqual(stored);
+  });
+
+  it.each(['events', 'contacts', 'tasks', 'rules'] as const)('an empty %s list replaces the seeds', async (key) => {
+    expect((await apply({ [key]: [] })).state[key]).toStrictEqual([]);
+    expect((await apply({ [key]: 'nope' })).state[key]).toStrictEqual(seeds[key]);
+  });
+
+  it.each([
+    ['mesh', 'mesh'],
+    ['ollama', 'ollama'],
+    ['other', undefined],
+    [7, undefined],
+  ])('openModal %s', async (value, expected) => {
+    const out = await apply({ openModal: value });
+    expect(out.ok).toBe(true);
+    expect(out.openModal).toBe(expected);
+  });
+
+  it.each([
+    ['an account that is not an object', { accounts: [null] }],
+    ['an account without an address', { accounts: [{ id: 'a' }] }],
+    ['a message without an id', { emails: [{ from: { email: 'a@x' } }] }],
+    ['a message without a sender', { emails: [{ id: 'm' }] }],
+  ] as [string, Record<string, unknown>][])('%s fails the load, keeping the steps applied before it', async (_n, doc) => {
+    const out = await apply({ ...doc, ...(doc.emails ? { accounts: [account('acc-1', 'me@x.test')] } : {}), tasks: [] });
+    expect(out.ok).toBe(false);
+    if (doc.emails) expect(out.state.accounts.map((a) => a.id)).toStrictEqual(['acc-1']);
+    // The lists after the failing step stay as they were.
+    expect(out.state.tasks).toStrictEqual(seeds.tasks);
+    expect(out.state.templates).toStrictEqual(seeds.templates);
+  });
+
+  it('hands a stored token set over once and drops it from the record', async () => {
+    const handOver = vi.fn<TokenHandOver>(async () => true);
+    const token = { accessToken: 'at', refreshToken: 'rt' };
+    const out = await apply(
+      { accounts: [account('acc-g', 'g@x.test', { oauthToken: token }), account('acc-n', 'n@x.test', { oauthToken: null })] },
+      handOver,
+    );
+    expect(out.ok).toBe(true);
+    expect(handOver).toHaveBeenCalledTimes(1);
+    expect(handOver).toHaveBeenCalledWith('acc-g', token);
+    for (const a of out.state.accounts) expect('oauthToken' in a).toBe(false);
+    expect(serializeWorkspace(out.state)).not.toContain('oauthToken');
+  });
+
+  it('fails the load when a hand-over rejects, after every hand-over settled', async () => {
+    let settledSecond = false;
+    const handOver: TokenHandOver = (id) =>
+      id === 'a'
+        ? Promise.reject('secret service locked')
+        : new Promise((resolve) => setTimeout(() => resolve((settledSecond = true)), 20));
+    const out = await apply(
+      { accounts: [account('a', 'a@x', { oauthToken: { accessToken: '1' } }), account('b', 'b@x', { oauthToken: { accessToken: '2' } })], emails: [email('m')] },
+      handOver,
+    );
+    expect(out.ok).toBe(false);
+    expect(settledSecond).toBe(true);
+    expect(out.state.emails.map((e) => e.id)).toStrictEqual(['m']);
+  });
+
+  it('counts a rejected load command as failed', async () => {
+    const out = await loadStartupWorkspace(seedWorkspace(), okHandOver, () => Promise.reject('disk error'));
+    expect(out).toStrictEqual({ ok: false, state: seeds });
+    const stored = await loadStartupWorkspace(seedWorkspace(), okHandOver, async () => '{"tasks":[{"id":"task-1"}]}');
+    expect(stored.ok).toBe(true);
+    expect(stored.state.tasks).toStrictEqual([{ id: 'task-1' }]);
+  });
+});
+
+describe('saving', () => {
+  it('writes exactly the nine keys in order, compactly, and drops unknown top-level keys', async () => {
+    const out = await apply({ openModal: 'mesh', unknown: 1, emails: [email('msg-marketing-9'), email('keep')] });
+    const text = serializeWorkspace(out.state);
+    expect(Object.keys(JSON.parse(text))).toStrictEqual([...workspaceKeys]);
+    expect(workspaceKeys).toStrictEqual(['accounts', 'emails', 'events', 'contacts', 'tasks', 'templates', 'rules', 'signatures', 'signatureAssignments']);
+    expect(text).toBe(JSON.stringify(JSON.parse(text)));
+    expect(text).not.toContain('openModal');
+    expect(text).not.toContain('msg-marketing');
+    expect(text).not.toContain(':null');
+  });
+
+  it('round-trips: a saved document applied again gives the same lists', async () => {
+    const text = serializeWorkspace(seedWorkspace());
+    const out = await apply(text);
+    expect(out.ok).toBe(true);
+    expect(out.state).toStrictEqual(seeds);
+  });
+});
