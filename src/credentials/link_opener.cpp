@@ -1,7 +1,31 @@
 #include "credentials/link_opener.hpp"
 
+#include <exception>
+
+#include "process/process.hpp"
+#include "runtime/runtime.hpp"
+#include "text/text.hpp"
+
 namespace pendrel::credentials {
 
-asio::awaitable<CommandResult> open_external_url(std::string) { co_return std::unexpected(std::string("This command is not available yet.")); }
+bool is_openable_link(std::string_view link) {
+  return link.starts_with("http://") || link.starts_with("https://") || link.starts_with("mailto:");
+}
+
+std::expected<void, std::string> launch_xdg_open(const std::string& link) {
+  return process::spawn_detached({"xdg-open", link});
+}
+
+asio::awaitable<CommandResult> open_external_url(std::string url) {
+  std::string link(text::trim(url));
+  if (!is_openable_link(link)) co_return std::unexpected(std::string("Unsupported URL protocol"));
+  try {
+    auto started = co_await runtime::run_blocking([link] { return launch_xdg_open(link); });
+    if (!started) co_return std::unexpected(started.error());
+  } catch (const std::exception& e) {
+    co_return std::unexpected(std::string(e.what()));
+  }
+  co_return Json(true);
+}
 
 }  // namespace pendrel::credentials
