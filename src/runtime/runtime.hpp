@@ -33,10 +33,11 @@ void spawn_detached(asio::awaitable<void> task);
 template <class F>
 asio::awaitable<std::invoke_result_t<F>> run_blocking(F f) {
   using R = std::invoke_result_t<F>;
-  co_return co_await asio::co_spawn(
-      blocking_pool().get_executor(),
-      [fn = std::move(f)]() mutable -> asio::awaitable<R> { co_return fn(); },
-      asio::use_awaitable);
+  // Named rather than a temporary inside the co_await expression: g++ 12
+  // destroys such a capturing temporary twice.
+  auto task = [fn = std::move(f)]() mutable -> asio::awaitable<R> { co_return fn(); };
+  co_return co_await asio::co_spawn(blocking_pool().get_executor(), std::move(task),
+                                    asio::use_awaitable);
 }
 
 // Waits without holding a thread.
@@ -45,7 +46,7 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds d);
 // Resolves host:port (blocking pool, no limit of our own) and answers the
 // first address, or the resolver's error text.
 asio::awaitable<std::expected<asio::ip::tcp::endpoint, std::string>> resolve_first(std::string host,
-                                                                                  uint16_t port);
+                                                                                   uint16_t port);
 
 enum class ConnectStatus { connected, failed, timed_out };
 struct ConnectOutcome {
@@ -64,8 +65,10 @@ T block_on(asio::awaitable<T> task) {
   std::promise<T> p;
   auto fut = p.get_future();
   asio::co_spawn(workers().get_executor(), std::move(task), [&p](std::exception_ptr e, T v) {
-    if (e) p.set_exception(e);
-    else p.set_value(std::move(v));
+    if (e)
+      p.set_exception(e);
+    else
+      p.set_value(std::move(v));
   });
   return fut.get();
 }
