@@ -145,17 +145,20 @@ CurlOutcome run_curl_config_blocking(const std::string& config) {
 }
 
 asio::awaitable<CurlOutcome> run_curl_config(std::string config) {
+  auto job = [cfg = std::move(config)]() -> CurlOutcome {
+    try {
+      return run_curl_config_blocking(cfg);
+    } catch (const std::exception& e) {
+      return std::unexpected(std::string(e.what()));
+    }
+  };
+  CurlOutcome outcome;
   try {
-    co_return co_await runtime::run_blocking([cfg = std::move(config)]() -> CurlOutcome {
-      try {
-        return run_curl_config_blocking(cfg);
-      } catch (const std::exception& e) {
-        return std::unexpected(std::string(e.what()));
-      }
-    });
+    outcome = co_await runtime::run_blocking(std::move(job));
   } catch (const std::exception& e) {
-    co_return std::unexpected(std::string(e.what()));
+    outcome = std::unexpected(std::string(e.what()));
   }
+  co_return outcome;
 }
 
 }  // namespace pendrel::mail

@@ -1,0 +1,232 @@
+// The configuration text, its escaping and refusals, the shared building rules,
+// and the curl runner against the real program (and small stand-ins on PATH
+// for the exit shapes the real one cannot be made to show).
+#include "mail/curl/curl_config.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "runtime/runtime.hpp"
+#include "support/temp_home.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::write_file;
+
+TEST(EscapeCurlValue, EscapesBackslashThenQuoteAndNothingElse) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"", ""},
+      {"a\"b", "a\\\"b"},
+      {"a\\b", "a\\\\b"},
+      {"ends\\", "ends\\\\"},
+      // The backslash added before a quote is not doubled again.
+      {"\\\"", "\\\\\\\""},
+      {"tab\there \x01 caf\xC3\xA9 \xF0\x9F\x93\xA7",
+       "tab\there \x01 caf\xC3\xA9 \xF0\x9F\x93\xA7"},
+      {"  spaced  ", "  spaced  "},
+  };
+  for (const auto& c : cases) {
+    auto got = escape_curl_value(c.in);
+    ASSERT_TRUE(got.has_value()) << c.in;
+    EXPECT_EQ(*got, c.out) << c.in;
+  }
+}
+
+TEST(EscapeCurlValue, RefusesLineBreaksWithoutRepeatingTheValue) {
+  for (std::string v : {"hunter\n2", "hunter\r2", "hunter2\r\n", "\nhunter"}) {
+    auto got = escape_curl_value(v);
+    ASSERT_FALSE(got.has_value());
+    EXPECT_EQ(got.error(), kLineBreakRefusal);
+    EXPECT_EQ(got.error().find("hunter"), std::string::npos);
+  }
+}
+
+TEST(CurlConfigText, WritesTheThreeLineForms) {
+  CurlConfig c;
+  c.quoted("url", "imap://h:1/").number("max-time", 12).flag("silent").quoted("user", "");
+  c.quoted("mail-from", "a\"b\\");
+  EXPECT_EQ(*c.text(),
+            "url = \"imap://h:1/\"\n"
+            "max-time = 12\n"
+            "silent\n"
+            "user = \"\"\n"
+            "mail-from = \"a\\\"b\\\\\"\n");
+}
+
+TEST(CurlConfigText, OneRefusedValueRefusesTheWholeText) {
+  CurlConfig c;
+  c.quoted("url", "imap://h:1/").user_with_password("bob", "se\ncret").flag("silent");
+  EXPECT_TRUE(c.refused());
+  ASSERT_FALSE(c.text().has_value());
+  EXPECT_EQ(c.text().error(), kLineBreakRefusal);
+}
+
+TEST(CurlConfigText, UserWithPasswordEscapesEachSideAndKeepsColons) {
+  CurlConfig c;
+  c.user_with_password("dom:bob", "p\"w:\\");
+  EXPECT_EQ(*c.text(), "user = \"dom:bob:p\\\"w:\\\\\"\n");
+}
+
+TEST(SharedRules, SchemeAndTlsRequiredLine) {
+  struct Case {
+    MailProtocol protocol;
+    uint16_t port;
+    std::string security;
+    std::string scheme;
+    bool ssl_reqd;
+  };
+  using enum MailProtocol;
+  const Case cases[] = {
+      {imap, 993, "SSL/TLS", "imaps", false},  {imap, 993, "None", "imaps", false},
+      {imap, 143, "STARTTLS", "imap", true},   {imap, 143, "None", "imap", true},
+      {imap, 1143, "None", "imap", false},     {imap, 1143, "STARTTLS", "imap", true},
+      {imap, 143, "ssl/tls", "imap", true},    {imap, 1143, "starttls", "imap", false},
+      {smtp, 465, "SSL/TLS", "smtps", false},  {smtp, 465, "STARTTLS", "smtps", true},
+      {smtp, 587, "STARTTLS", "smtp", true},   {smtp, 587, "SSL/TLS", "smtps", true},
+      {smtp, 2525, "None", "smtp", true},      {smtp, 25, "STARTTLS", "smtp", false},
+      {smtp, 1025, "None", "smtp", false},     {smtp, 25, "SSL/TLS", "smtps", false},
+      {smtp, 2465, "SSL/TLS", "smtps", false},
+  };
+  for (const auto& c : cases) {
+    auto scheme = mail_scheme(c.protocol, c.port, c.security);
+    EXPECT_EQ(scheme, c.scheme) << c.port << " " << c.security;
+    EXPECT_EQ(needs_ssl_reqd(c.protocol, scheme, c.port, c.security), c.ssl_reqd)
+        << c.port << " " << c.security;
+  }
+}
+
+TEST(SharedRules, UrlTrimsTheHostOnly) {
+  EXPECT_EQ(mail_url("imap", " \u00A0mail.example.org\t", 143, "/"),
+            "imap://mail.example.org:143/");
+  EXPECT_EQ(mail_url("smtps", "in side", 465, ""), "smtps://in side:465");
+}
+
+TEST(SharedRules, AuthenticationLines) {
+  struct Case {
+    std::optional<std::string> token;
+    std::optional<std::string> password;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"tok", "pw", "oauth2-bearer = \"tok\"\nuser = \"bob\"\n"},
+      {"tok", std::nullopt, "oauth2-bearer = \"tok\"\nuser = \"bob\"\n"},
+      {std::nullopt, "pw", "user = \"bob:pw\"\n"},
+      // Present but empty still counts.
+      {std::nullopt, "", "user = \"bob:\"\n"},
+      {"", "pw", "oauth2-bearer = \"\"\nuser = \"bob\"\n"},
+      {std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    CurlConfig cfg;
+    add_auth_lines(cfg, "bob", c.token, c.password);
+    EXPECT_EQ(*cfg.text(), c.lines);
+  }
+}
+
+TEST(SharedRules, TlsLinesComeInOrder) {
+  CurlConfig c;
+  add_tls_lines(c, MailProtocol::imap, "imap", 143, "None", true);
+  EXPECT_EQ(*c.text(), "ssl-reqd\ninsecure\n");
+  CurlConfig none;
+  add_tls_lines(none, MailProtocol::imap, "imaps", 993, "SSL/TLS", false);
+  EXPECT_EQ(*none.text(), "");
+}
+
+// A stand-in `curl` first on PATH: a shell script, so the exit shapes the
+// real program cannot be made to show on demand can be checked.
+class FakeCurl {
+ public:
+  explicit FakeCurl(const std::string& body)
+      : path_env_("PATH", dir_.path().string() + ":" + std::getenv("PATH")) {
+    write_file(dir_.path() / "curl", "#!/bin/sh\n" + body, 0755);
+  }
+  const std::filesystem::path& dir() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  ScopedEnv path_env_;
+};
+
+TEST(RunCurlConfig, RealCurlReadsTheTextFromStandardInput) {
+  // A file URL keeps this off the network; curl reads it only if it took the
+  // configuration, and reports the missing file with its own error.
+  TempDir dir;
+  write_file(dir.path() / "hello.txt", "  hello \xFF world \n");
+  CurlConfig c;
+  c.quoted("url", "file://" + (dir.path() / "hello.txt").string())
+      .number("max-time", 5)
+      .flag("silent")
+      .flag("show-error");
+  auto run = runtime::block_on(run_curl_config(*c.text()));
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_TRUE(run->succeeded());
+  EXPECT_EQ(run->output_text(), "hello \xEF\xBF\xBD world");
+
+  CurlConfig missing;
+  missing.quoted("url", "file://" + (dir.path() / "absent").string())
+      .flag("silent")
+      .flag("show-error");
+  auto failed = runtime::block_on(run_curl_config(*missing.text()));
+  ASSERT_TRUE(failed.has_value());
+  EXPECT_FALSE(failed->succeeded());
+  EXPECT_EQ(failed->exit_code, 37);
+  EXPECT_NE(failed->error_text().find("curl: (37)"), std::string::npos) << failed->error_text();
+}
+
+TEST(RunCurlConfig, PassesOnlyDashKDashAndTheWholeInput) {
+  FakeCurl fake(
+      "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\n"
+      "cat > \"$(dirname \"$0\")/stdin\"\n");
+  std::string big(200000, 'x');  // larger than a pipe buffer
+  auto run = runtime::block_on(run_curl_config("user = \"bob:" + big + "\"\n"));
+  ASSERT_TRUE(run.has_value());
+  EXPECT_TRUE(run->succeeded());
+  EXPECT_EQ(testing::read_file(fake.dir() / "argv"), "-K\n-\n");
+  EXPECT_EQ(testing::read_file(fake.dir() / "stdin"), "user = \"bob:" + big + "\"\n");
+}
+
+TEST(RunCurlConfig, JudgesExitShapes) {
+  struct Case {
+    std::string body;
+    bool succeeded;
+    std::string output;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"exit 0\n", true, "", ""},
+      {"exit 3\n", false, "", ""},
+      {"cat >/dev/null; printf ' out\\n'; printf '\\terr \\377\\n' >&2; exit 0\n", true, "out",
+       "err \xEF\xBF\xBD"},
+      {"printf 'partial'; printf 'curl: (28) timed out' >&2; exit 28\n", false, "partial",
+       "curl: (28) timed out"},
+      // Ended by a signal: never a success, whatever it printed.
+      {"kill -9 $$\n", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    FakeCurl fake(c.body);
+    auto run = runtime::block_on(run_curl_config("silent\n"));
+    ASSERT_TRUE(run.has_value()) << c.body;
+    EXPECT_EQ(run->succeeded(), c.succeeded) << c.body;
+    EXPECT_EQ(run->output_text(), c.output) << c.body;
+    EXPECT_EQ(run->error_text(), c.error) << c.body;
+  }
+}
+
+TEST(RunCurlConfig, MissingProgramGivesTheOsErrorText) {
+  TempDir empty;
+  ScopedEnv path("PATH", empty.path().string());
+  auto run = runtime::block_on(run_curl_config("silent\n"));
+  ASSERT_FALSE(run.has_value());
+  EXPECT_NE(run.error().find("(os error 2)"), std::string::npos) << run.error();
+}
+
+}  // namespace
+}  // namespace pendrel::mail
