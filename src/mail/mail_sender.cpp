@@ -113,19 +113,22 @@ ServerSendOutcome send_with_curl(uint64_t send_time, const std::string& message,
 asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   if (a.to.empty()) co_return std::unexpected(std::string("At least one recipient is required."));
   const uint64_t send_time = send_time_now();
-  auto mail = std::make_shared<const ComposedMail>(
-      compose_mail(a, send_time, mail_module_settings().message_id_domain));
+  const ComposedMail mail = compose_mail(a, send_time, mail_module_settings().message_id_domain);
 
   std::optional<std::string> password = credentials::get_account_secret(a.account_id);
   std::optional<std::string> token =
       a.oauth_token ? a.oauth_token : credentials::get_account_token(a.account_id);
   const bool has_credentials = password.has_value() || token.has_value();
 
+  // The blocking jobs borrow from this frame, which outlives each await. They
+  // are named rather than written inside the co_await: g++ 12 destroys a
+  // lambda temporary of a co_await expression twice.
+  auto offer = [&mail, &a] {
+    return send_to_local_mailpit(a.from_email, mail.recipients, mail.text);
+  };
   bool in_sandbox = false;
   try {
-    in_sandbox = co_await runtime::run_blocking([mail, from = a.from_email] {
-      return send_to_local_mailpit(from, mail->recipients, mail->text);
-    });
+    in_sandbox = co_await runtime::run_blocking(offer);
   } catch (...) {
     in_sandbox = false;
   }
@@ -141,13 +144,13 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   }
 
   const std::string scheme = mail_scheme(MailProtocol::smtp, a.smtp_port, a.smtp_security);
-  CurlConfig config = server_config(a, mail->recipients, scheme, token, password);
+  CurlConfig config = server_config(a, mail.recipients, scheme, token, password);
+  auto send = [&mail, &config, send_time] {
+    return send_with_curl(send_time, mail.text, std::move(config));
+  };
   ServerSendOutcome outcome;
   try {
-    outcome =
-        co_await runtime::run_blocking([mail, send_time, config = std::move(config)]() mutable {
-          return send_with_curl(send_time, mail->text, std::move(config));
-        });
+    outcome = co_await runtime::run_blocking(send);
   } catch (const std::exception& e) {
     co_return std::unexpected(std::string(e.what()));
   } catch (...) {

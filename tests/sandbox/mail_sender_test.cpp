@@ -1,0 +1,198 @@
+// Sending against the sandbox stand-in on its fixed ports, and against a real
+// SMTP server on a free loopback port.
+#include "mail/mail_sender.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "credentials/secrets_file.hpp"
+#include "mail/mail_composer.hpp"
+#include "mail/settings.hpp"
+#include "runtime/runtime.hpp"
+#include "support/sandbox_server.hpp"
+#include "support/temp_home.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::SandboxServer;
+using testing::ScopedEnv;
+using ::testing::StartsWith;
+using testing::TempDir;
+using testing::TempHome;
+
+SendArgs make_args(uint16_t port) {
+  SendArgs a;
+  a.account_id = "acc-7";
+  a.from_name = "Ada \"the\" Byron";
+  a.from_email = "ada@example.org";
+  a.to = {"bob@example.org", "carl@example.org"};
+  a.cc = {"dan@example.org"};
+  a.subject = "Gr\u00fc\u00dfe";
+  a.body_html = "<p>one</p>\n.\r\n<p>two</p>";
+  a.smtp_host = "127.0.0.1";
+  a.smtp_port = port;
+  a.smtp_security = "None";
+  a.smtp_username = "ada";
+  return a;
+}
+
+CommandResult send(SendArgs a) { return runtime::block_on(smtp_send_email(std::move(a))); }
+
+// The message as we compose it for the send time its Message-ID names.
+std::string expected_text(const SendArgs& a, const std::string& received) {
+  std::smatch m;
+  static const std::regex id(R"(Message-ID: <(\d+)\.)");
+  if (!std::regex_search(received, m, id)) return "(no Message-ID in: " + received + ")";
+  return compose_mail(a, std::stoull(m[1]), mail_module_settings().message_id_domain).text;
+}
+
+// Every send runs with its own HOME (no stored password unless a test writes
+// one), a secret service that cannot be reached, and its own TMPDIR, which
+// must be empty again afterwards.
+class SendTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(tmp_.path())) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << ::testing::PrintToString(left);
+  }
+
+  void store_password(const std::string& account, const std::string& password) {
+    Json j = {{account, password}};
+    testing::write_file(credentials::secrets_file_path(), j.dump(), 0600);
+  }
+
+  TempHome home_;
+  TempDir tmp_{"pendrel-send-tmp"};
+  ScopedEnv tmpdir_{"TMPDIR", tmp_.path().string()};
+  ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"};
+};
+
+class SandboxSendTest : public SendTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sandbox_.running()) << sandbox_.error();
+    ASSERT_TRUE(sandbox_.clear());
+  }
+
+  std::vector<std::string> raw_messages() {
+    std::vector<std::string> out;
+    Json list = sandbox_.messages();
+    if (!list.is_object() || !list["messages"].is_array()) return out;
+    for (auto& m : list["messages"]) out.push_back(sandbox_.raw(m["ID"].get<std::string>()));
+    return out;
+  }
+
+  SandboxServer sandbox_;
+};
+
+TEST_F(SandboxSendTest, EmptyToIsRefusedBeforeAnythingIsOffered) {
+  SendArgs a = make_args(1025);
+  a.to.clear();
+  auto r = send(a);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "At least one recipient is required.");
+  EXPECT_TRUE(raw_messages().empty());
+}
+
+TEST_F(SandboxSendTest, WithoutCredentialsTheSandboxAloneTakesTheMessage) {
+  // The account's "server" is the sandbox itself: a second copy would mean a
+  // curl run against smtpHost was made.
+  SendArgs a = make_args(1025);
+  auto r = send(a);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(to_compact_json(*r),
+            R"j({"ok":true,"transport":"smtp://127.0.0.1:1025 (Kestle Mailpit)",)j"
+            R"j("status_message":"Delivered to live Kestle Mailpit stream (127.0.0.1:8025). )j"
+            R"j(Add SMTP password for ada@example.org in Accounts Settings to relay )j"
+            R"j(externally."})j");
+  auto got = raw_messages();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], expected_text(a, got[0]));
+  EXPECT_THAT(got[0], StartsWith("From: \"Ada the Byron\" <ada@example.org>\r\n"));
+}
+
+TEST_F(SendTest, WithoutCredentialsAndWithoutTheSandboxTheSendFails) {
+  auto r = send(make_args(1025));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(),
+            "No SMTP password stored for ada@example.org and local Mailpit (127.0.0.1:1025) was "
+            "unreachable.");
+}
+
+TEST_F(SandboxSendTest, SandboxPortAsServerGetsNoTlsRequirementWhateverTheSecurity) {
+  // The stand-in offers no STARTTLS, so a TLS-required line would fail the run.
+  store_password("acc-7", "secret");
+  SendArgs a = make_args(1025);
+  a.smtp_security = "STARTTLS";
+  auto r = send(a);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025");
+  EXPECT_EQ((*r)["status_message"], "Dispatched via 127.0.0.1:1025 (TLS) + captured in Mailpit");
+  auto got = raw_messages();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], got[1]);
+  EXPECT_EQ(got[0], expected_text(a, got[0]));
+}
+
+TEST_F(SandboxSendTest, RefusedValueFallsBackToTheSandboxWithoutWritingAFile) {
+  store_password("acc-7", "hunter\n2");
+  auto r = send(make_args(2525));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025 (Mailpit Fallback)");
+  EXPECT_EQ((*r)["status_message"],
+            "Delivered to local Mailpit (127.0.0.1:8025). Remote SMTP (127.0.0.1) returned: " +
+                std::string(kLineBreakRefusal));
+  EXPECT_THAT((*r)["status_message"].get<std::string>(), ::testing::Not(HasSubstr("hunter")));
+  EXPECT_EQ(raw_messages().size(), 1u);
+}
+
+TEST_F(SandboxSendTest, AddressWithALineBreakIsNotOfferedToTheSandbox) {
+  SendArgs a = make_args(2525);
+  a.cc = {"dan@example.org\r\nRCPT TO:<eve@example.org>"};
+  auto r = send(a);
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error(), StartsWith("No SMTP password stored for ada@example.org"));
+  EXPECT_TRUE(raw_messages().empty());
+}
+
+TEST_F(SendTest, TemporaryDirectoryWithALineBreakIsRefusedBeforeAFileIsMade) {
+  TempDir outer;
+  const fs::path odd = outer.path() / "a\nb";
+  fs::create_directory(odd);
+  ScopedEnv tmp("TMPDIR", odd.string());
+  SendArgs a = make_args(2525);
+  auto r = send_with_curl(5, "x", CurlConfig{});
+  EXPECT_EQ(r.kind, ServerSendOutcome::Kind::refused);
+  EXPECT_EQ(r.error, kLineBreakRefusal);
+  EXPECT_TRUE(fs::is_empty(odd));
+}
+
+TEST_F(SendTest, MessageFileThatCannotBeMadeIsTheCommandsError) {
+  store_password("acc-7", "secret");
+  ScopedEnv tmp("TMPDIR", (tmp_.path() / "absent").string());
+  auto r = send(make_args(2525));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(SendTest, CurlThatCannotStartIsTheCommandsErrorAndTheFileIsGone) {
+  store_password("acc-7", "secret");
+  TempDir empty_path;
+  ScopedEnv path("PATH", empty_path.path().string());
+  auto r = send(make_args(2525));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace pendrel::mail
