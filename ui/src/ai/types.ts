@@ -1,0 +1,87 @@
+// Records of the AI model client. The configuration lives in memory only.
+
+export type ProviderKey = 'ollama' | 'lmstudio' | 'llamacpp' | 'openai';
+
+export interface AiConfig {
+  host: string;
+  selectedModel: string;
+  temperature: number;
+  systemPrompt: string;
+  isConnected: boolean;
+  activeMode: 'live' | 'simulation';
+  provider: ProviderKey | string;
+  apiKey: string;
+  openaiModel: string;
+  latencyMs?: number;
+  lastTested?: string;
+}
+
+export interface AiProvider {
+  label: string;
+  endpoint: string;
+  defaultModel: string;
+  openAiCompatible: boolean;
+  requiresKey: boolean;
+  hint: string;
+}
+
+export interface ModelDetails {
+  parameter_size?: string;
+  quantization_level?: string;
+  family?: string;
+  [key: string]: unknown;
+}
+
+export interface ModelInfo {
+  name: string;
+  size?: string;
+  modified_at?: string;
+  digest?: string;
+  details?: ModelDetails;
+}
+
+export interface AiProbeResult {
+  connected: boolean;
+  latencyMs: number;
+  models: ModelInfo[];
+  error?: string;
+}
+
+export interface ChatMessage {
+  role: 'system' | 'user' | 'assistant';
+  content: string;
+}
+
+export interface ChatResult {
+  text: string;
+  tokenSpeed: string;
+  evalCount: number;
+  durationMs: number;
+  isSimulated: boolean;
+}
+
+export type Urgency = 'High' | 'Medium' | 'Low';
+
+export interface EmailSummary {
+  summary: string;
+  actionItems: string[];
+  urgency: Urgency;
+  tokenSpeed: string;
+  modelName: string;
+  isSimulated: boolean;
+}
+
+export interface ReplyDraft {
+  replyText: string;
+  tokenSpeed: string;
+  modelName: string;
+}
+
+export type ReplyTone = 'professional' | 'concise' | 'friendly' | 'assertive' | 'technical';
+export type RewriteMode = 'improve' | 'concise' | 'formal' | 'proofread';
+
+export interface TaskSeed {
+  title: string;
+  dueDate: string;
+  priority: string;
+}
