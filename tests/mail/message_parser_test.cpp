@@ -1,0 +1,372 @@
+// The message parser: header blocks, bodies and multipart walks, encoded
+// words, quoted-printable, addresses and the HTML helpers.
+#include "mail/message_parser.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace pendrel::mail {
+namespace {
+
+const std::string wrap_open =
+    "<div style=\"font-family: -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, Helvetica, "
+    "Arial, sans-serif; white-space: pre-wrap; line-height: 1.6;\">";
+
+std::string wrapped(const std::string& escaped) { return wrap_open + escaped + "</div>"; }
+
+MessageBodies bodies_of(std::string_view raw) {
+  auto parsed = parse_message_headers(raw);
+  return extract_message_bodies(parsed.headers, parsed.body);
+}
+
+// ---- header block -------------------------------------------------------
+
+TEST(ParseMessageHeaders, ContinuationJoinsWithCrlfAndLfAlike) {
+  for (std::string eol : {"\r\n", "\n"}) {
+    const std::string raw = "Subject: a" + eol + " b" + eol + eol + "body";
+    auto parsed = parse_message_headers(raw);
+    EXPECT_EQ(parsed.headers.at("subject"), "a b") << "eol size " << eol.size();
+    EXPECT_EQ(parsed.body, "body");
+  }
+}
+
+TEST(ParseMessageHeaders, BodyIsASliceAfterTheFirstBlankLine) {
+  const std::string raw = "A: 1\r\n\r\nfirst\r\n\r\nsecond";
+  auto parsed = parse_message_headers(raw);
+  EXPECT_EQ(parsed.body, "first\r\n\r\nsecond");
+  EXPECT_EQ(parsed.body.data(), raw.data() + 8);
+  // CR LF CR LF wins over an earlier LF LF.
+  auto both = parse_message_headers("A: 1\n\nB: 2\r\n\r\nbody");
+  EXPECT_EQ(both.body, "body");
+  EXPECT_EQ(both.headers.at("b"), "2");
+}
+
+struct HeaderCase {
+  const char* name;
+  std::string raw;
+  std::vector<std::pair<std::string, std::string>> expected;  // the whole map
+};
+
+class HeaderCases : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderCases, GiveTheMap) {
+  const auto& c = GetParam();
+  auto parsed = parse_message_headers(c.raw);
+  HeaderMap expected(c.expected.begin(), c.expected.end());
+  EXPECT_EQ(parsed.headers, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parser, HeaderCases,
+    ::testing::Values(
+        HeaderCase{"empty_name_drops_its_continuations",
+                   "From: x\r\n: nameless\r\n more\r\nTo: y\r\n\r\n",
+                   {{"from", "x"}, {"to", "y"}}},
+        HeaderCase{"later_header_wins", "Subject: one\nSubject: two\n\n", {{"subject", "two"}}},
+        HeaderCase{"line_without_colon_keeps_header_open",
+                   "Subject: a\nno colon here\n\tb\n\n",
+                   {{"subject", "a b"}}},
+        HeaderCase{
+            "blank_continuation_leaves_one_space", "Subject: a\n   \n\n", {{"subject", "a "}}},
+        HeaderCase{"no_blank_line_all_headers", "A: 1\nB: 2", {{"a", "1"}, {"b", "2"}}},
+        HeaderCase{"names_trimmed_and_lowercased_values_trimmed",
+                   "Content-TYPE \t:  text/html  \n\n",
+                   {{"content-type", "text/html"}}},
+        HeaderCase{"continuation_before_any_header_ignored", " stray\nA: 1\n\n", {{"a", "1"}}},
+        HeaderCase{"value_keeps_later_colons",
+                   "Date: Mon, 1 Jan 2024 10:00:00\n\n",
+                   {{"date", "Mon, 1 Jan 2024 10:00:00"}}},
+        HeaderCase{"unicode_white_space_trimmed", "X: \u00a0v\u3000\n\n", {{"x", "v"}}},
+        HeaderCase{"last_line_keeps_its_cr_and_trim_removes_it", "A: 1\r", {{"a", "1"}}},
+        HeaderCase{"empty_text", "", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ParseMessageHeaders, WithoutBlankLineTheBodyIsEmpty) {
+  auto parsed = parse_message_headers("Subject: only\nFrom: a");
+  EXPECT_EQ(parsed.body, "");
+  EXPECT_EQ(parsed.headers.size(), 2u);
+}
+
+// ---- single-part bodies -------------------------------------------------
+
+struct BodyCase {
+  const char* name;
+  std::string raw;
+  std::string text;
+  std::string html;
+};
+
+class BodyCases : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(BodyCases, GiveTextAndHtml) {
+  const auto& c = GetParam();
+  auto b = bodies_of(c.raw);
+  EXPECT_EQ(b.text, c.text);
+  EXPECT_EQ(b.html, c.html);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parser, BodyCases,
+    ::testing::Values(
+        BodyCase{"plain_default_type_trimmed", "Subject: s\n\n  hello \n", "hello", ""},
+        BodyCase{"html_gives_text_and_html", "Content-Type: Text/HTML\n\n<p>Hi</p> ", "Hi",
+                 "<p>Hi</p>"},
+        BodyCase{"base64_with_line_breaks", "Content-Transfer-Encoding: BASE64\n\nSGVs\r\nbG8=\r\n",
+                 "Hello", ""},
+        BodyCase{"base64_with_unicode_space_removed",
+                 "Content-Transfer-Encoding: base64\n\nSGVs\u00a0bG8=", "Hello", ""},
+        BodyCase{"base64_stray_character_left_undecoded",
+                 "Content-Transfer-Encoding: base64\n\n SGVs*bG8= \n", "SGVs*bG8=", ""},
+        BodyCase{"base64_noncanonical_bits_left_undecoded",
+                 "Content-Transfer-Encoding: base64\n\nSGVsbG9=", "SGVsbG9=", ""},
+        BodyCase{"base64_html",
+                 "Content-Type: text/html\nContent-Transfer-Encoding: base64\n\n"
+                 "PGI+Qm9sZDwvYj4=",
+                 "Bold", "<b>Bold</b>"},
+        BodyCase{"quoted_printable_soft_breaks",
+                 "Content-Transfer-Encoding: quoted-printable\n\nsoft=\r\nbreak=3D=\nok",
+                 "softbreak=ok", ""},
+        BodyCase{"invalid_utf8_replaced", "\n\nab\xff\xc3(cd", "ab\uFFFD\uFFFD(cd", ""},
+        BodyCase{"invalid_utf8_inside_base64",
+                 "Content-Transfer-Encoding: base64\n\n4oKs/w==",  // E2 82 AC FF
+                 "\u20ac\uFFFD", ""},
+        BodyCase{"charset_ignored_bytes_read_as_utf8",
+                 "Content-Type: text/plain; charset=iso-8859-1\n"
+                 "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9",
+                 "caf\uFFFD", ""},
+        BodyCase{"attachment_type_still_text", "Content-Type: image/png\n\nabc", "abc", ""},
+        BodyCase{"unknown_encoding_undecoded", "Content-Transfer-Encoding: 7bit\n\nraw=41",
+                 "raw=41", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- multipart ----------------------------------------------------------
+
+TEST(ExtractMessageBodies, EmptyPlainPartAndHtmlPart) {
+  auto b = bodies_of(
+      "Content-Type: multipart/alternative; boundary=\"XyZ\"\n\n"
+      "preamble\n--XyZ\nContent-Type: text/plain\n\n\n--XyZ\nContent-Type: text/html\n\n"
+      "<p>Hi</p>\n--XyZ--\nepilogue\n");
+  EXPECT_EQ(b.text, "Hi");
+  EXPECT_EQ(b.html, "<p>Hi</p>");
+}
+
+TEST(ExtractMessageBodies, FirstTextAndLastHtmlWin) {
+  auto two_plain = bodies_of(
+      "Content-Type: multipart/mixed; boundary=b\n\n--b\nX: 1\n\none\n--b\nX: 2\n\ntwo\n--b--");
+  EXPECT_EQ(two_plain.text, "one");
+  EXPECT_EQ(two_plain.html, wrapped("one"));
+
+  auto two_html = bodies_of(
+      "Content-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/html\n\n<i>first</i>\n"
+      "--b\nContent-Type: text/html\n\n<i>second</i>\n--b--");
+  EXPECT_EQ(two_html.text, "first");
+  EXPECT_EQ(two_html.html, "<i>second</i>");
+
+  auto html_first = bodies_of(
+      "Content-Type: multipart/alternative; boundary=b\n\n"
+      "--b\nContent-Type: text/html\n\n<b>rich</b>\n--b\nContent-Type: text/plain\n\nplain\n--b--");
+  EXPECT_EQ(html_first.text, "rich");
+  EXPECT_EQ(html_first.html, "<b>rich</b>");
+}
+
+TEST(ExtractMessageBodies, BoundaryParameterMakesAnyTypeMultipart) {
+  auto b = bodies_of("Content-Type: text/plain; boundary=q\n\n--q\nX: 1\n\ninner\n--q--");
+  EXPECT_EQ(b.text, "inner");
+}
+
+TEST(ExtractMessageBodies, BoundaryCaseIsKept) {
+  auto b =
+      bodies_of("Content-Type: multipart/mixed; BOUNDARY=\"Abc\"\n\n--abc\nX: 1\n\nnope\n--abc--");
+  EXPECT_EQ(b.text, "");
+  EXPECT_EQ(b.html, "");
+  auto ok =
+      bodies_of("Content-Type: multipart/mixed; BOUNDARY=\"Abc\"\n\n--Abc\nX: 1\n\nyes\n--Abc--");
+  EXPECT_EQ(ok.text, "yes");
+}
+
+TEST(ExtractMessageBodies, BoundaryEndsAtSemicolonAndLosesQuotesAndBlanks) {
+  auto b = bodies_of(
+      "Content-Type: multipart/mixed; boundary= \"\"b1\"\" ; charset=x\n\n--b1\nX: 1\n\nv\n--b1--");
+  EXPECT_EQ(b.text, "v");
+}
+
+TEST(ExtractMessageBodies, EmptyBoundaryIsASinglePart) {
+  auto b = bodies_of("Content-Type: multipart/mixed; boundary=\"\"\n\n--\n\nraw");
+  EXPECT_EQ(b.text, "--\n\nraw");
+}
+
+TEST(ExtractMessageBodies, PieceStartingWithBlankLineUsesFirstParagraphAsHeaders) {
+  auto b = bodies_of(
+      "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nfirst paragraph\n\nsecond\n--b--");
+  // Leading line breaks are stripped, so "first paragraph" is a header block
+  // (no colon: nothing stored) and "second" is the body.
+  EXPECT_EQ(b.text, "second");
+  auto none = bodies_of("Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nonly one\n--b--");
+  EXPECT_EQ(none.text, "");
+}
+
+TEST(ExtractMessageBodies, ClosingDelimiterEndsTheWalk) {
+  auto b = bodies_of(
+      "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nhead: x\n\n"
+      "--b--\n--b\n\nafter close\n");
+  EXPECT_EQ(b.text, "");
+  EXPECT_EQ(b.html, "");
+}
+
+TEST(ExtractMessageBodies, NoDelimiterGivesEmptyStrings) {
+  auto b = bodies_of("Content-Type: multipart/mixed; boundary=zzz\n\nno parts at all");
+  EXPECT_EQ(b.text, "");
+  EXPECT_EQ(b.html, "");
+}
+
+TEST(ExtractMessageBodies, NestedPartsAndEncodedParts) {
+  auto b = bodies_of(
+      "Content-Type: multipart/mixed; boundary=outer\n\n"
+      "--outer\nContent-Type: multipart/alternative; boundary=inner\n\n"
+      "--inner\nContent-Type: text/plain\nContent-Transfer-Encoding: quoted-printable\n\n"
+      "caf=C3=A9 =\nnoir\n"
+      "--inner\nContent-Type: text/html\nContent-Transfer-Encoding: base64\n\n"
+      "PHA+Y2Fmw6k8L3A+\n--inner--\n"
+      "--outer\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\n"
+      "JVBERg==\n--outer--\n");
+  // The attachment's own text ("%PDF") comes after the inner part's text.
+  EXPECT_EQ(b.text, "caf\u00e9 noir");
+  EXPECT_EQ(b.html, "<p>caf\u00e9</p>");
+}
+
+TEST(ExtractMessageBodies, HtmlOnlyInnerPartGivesTextAtEachLevel) {
+  auto b = bodies_of(
+      "Content-Type: multipart/mixed; boundary=o\n\n--o\nContent-Type: multipart/related; "
+      "boundary=i\n\n--i\nContent-Type: text/html\n\n<p>deep</p>\n--i--\n--o--");
+  EXPECT_EQ(b.text, "deep");
+  EXPECT_EQ(b.html, "<p>deep</p>");
+}
+
+TEST(ExtractMessageBodies, NestsToAnyDepth) {
+  const int depth = 3000;
+  std::string raw = "Content-Type: multipart/mixed; boundary=b0x\n\n";
+  for (int i = 0; i < depth; ++i)
+    raw += "--b" + std::to_string(i) + "x\nContent-Type: m; boundary=b" + std::to_string(i + 1) +
+           "x\n\n";
+  raw += "--b" + std::to_string(depth) + "x\nContent-Type: text/plain\n\nbottom\n";
+  auto b = bodies_of(raw);
+  EXPECT_EQ(b.text, "bottom");
+  EXPECT_EQ(b.html, wrapped("bottom"));
+}
+
+// ---- encoded words and quoted-printable ---------------------------------
+
+struct TextCase {
+  const char* name;
+  std::string in;
+  std::string out;
+};
+
+class EncodedWordCases : public ::testing::TestWithParam<TextCase> {};
+TEST_P(EncodedWordCases, Decode) { EXPECT_EQ(decode_encoded_words(GetParam().in), GetParam().out); }
+INSTANTIATE_TEST_SUITE_P(
+    Parser, EncodedWordCases,
+    ::testing::Values(
+        TextCase{"b_and_q_keep_space_between", "=?UTF-8?B?SGk=?= =?UTF-8?Q?there?=", "Hi there"},
+        TextCase{"lowercase_encodings", "=?utf-8?b?SGk=?==?utf-8?q?_x?=", "Hi x"},
+        TextCase{"unknown_encoding_as_written", "=?UTF-8?X?abc?=", "=?UTF-8?X?abc?="},
+        TextCase{"bad_base64_as_written", "=?UTF-8?B?***?=", "=?UTF-8?B?***?="},
+        TextCase{"base64_not_stripped_of_space", "=?UTF-8?B?SG k=?=", "=?UTF-8?B?SG k=?="},
+        TextCase{"longer_encoding_as_written", "=?UTF-8?BB?SGk=?=", "=?UTF-8?BB?SGk=?="},
+        TextCase{"broken_stays_as_written", "=?broken", "=?broken"},
+        TextCase{"unclosed_words_as_written", "=?a?b =?c", "=?a?b =?c"},
+        // The first "=?" takes the next word's markers, so it is one word with
+        // the encoding "UTF-8" and stays as written.
+        TextCase{"greedy_markers_as_written", "=?broken =?UTF-8?Q?ok?=", "=?broken =?UTF-8?Q?ok?="},
+        TextCase{"scanning_resumes_after_the_marker", "=?=?UTF-8?Q?ok?=", "=?=?UTF-8?Q?ok?="},
+        TextCase{"text_may_hold_question_marks", "=?UTF-8?Q?why?_not?=", "why? not"},
+        TextCase{"charset_ignored_invalid_bytes_replaced", "=?ISO-8859-1?Q?caf=E9?=", "caf\uFFFD"},
+        TextCase{"text_around_words_kept_and_trimmed", "  Re: =?UTF-8?Q?caf=C3=A9?= menu ",
+                 "Re: caf\u00e9 menu"},
+        TextCase{"each_word_decoded_alone", "=?UTF-8?Q?=C3?==?UTF-8?Q?=A9?=", "\uFFFD\uFFFD"},
+        TextCase{"empty_word", "=?UTF-8?Q??=", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBadEscapes) {
+  struct Case {
+    std::string in;
+    bool word;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"a=3Db=\r\nc", false, "a=bc"},
+      {"=ZZ", false, "=ZZ"},
+      {"a_b", true, "a b"},
+      {"a_b", false, "a_b"},
+      {"=3d=3D", false, "=="},
+      {"x=\n", false, "x"},       // '=' LF at the very end
+      {"x=", false, "x="},        // lone '=' at the end
+      {"x=\r", false, "x=\r"},    // one byte after, not LF
+      {"x=\ry", false, "x=\ry"},  // '=' CR without LF keeps its '='
+      {"=\n=\nz", false, "z"},
+      {"=4", false, "=4"},
+      {"==41", false, "=A"},  // the first '=' is kept, decoding goes on
+      {std::string("\xff=FF", 4), false, "\xff\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_quoted_printable(c.in, c.word), c.out) << c.in;
+}
+
+// ---- addresses ----------------------------------------------------------
+
+TEST(ParseAddress, Forms) {
+  struct Case {
+    std::string in, name, address;
+  };
+  const Case cases[] = {
+      {"Lab North <jo>", "Lab North", "jo"},
+      {"\"Lab North\" <jo>", "Lab North", "jo"},
+      {"<jo>", "jo", "jo"},
+      {"jo", "jo", "jo"},
+      {"a > b < c", "a > b < c", "a > b < c"},
+      {"  \"\"quoted\"\"  ", "quoted", "quoted"},
+      {"\" spaced \" < a@b >", "spaced", "a@b"},
+      {"=?UTF-8?Q?Jos=C3=A9?= <jose@x.test>", "Jos\u00e9", "jose@x.test"},
+      {"\"\" <only@x.test>", "only@x.test", "only@x.test"},
+      {"", "", ""},
+      {"\" x\"", " x", " x"},  // no trim after trim_quotes in the bare form
+  };
+  for (const auto& c : cases) {
+    auto a = parse_address(c.in);
+    EXPECT_EQ(a.name, c.name) << c.in;
+    EXPECT_EQ(a.address, c.address) << c.in;
+  }
+}
+
+// ---- HTML helpers -------------------------------------------------------
+
+TEST(HtmlToText, TagsBecomeSpacesAndEntitiesStay) {
+  EXPECT_EQ(html_to_text("<b>a</b>&amp;<br>b"), "a &amp; b");
+  EXPECT_EQ(html_to_text("1 > 0"), "1 0");
+  EXPECT_EQ(html_to_text("<style>p{}</style>x"), "p{} x");
+  EXPECT_EQ(html_to_text("  a\u00a0\u2003b\n\n c  "), "a b c");
+  EXPECT_EQ(html_to_text("<unclosed a"), "");
+  EXPECT_EQ(html_to_text(""), "");
+  EXPECT_EQ(html_to_text("caf\u00e9<i>!</i>"), "caf\u00e9 !");
+}
+
+TEST(EscapeHtmlText, EscapesOnlyAmpersandAndAngles) {
+  EXPECT_EQ(escape_html_text("a<b & c>\"d'"), "a&lt;b &amp; c&gt;\"d'");
+  EXPECT_EQ(escape_html_text("&lt;"), "&amp;lt;");
+}
+
+TEST(PlainTextToHtml, WrapsTheEscapedText) {
+  EXPECT_EQ(plain_text_to_html("a<b & c"), wrapped("a&lt;b &amp; c"));
+  EXPECT_EQ(plain_text_to_html("line\nbreak"), wrapped("line\nbreak"));
+}
+
+TEST(TrimQuotes, RemovesOnlyOuterQuotes) {
+  EXPECT_EQ(trim_quotes("\"\"a\"b\"\"\""), "a\"b");
+  EXPECT_EQ(trim_quotes("\"\"\""), "");
+  EXPECT_EQ(trim_quotes(" \"a\" "), " \"a\" ");
+}
+
+}  // namespace
+}  // namespace pendrel::mail
