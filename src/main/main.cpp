@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "main/start_app.hpp"
+
+int main() { pendrel::startup::start_app(); }

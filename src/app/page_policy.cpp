@@ -1,0 +1,18 @@
+#include "app/page_policy.hpp"
+
+namespace pendrel::app {
+
+std::string content_security_policy(const PagePolicySettings& s) {
+  // 'unsafe-inline' for styles only: the page's own style attributes and the
+  // style blocks of message HTML, which is shown in frames that inherit this
+  // policy and run no script.
+  return "default-src 'self'; "
+         "script-src 'self'; "
+         "style-src 'self' 'unsafe-inline' " +
+         s.font_style_host + "; " + "font-src " + s.font_file_host + "; " +
+         "img-src 'self' data: " + s.favicon_host + "; " +
+         "connect-src 'self' http: https:; "
+         "frame-src 'self' about: data: blob:";
+}
+
+}  // namespace pendrel::app

@@ -1,0 +1,114 @@
+// What the shell's parts share inside the module; not for other modules.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "shell/shell.hpp"
+#include "text/json.hpp"
+
+namespace pendrel::shell {
+
+struct SingleInstance;
+struct TrayBackend;
+// Defined beside the types they free.
+struct SingleInstanceDeleter {
+  void operator()(SingleInstance* s) const;
+};
+struct TrayBackendDeleter {
+  void operator()(TrayBackend* t) const;
+};
+using SingleInstancePtr = std::unique_ptr<SingleInstance, SingleInstanceDeleter>;
+using TrayBackendPtr = std::unique_ptr<TrayBackend, TrayBackendDeleter>;
+
+struct AutomationHooks {
+  // Called with the web context before any view exists.
+  void (*on_context)(WebKitWebContext* context, Shell::Impl& shell);
+};
+
+struct Shell::Impl {
+  app::AppContext context;
+  std::string key;          // the per-start invocation key, hex
+  std::string page_script;  // the user script that carries the key
+  CommandHandler handler;
+  SetupHook setup;
+  const AutomationHooks* automation = nullptr;
+  bool notifications_enabled = false;
+  bool store_enabled = false;
+  SingleInstancePtr single_instance;
+  TrayBackendPtr tray;
+
+  WebKitWebContext* web_context = nullptr;
+  WebKitUserContentManager* content_manager = nullptr;
+  std::map<std::string, GtkWindow*> windows;
+  std::map<std::string, WebKitWebView*> views;
+  std::map<std::string, bool> minimized;
+
+  std::mutex store_mutex;
+  std::map<std::string, std::map<std::string, Json>> stores;
+
+  int exit_status = 0;
+  Shell* owner = nullptr;
+
+  void open_window(const app::WindowConfig& w);
+  void exit_handling();
+};
+
+// The running shell, for GTK callbacks and cross-thread window requests.
+Shell::Impl* current_shell();
+
+// Runs f on the main loop and waits for its result; inline on the main thread.
+template <class F>
+auto on_main_loop(F f) -> decltype(f());
+
+// Pieces in their own files.
+std::string make_invocation_key();
+std::string bridge_user_script(const std::string& key, const std::string& handler_name);
+inline constexpr const char* kMessageHandlerName = "pendrel";
+inline constexpr const char* kScheme = "pendrel";
+inline constexpr const char* kSchemeHost = "app";
+
+void register_page_scheme(WebKitWebContext* context, Shell::Impl& shell);
+void connect_bridge(WebKitUserContentManager* manager, Shell::Impl& shell);
+// Serves "shell:" service commands for the page of window `label`.
+void serve_service_command(Shell::Impl& shell, const std::string& label, const std::string& name,
+                           const std::string& args_json, std::function<void(CommandResult)> reply);
+
+std::expected<SingleInstancePtr, std::string> start_single_instance(
+    const std::string& identifier, SecondInstanceCallback callback);
+void stop_single_instance(SingleInstance& s);
+
+std::expected<TrayBackendPtr, std::string> create_tray(TrayIcon icon);
+void destroy_tray(TrayBackend& t);
+
+// Delivers a reply on the main loop (callable from any thread).
+void post_to_main(std::function<void()> f);
+bool on_main_thread();
+
+}  // namespace pendrel::shell
+
+#include <future>
+
+namespace pendrel::shell {
+template <class F>
+auto on_main_loop(F f) -> decltype(f()) {
+  using R = decltype(f());
+  if (on_main_thread()) return f();
+  std::promise<R> done;
+  auto fut = done.get_future();
+  post_to_main([&] {
+    if constexpr (std::is_void_v<R>) {
+      f();
+      done.set_value();
+    } else {
+      done.set_value(f());
+    }
+  });
+  return fut.get();
+}
+}  // namespace pendrel::shell
