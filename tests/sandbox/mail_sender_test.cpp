@@ -5,17 +5,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "credentials/secrets_file.hpp"
 #include "mail/mail_composer.hpp"
 #include "mail/settings.hpp"
 #include "runtime/runtime.hpp"
+#include "support/keyring_session.hpp"
 #include "support/sandbox_server.hpp"
+#include "support/smtp_server.hpp"
 #include "support/temp_home.hpp"
 
 namespace pendrel::mail {
@@ -61,8 +66,11 @@ std::string expected_text(const SendArgs& a, const std::string& received) {
 class SendTest : public ::testing::Test {
  protected:
   void TearDown() override {
+    // Test servers keep their own folders here too; only message files count.
     std::vector<std::string> left;
-    for (auto& e : fs::directory_iterator(tmp_.path())) left.push_back(e.path().string());
+    for (auto& e : fs::directory_iterator(tmp_.path()))
+      if (e.path().filename().string().starts_with("pendrel-msg"))
+        left.push_back(e.path().string());
     EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << ::testing::PrintToString(left);
   }
 
@@ -192,6 +200,204 @@ TEST_F(SendTest, CurlThatCannotStartIsTheCommandsErrorAndTheFileIsGone) {
   auto r = send(make_args(2525));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
+}
+
+using testing::KeyringSession;
+using testing::ReceivedMessage;
+using testing::SmtpMode;
+using testing::SmtpOptions;
+using testing::SmtpServer;
+
+// A real SMTP server that takes the message, with the password kept in a
+// private keyring as the page would have stored it.
+class ServerSendTest : public SendTest {
+ protected:
+  void start(SmtpOptions options = {}) {
+    server_.emplace(std::move(options));
+    ASSERT_TRUE(server_->error().empty()) << server_->error();
+    auto k = KeyringSession::start();
+    ASSERT_TRUE(k) << k.error();
+    keyring_ = std::move(*k);
+  }
+
+  SendArgs args() {
+    SendArgs a = make_args(server_->port());
+    a.smtp_username = "alice";
+    a.smtp_security = "STARTTLS";
+    a.allow_insecure_ssl = true;
+    return a;
+  }
+
+  std::optional<SmtpServer> server_;
+  std::unique_ptr<KeyringSession> keyring_;
+};
+
+TEST_F(ServerSendTest, AcceptedMessageArrivesByteForByteWithToThenCcRecipients) {
+  start();
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.running()) << sandbox.error();
+  SendArgs a = args();
+  auto r = send(a);
+  ASSERT_TRUE(r) << r.error();
+  const std::string port = std::to_string(server_->port());
+  EXPECT_EQ(to_compact_json(*r), R"j({"ok":true,"transport":"smtp://127.0.0.1:)j" + port +
+                                     R"j(","status_message":"Dispatched via 127.0.0.1:)j" + port +
+                                     R"j( (TLS) + captured in Mailpit"})j");
+  auto got = server_->received();
+  ASSERT_EQ(got.size(), 1u) << server_->log();
+  EXPECT_EQ(got[0].data, expected_text(a, got[0].data));
+  EXPECT_EQ(got[0].user, "alice");
+  EXPECT_EQ(got[0].mail_from, "ada@example.org");
+  EXPECT_EQ(got[0].rcpt_to,
+            (std::vector<std::string>{"bob@example.org", "carl@example.org", "dan@example.org"}));
+}
+
+TEST_F(ServerSendTest, HostWithBlanksIsTrimmedInTheUrlOnlyAndNoCaptureWithoutTheSandbox) {
+  start({.mode = SmtpMode::tls});
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  SendArgs a = args();
+  a.smtp_host = " \t127.0.0.1 ";
+  a.smtp_security = "SSL/TLS";
+  auto r = send(a);
+  ASSERT_TRUE(r) << r.error();
+  const std::string port = std::to_string(server_->port());
+  EXPECT_EQ((*r)["transport"], "smtps:// \t127.0.0.1 :" + port);
+  EXPECT_EQ((*r)["status_message"], "Dispatched via  \t127.0.0.1 :" + port + " (TLS)");
+  EXPECT_EQ(server_->received().size(), 1u);
+}
+
+TEST_F(ServerSendTest, RefusedLoginFallsBackToTheSandboxWithTheServersError) {
+  start();
+  ASSERT_TRUE(keyring_->store_password("acc-7", "wrong-pass"));
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.running()) << sandbox.error();
+  ASSERT_TRUE(sandbox.clear());
+  auto r = send(args());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025 (Mailpit Fallback)");
+  const std::string msg = (*r)["status_message"];
+  EXPECT_THAT(msg, StartsWith("Delivered to local Mailpit (127.0.0.1:8025). Remote SMTP "
+                              "(127.0.0.1) returned: curl: (67) "));
+  EXPECT_THAT(msg, ::testing::Not(HasSubstr("wrong-pass")));
+  EXPECT_TRUE(server_->received().empty());
+  EXPECT_EQ(sandbox.messages()["messages"].size(), 1u);
+}
+
+TEST_F(ServerSendTest, RefusedLoginWithoutTheSandboxIsAnError) {
+  start();
+  ASSERT_TRUE(keyring_->store_password("acc-7", "wrong-pass"));
+  auto r = send(args());
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error(), StartsWith("SMTP error (127.0.0.1): curl: (67) "));
+}
+
+TEST_F(ServerSendTest, PlainServerFailsBecauseTlsIsRequiredOnOrdinaryPorts) {
+  start({.mode = SmtpMode::plain});
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  SendArgs a = args();
+  a.smtp_security = "None";
+  auto r = send(a);
+  ASSERT_FALSE(r);
+  EXPECT_THAT(r.error(), StartsWith("SMTP error (127.0.0.1): curl: (64) "));
+  EXPECT_TRUE(server_->received().empty());
+}
+
+struct TokenCase {
+  std::string name;
+  std::optional<std::string> stored_token;
+  std::optional<std::string> call_token;
+  bool delivered;
+  friend void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TokenChoice : public ServerSendTest, public ::testing::WithParamInterface<TokenCase> {};
+
+TEST_P(TokenChoice, TokenIsUsedOverAStoredPassword) {
+  // The stored password is the right one, so only a token in use can fail.
+  start({.token = "tok-1"});
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  if (GetParam().stored_token)
+    ASSERT_TRUE(keyring_->store_token("acc-7", *GetParam().stored_token));
+  SendArgs a = args();
+  a.oauth_token = GetParam().call_token;
+  auto r = send(a);
+  if (GetParam().delivered) {
+    ASSERT_TRUE(r) << r.error();
+    ASSERT_EQ(server_->received().size(), 1u);
+    EXPECT_EQ(server_->received()[0].user, "alice");
+  } else {
+    ASSERT_FALSE(r);
+    EXPECT_THAT(r.error(), StartsWith("SMTP error (127.0.0.1): "));
+    EXPECT_TRUE(server_->received().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TokenChoice,
+    ::testing::Values(TokenCase{"CallTokenRight", std::nullopt, "tok-1", true},
+                      TokenCase{"CallTokenWrong", std::nullopt, "nope", false},
+                      TokenCase{"StoredTokenRight", "tok-1", std::nullopt, true},
+                      TokenCase{"StoredTokenWrong", "nope", std::nullopt, false},
+                      TokenCase{"CallTokenBeatsStored", "nope", "tok-1", true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ServerSendTest, PlantedLinkAtTheMessageFileNameIsNotFollowed) {
+  start();
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  TempDir elsewhere;
+  const auto victim = elsewhere.path() / "victim";
+  testing::write_file(victim, "untouched");
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  std::vector<fs::path> links;
+  for (auto t = now; t < now + 5; ++t) {
+    links.push_back(tmp_.path() / ("pendrel-msg-" + std::to_string(t) + ".eml"));
+    fs::create_symlink(victim, links.back());
+  }
+  SendArgs a = args();
+  auto r = send(a);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(testing::read_file(victim), "untouched");
+  ASSERT_EQ(server_->received().size(), 1u);
+  EXPECT_EQ(server_->received()[0].data, expected_text(a, server_->received()[0].data));
+  for (auto& l : links) {
+    EXPECT_TRUE(fs::is_symlink(l));
+    fs::remove(l);
+  }
+}
+
+TEST_F(ServerSendTest, TwoSendsInTheSameSecondEachDeliverTheirOwnMessage) {
+  start();
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  SendArgs a = args(), b = args();
+  a.to = {"one@example.org"};
+  a.cc.clear();
+  a.subject = "first";
+  b.to = {"two@example.org"};
+  b.cc.clear();
+  b.subject = "second";
+  // Start both just after a second begins so that they share the send time.
+  auto now = std::chrono::system_clock::now();
+  std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) +
+                                std::chrono::milliseconds(5));
+  auto fa = std::async(std::launch::async, [&] { return send(a); });
+  auto fb = std::async(std::launch::async, [&] { return send(b); });
+  auto ra = fa.get(), rb = fb.get();
+  ASSERT_TRUE(ra) << ra.error();
+  ASSERT_TRUE(rb) << rb.error();
+  auto got = server_->received();
+  ASSERT_EQ(got.size(), 2u);
+  if (got[0].rcpt_to[0] != "one@example.org") std::swap(got[0], got[1]);
+  EXPECT_EQ(got[0].rcpt_to, std::vector<std::string>{"one@example.org"});
+  EXPECT_EQ(got[1].rcpt_to, std::vector<std::string>{"two@example.org"});
+  EXPECT_EQ(got[0].data, expected_text(a, got[0].data));
+  EXPECT_EQ(got[1].data, expected_text(b, got[1].data));
+  std::smatch m0, m1;
+  const std::regex id(R"(Message-ID: <(\d+)\.)");
+  ASSERT_TRUE(std::regex_search(got[0].data, m0, id) && std::regex_search(got[1].data, m1, id));
+  EXPECT_EQ(m0[1], m1[1]) << "the two sends did not share a second";
 }
 
 }  // namespace
