@@ -37,8 +37,10 @@ asio::awaitable<void> sleep_for(std::chrono::milliseconds d) {
 
 asio::awaitable<std::expected<asio::ip::tcp::endpoint, std::string>> resolve_first(std::string host,
                                                                                   uint16_t port) {
-  co_return co_await run_blocking([host = std::move(host), port]()
-                                      -> std::expected<asio::ip::tcp::endpoint, std::string> {
+  // Named, not a temporary argument: g++ 12 destroys a capturing temporary
+  // passed to a coroutine inside a co_await expression twice.
+  auto job = [host = std::move(host),
+              port]() -> std::expected<asio::ip::tcp::endpoint, std::string> {
     asio::io_context ctx;
     asio::ip::tcp::resolver resolver(ctx);
     asio::error_code ec;
@@ -46,7 +48,8 @@ asio::awaitable<std::expected<asio::ip::tcp::endpoint, std::string>> resolve_fir
     if (ec) return std::unexpected(ec.message());
     if (results.empty()) return std::unexpected(std::string("no addresses found"));
     return results.begin()->endpoint();
-  });
+  };
+  co_return co_await run_blocking(std::move(job));
 }
 
 asio::awaitable<ConnectOutcome> connect_with_deadline(asio::ip::tcp::endpoint ep,

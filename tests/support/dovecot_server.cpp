@@ -46,10 +46,9 @@ std::string conf_text(const std::filesystem::path& dir, const DovecotOptions& o,
   } else {
     c << "ssl = no\n";
   }
-  c << "service imap-login {\n  inet_listener imap {\n    port = " << imap << "\n  }\n"
-    << "  inet_listener imaps {\n    port = " << imaps << "\n";
-  if (o.tls) c << "    ssl = yes\n";
-  c << "  }\n}\n";
+  c << "service imap-login {\n  inet_listener imap {\n    port = " << imap << "\n  }\n";
+  if (o.tls) c << "  inet_listener imaps {\n    port = " << imaps << "\n    ssl = yes\n  }\n";
+  c << "}\n";
   return c.str();
 }
 
@@ -87,7 +86,7 @@ std::string DovecotServer::start() {
     auto started = process_.start({"dovecot", "-F", "-c", conf_path_.string()}, d / "stdout.log",
                                   d / "stderr.log");
     if (!started) return started.error();
-    bool up = wait_for_port(imap_port_, 5000) && wait_for_port(imaps, 5000);
+    bool up = wait_for_port(imap_port_, 5000) && (!options_.tls || wait_for_port(imaps, 5000));
     if (up && process_.running()) {
       imaps_port_ = options_.tls ? imaps : 0;
       return "";

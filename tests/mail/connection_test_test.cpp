@@ -1,0 +1,540 @@
+// Connection tests: the configurations line by line and the outcome tables,
+// then the whole commands against a real Dovecot and a real SMTP server on
+// 127.0.0.1, through the real curl (behind a wrapper that records the argument
+// list each run actually received).
+#include "mail/connection_test.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "runtime/runtime.hpp"
+#include "support/dovecot_server.hpp"
+#include "support/keyring_session.hpp"
+#include "support/server_process.hpp"
+#include "support/smtp_server.hpp"
+#include "support/temp_home.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+using testing::DovecotOptions;
+using testing::DovecotServer;
+using testing::ScopedEnv;
+using testing::SmtpMode;
+using testing::SmtpOptions;
+using testing::SmtpServer;
+using testing::TempDir;
+using testing::TempHome;
+
+const std::string kDot = " \u00B7 ";
+
+ConnectionTestArgs args_for(std::string host, uint16_t port, std::string security) {
+  ConnectionTestArgs a;
+  a.account_id = "acct-1";
+  a.host = std::move(host);
+  a.port = port;
+  a.security = std::move(security);
+  a.username = "alice";
+  return a;
+}
+
+// ---- the pure core --------------------------------------------------------
+
+TEST(ConnectionTestConfig, ImapLinesInOrder) {
+  auto a = args_for(" mail.example.org ", 143, "None");
+  a.allow_insecure_ssl = true;
+  auto text = imap_test_config(a, {.password = "p\"w", .token = std::nullopt}).text();
+  EXPECT_EQ(*text,
+            "url = \"imap://mail.example.org:143/\"\n"
+            "request = \"STATUS INBOX (MESSAGES UNSEEN)\"\n"
+            "max-time = 12\n"
+            "silent\n"
+            "show-error\n"
+            "user = \"alice:p\\\"w\"\n"
+            "ssl-reqd\n"
+            "insecure\n");
+  auto tls = args_for("h", 993, "SSL/TLS");
+  EXPECT_EQ(*imap_test_config(tls, {.password = "pw", .token = "tok"}).text(),
+            "url = \"imaps://h:993/\"\n"
+            "request = \"STATUS INBOX (MESSAGES UNSEEN)\"\n"
+            "max-time = 12\n"
+            "silent\n"
+            "show-error\n"
+            "oauth2-bearer = \"tok\"\n"
+            "user = \"alice\"\n");
+}
+
+TEST(ConnectionTestConfig, SmtpLinesInOrder) {
+  auto a = args_for("smtp.example.org", 587, "STARTTLS");
+  a.allow_insecure_ssl = false;
+  EXPECT_EQ(*smtp_test_config(a, {.password = "pw", .token = std::nullopt}).text(),
+            "url = \"smtp://smtp.example.org:587\"\n"
+            "max-time = 12\n"
+            "silent\n"
+            "show-error\n"
+            "user = \"alice:pw\"\n"
+            "ssl-reqd\n");
+  auto b = args_for("h", 465, "SSL/TLS");
+  b.allow_insecure_ssl = true;
+  EXPECT_EQ(*smtp_test_config(b, {.password = std::nullopt, .token = "t"}).text(),
+            "url = \"smtps://h:465\"\n"
+            "max-time = 12\n"
+            "silent\n"
+            "show-error\n"
+            "oauth2-bearer = \"t\"\n"
+            "user = \"alice\"\n"
+            "insecure\n");
+}
+
+TEST(ConnectionTestConfig, LineBreakInAnyValueRefuses) {
+  auto host = args_for("h\nx", 143, "None");
+  EXPECT_TRUE(imap_test_config(host, {.password = "pw", .token = std::nullopt}).refused());
+  auto user = args_for("h", 587, "None");
+  user.username = "al\rice";
+  EXPECT_TRUE(smtp_test_config(user, {.password = "pw", .token = std::nullopt}).refused());
+  auto ok = args_for("h", 587, "None");
+  EXPECT_TRUE(smtp_test_config(ok, {.password = std::nullopt, .token = "t\n"}).refused());
+}
+
+TEST(ConnectionTestResultJson, KeysInOrderCompact) {
+  ConnectionTestResult r{true, 42, "a \"b\" \u00B7 c", false};
+  EXPECT_EQ(to_compact_json(encode_connection_test_result(r)),
+            "{\"ok\":true,\"latency_ms\":42,\"status_message\":\"a \\\"b\\\" \u00B7 c\","
+            "\"authenticated\":false}");
+}
+
+CurlRun finished(int code, std::string out, std::string err) {
+  return CurlRun{true, code, std::move(out), std::move(err)};
+}
+
+ConnectionTestFindings ran(CurlRun run) {
+  return {.reachable = true,
+          .has_credentials = true,
+          .probe_ms = 3,
+          .run_ms = 70,
+          .run = std::move(run),
+          .refusal = ""};
+}
+
+TEST(ConnectionTestOutcome, ImapTable) {
+  auto a = args_for(" host ", 143, "None");
+  struct Case {
+    ConnectionTestFindings f;
+    ConnectionTestResult want;
+  };
+  const Case cases[] = {
+      {{.reachable = false, .probe_ms = 5},
+       {false, 5, "TCP connection to  host :143 failed or timed out.", false}},
+      {{.reachable = true, .has_credentials = false, .probe_ms = 4},
+       {true, 4,
+        "TCP socket reachable (4 ms)" + kDot + "Awaiting IMAP credentials to verify INBOX.",
+        false}},
+      {ran(finished(67, "", " curl: (67) Login denied\n")),
+       {false, 70, "Socket reachable (3 ms), IMAP auth failed: curl: (67) Login denied", false}},
+      {{.reachable = true, .has_credentials = true, .probe_ms = 3, .run_ms = 4, .refusal = "R"},
+       {false, 4, "Socket reachable (3 ms), IMAP auth failed: R", false}},
+      {ran(finished(0, "* STATUS INBOX (MESSAGES 3 UNSEEN 2)\r\n", "")),
+       {true, 70,
+        "TLS + IMAP Auth Verified (70 ms)" + kDot + "* STATUS INBOX (MESSAGES 3 UNSEEN 2)", true}},
+      {ran(finished(0, " \n", "")),
+       {true, 70, "TLS + IMAP Auth Verified (70 ms)" + kDot + "INBOX Ready", true}},
+      // Killed by a signal: a failed run.
+      {ran(CurlRun{false, -1, "", ""}),
+       {false, 70, "Socket reachable (3 ms), IMAP auth failed: ", false}},
+  };
+  for (const auto& c : cases) {
+    auto got = judge_imap_test(a, c.f);
+    EXPECT_EQ(got.ok, c.want.ok) << c.want.status_message;
+    EXPECT_EQ(got.latency_ms, c.want.latency_ms) << c.want.status_message;
+    EXPECT_EQ(got.status_message, c.want.status_message);
+    EXPECT_EQ(got.authenticated, c.want.authenticated) << c.want.status_message;
+  }
+}
+
+TEST(ConnectionTestOutcome, SmtpTable) {
+  auto a = args_for("smtp.host", 2525, "None");
+  const std::string responsive =
+      "SMTP TLS socket responsive (70 ms)" + kDot + "Ready for dispatch.";
+  struct Case {
+    ConnectionTestFindings f;
+    ConnectionTestResult want;
+  };
+  const Case cases[] = {
+      {{.reachable = false, .probe_ms = 5},
+       {false, 5, "TCP connection to SMTP server smtp.host:2525 failed or timed out.", false}},
+      {{.reachable = true, .has_credentials = false, .probe_ms = 4},
+       {true, 4, "SMTP socket reachable (4 ms). Awaiting SMTP password to verify AUTH.", false}},
+      {ran(finished(0, "214 help", "")),
+       {true, 70, "SMTP TLS Connection & Handshake Verified (70 ms)", true}},
+      {ran(finished(67, "", "curl: (67) Login denied")),
+       {false, 70, "SMTP socket reached (3 ms), Authentication failed: curl: (67) Login denied",
+        false}},
+      {ran(finished(67, "", "AUTHENTICATION Refused")),
+       {false, 70, "SMTP socket reached (3 ms), Authentication failed: AUTHENTICATION Refused",
+        false}},
+      {ran(finished(8, "", "curl: (8) 535 nope")),
+       {false, 70, "SMTP socket reached (3 ms), Authentication failed: curl: (8) 535 nope", false}},
+      {ran(finished(8, "", "curl: (8) Command failed: 500")), {true, 70, responsive, true}},
+      {ran(finished(60, "", "curl: (60) SSL certificate problem: self-signed certificate")),
+       {false, 70,
+        "SMTP socket reached (3 ms), SMTP handshake failed: curl: (60) SSL certificate problem: "
+        "self-signed certificate",
+        false}},
+      {ran(finished(28, "", "curl: (28) Operation timed out")),
+       {false, 70,
+        "SMTP socket reached (3 ms), SMTP handshake failed: curl: (28) Operation timed out",
+        false}},
+      {{.reachable = true, .has_credentials = true, .probe_ms = 3, .run_ms = 4, .refusal = "R"},
+       {false, 4, "SMTP socket reached (3 ms), Authentication failed: R", false}},
+  };
+  for (const auto& c : cases) {
+    auto got = judge_smtp_test(a, c.f);
+    EXPECT_EQ(got.ok, c.want.ok) << c.want.status_message;
+    EXPECT_EQ(got.latency_ms, c.want.latency_ms) << c.want.status_message;
+    EXPECT_EQ(got.status_message, c.want.status_message);
+    EXPECT_EQ(got.authenticated, c.want.authenticated) << c.want.status_message;
+  }
+}
+
+// ---- the commands against real servers -------------------------------------
+
+// `curl` first on PATH: records the argument list it was given, one run per
+// line, then becomes the real curl.
+class CurlArgvLog {
+ public:
+  CurlArgvLog() : path_("PATH", dir_.path().string() + ":" + std::getenv("PATH")) {
+    testing::write_file(dir_.path() / "curl",
+                        "#!/bin/sh\n"
+                        "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.argv\"\n"
+                        "echo >> \"$0.argv\"\n"
+                        "exec /usr/bin/curl \"$@\"\n",
+                        0755);
+  }
+  std::string log() const { return testing::read_file(dir_.path() / "curl.argv"); }
+
+ private:
+  TempDir dir_;
+  ScopedEnv path_;
+};
+
+struct Answer {
+  bool ok;
+  uint64_t latency_ms;
+  std::string status_message;
+  bool authenticated;
+};
+
+Answer answer_of(const CommandResult& r) {
+  EXPECT_TRUE(r.has_value()) << r.error();
+  if (!r) return {};
+  const auto& j = *r;
+  return {j.at("ok").get<bool>(), j.at("latency_ms").get<uint64_t>(),
+          j.at("status_message").get<std::string>(), j.at("authenticated").get<bool>()};
+}
+
+// Every case runs without a reachable secret service and with an empty HOME,
+// so only what the test gives counts.
+class RealServerTest : public ::testing::Test {
+ protected:
+  TempHome home_;
+  ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.path() / "no-bus").string()};
+  CurlArgvLog curl_;
+
+  Answer imap(ConnectionTestArgs a) {
+    return answer_of(runtime::block_on(imap_test_connection(std::move(a))));
+  }
+  Answer smtp(ConnectionTestArgs a) {
+    return answer_of(runtime::block_on(smtp_test_connection(std::move(a))));
+  }
+  // Each run got "-K -" and nothing else: no secret on any command line.
+  void expect_runs(int n) {
+    std::string want;
+    for (int i = 0; i < n; ++i) want += "[-K][-]\n";
+    EXPECT_EQ(curl_.log(), want);
+  }
+};
+
+// The number in "(N ms)" after `prefix`.
+uint64_t ms_after(const std::string& text, const std::string& prefix) {
+  std::smatch m;
+  std::regex re(std::regex_replace(prefix, std::regex(R"([()+.*?\[\]])"), R"(\$&)") +
+                R"(\((\d+) ms\))");
+  if (!std::regex_search(text, m, re)) {
+    ADD_FAILURE() << "no '" << prefix << "(N ms)' in: " << text;
+    return 0;
+  }
+  return std::stoull(m[1]);
+}
+
+class ImapConnectionTest : public RealServerTest {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new DovecotServer();
+    ASSERT_EQ(server_->error(), "");
+    ASSERT_TRUE(server_->save_message("alice", "From: a@b.example\r\nSubject: one\r\n\r\nhi\r\n"));
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ASSERT_NE(server_, nullptr); }
+  static DovecotServer* server_;
+};
+DovecotServer* ImapConnectionTest::server_ = nullptr;
+
+TEST_F(ImapConnectionTest, VerifiedShowsTheStatusLine) {
+  auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+  a.password = "alice-pass";
+  a.allow_insecure_ssl = true;
+  auto r = imap(a);
+  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.authenticated);
+  EXPECT_NE(r.status_message.find(kDot + "* STATUS INBOX (MESSAGES 1 UNSEEN 1)"), std::string::npos)
+      << r.status_message;
+  EXPECT_EQ(ms_after(r.status_message, "TLS + IMAP Auth Verified "), r.latency_ms);
+  expect_runs(1);
+}
+
+TEST_F(ImapConnectionTest, HostWithBlanksIsTrimmedForProbeAndUrl) {
+  auto a = args_for("  127.0.0.1\t", server_->imaps_port(), "SSL/TLS");
+  a.password = "alice-pass";
+  a.allow_insecure_ssl = true;
+  auto r = imap(a);
+  EXPECT_TRUE(r.ok) << r.status_message;
+  EXPECT_TRUE(r.authenticated);
+}
+
+TEST_F(ImapConnectionTest, WrongPasswordFails) {
+  auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+  a.password = "wrong-pass";
+  a.allow_insecure_ssl = true;
+  auto r = imap(a);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.authenticated);
+  EXPECT_NE(r.status_message.find("IMAP auth failed: curl: (67) Login denied"), std::string::npos)
+      << r.status_message;
+  EXPECT_LE(ms_after(r.status_message, "Socket reachable "), r.latency_ms);
+  expect_runs(1);
+}
+
+TEST_F(ImapConnectionTest, SelfSignedCertificateNeedsAllowInsecure) {
+  auto a = args_for("127.0.0.1", server_->imaps_port(), "SSL/TLS");
+  a.password = "alice-pass";
+  auto strict = imap(a);
+  EXPECT_FALSE(strict.ok);
+  EXPECT_NE(strict.status_message.find("IMAP auth failed: curl: (60)"), std::string::npos)
+      << strict.status_message;
+  a.allow_insecure_ssl = true;
+  auto relaxed = imap(a);
+  EXPECT_TRUE(relaxed.ok) << relaxed.status_message;
+}
+
+TEST_F(ImapConnectionTest, ClosedPortGivesTheTcpRow) {
+  uint16_t port = testing::find_free_port();
+  auto a = args_for(" 127.0.0.1 ", port, "None");
+  a.password = "alice-pass";
+  auto r = imap(a);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.authenticated);
+  EXPECT_EQ(r.status_message,
+            "TCP connection to  127.0.0.1 :" + std::to_string(port) + " failed or timed out.");
+  expect_runs(0);
+}
+
+TEST_F(ImapConnectionTest, NoCredentialsAwaitsWithoutARun) {
+  for (std::optional<std::string> pw :
+       {std::optional<std::string>(), std::optional<std::string>(" \t ")}) {
+    auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+    a.password = pw;
+    auto r = imap(a);
+    EXPECT_TRUE(r.ok);
+    EXPECT_FALSE(r.authenticated);
+    EXPECT_EQ(r.status_message, "TCP socket reachable (" + std::to_string(r.latency_ms) + " ms)" +
+                                    kDot + "Awaiting IMAP credentials to verify INBOX.");
+  }
+  expect_runs(0);
+}
+
+TEST_F(ImapConnectionTest, TokenIsUsedOverAPassword) {
+  // Dovecot accepts a bearer token equal to the user's passdb password.
+  auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+  a.password = "wrong-pass";
+  a.oauth_token = "alice-pass";
+  a.allow_insecure_ssl = true;
+  auto r = imap(a);
+  EXPECT_TRUE(r.ok) << r.status_message;
+  EXPECT_TRUE(r.authenticated);
+  EXPECT_NE(server_->log().find("method=OAUTHBEARER"), std::string::npos) << server_->log();
+  expect_runs(1);
+}
+
+TEST_F(ImapConnectionTest, LineBreakInPasswordStartsNoRun) {
+  auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+  a.password = "alice-pass\nsecret";
+  auto r = imap(a);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.authenticated);
+  EXPECT_NE(r.status_message.find("IMAP auth failed: " + std::string(kLineBreakRefusal)),
+            std::string::npos)
+      << r.status_message;
+  EXPECT_EQ(r.status_message.find("secret"), std::string::npos);
+  expect_runs(0);
+}
+
+TEST_F(ImapConnectionTest, MissingCurlIsAnErrorNotARecord) {
+  TempDir empty;
+  ScopedEnv path("PATH", empty.path().string());
+  auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+  a.password = "alice-pass";
+  auto r = runtime::block_on(imap_test_connection(a));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().find("(os error 2)"), std::string::npos) << r.error();
+}
+
+TEST(ImapWithoutTls, StarttlsRequiredButNotOffered) {
+  TempHome home;
+  DovecotServer server(DovecotOptions{.users = {{"alice", "alice-pass"}}, .tls = false});
+  ASSERT_EQ(server.error(), "");
+  // Port 143-style rule: "None" on a plain port other than 143 would not ask
+  // for TLS, so ask for it by the setting.
+  auto a = args_for("127.0.0.1", server.imap_port(), "STARTTLS");
+  a.password = "alice-pass";
+  auto r = answer_of(runtime::block_on(imap_test_connection(a)));
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.status_message.find("curl: (64) STARTTLS not available."), std::string::npos)
+      << r.status_message;
+}
+
+TEST(ImapStoredSecret, StoredPasswordUsedWhenArgumentIsBlank) {
+  auto keyring = testing::KeyringSession::start();
+  ASSERT_TRUE(keyring.has_value()) << keyring.error();
+  ASSERT_TRUE((*keyring)->store_password("acct-1", "alice-pass"));
+  DovecotServer server;
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.imap_port(), "STARTTLS");
+  a.password = "   ";
+  a.allow_insecure_ssl = true;
+  auto r = answer_of(runtime::block_on(imap_test_connection(a)));
+  EXPECT_TRUE(r.ok) << r.status_message;
+  EXPECT_TRUE(r.authenticated);
+  // A stored token wins over the stored password.
+  ASSERT_TRUE((*keyring)->store_password("acct-2", "wrong-pass"));
+  ASSERT_TRUE((*keyring)->store_token("acct-2", "alice-pass"));
+  a.account_id = "acct-2";
+  a.password.reset();
+  auto t = answer_of(runtime::block_on(imap_test_connection(a)));
+  EXPECT_TRUE(t.ok) << t.status_message;
+}
+
+class SmtpConnectionTest : public RealServerTest {};
+
+TEST_F(SmtpConnectionTest, VerifiedOverStarttls) {
+  SmtpServer server({.mode = SmtpMode::starttls});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.port(), "STARTTLS");
+  a.password = "alice-pass";
+  a.allow_insecure_ssl = true;
+  auto r = smtp(a);
+  EXPECT_TRUE(r.ok) << r.status_message;
+  EXPECT_TRUE(r.authenticated);
+  EXPECT_EQ(r.status_message,
+            "SMTP TLS Connection & Handshake Verified (" + std::to_string(r.latency_ms) + " ms)");
+  EXPECT_TRUE(server.received().empty());
+  expect_runs(1);
+}
+
+TEST_F(SmtpConnectionTest, WrongPasswordIsAFailure) {
+  SmtpServer server({.mode = SmtpMode::tls});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.port(), "SSL/TLS");
+  a.password = "wrong-pass";
+  a.allow_insecure_ssl = true;
+  auto r = smtp(a);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.authenticated);
+  EXPECT_NE(r.status_message.find("Authentication failed: curl: (67) Login denied"),
+            std::string::npos)
+      << r.status_message;
+  EXPECT_LE(ms_after(r.status_message, "SMTP socket reached "), r.latency_ms);
+  expect_runs(1);
+}
+
+TEST_F(SmtpConnectionTest, CertificateFailureIsAFailure) {
+  SmtpServer server({.mode = SmtpMode::tls});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.port(), "SSL/TLS");
+  a.password = "alice-pass";
+  auto r = smtp(a);
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.authenticated);
+  EXPECT_NE(r.status_message.find("SMTP handshake failed: curl: (60)"), std::string::npos)
+      << r.status_message;
+}
+
+TEST_F(SmtpConnectionTest, MissingStarttlsIsAFailure) {
+  SmtpServer server({.mode = SmtpMode::plain});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.port(), "STARTTLS");
+  a.password = "alice-pass";
+  auto r = smtp(a);
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.status_message.find("SMTP handshake failed: curl: (64)"), std::string::npos)
+      << r.status_message;
+}
+
+TEST_F(SmtpConnectionTest, RefusedCommandAfterLoginIsResponsive) {
+  SmtpServer server({.mode = SmtpMode::starttls, .disabled_commands = {"HELP"}});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for(" 127.0.0.1 ", server.port(), "STARTTLS");
+  a.password = "alice-pass";
+  a.allow_insecure_ssl = true;
+  auto r = smtp(a);
+  EXPECT_TRUE(r.ok);
+  EXPECT_TRUE(r.authenticated);
+  EXPECT_EQ(r.status_message, "SMTP TLS socket responsive (" + std::to_string(r.latency_ms) +
+                                  " ms)" + kDot + "Ready for dispatch.");
+}
+
+TEST_F(SmtpConnectionTest, BearerTokenLogsIn) {
+  SmtpServer server({.mode = SmtpMode::tls, .token = "tok-123"});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.port(), "SSL/TLS");
+  a.password = "wrong-pass";
+  a.oauth_token = "tok-123";
+  a.allow_insecure_ssl = true;
+  auto r = smtp(a);
+  EXPECT_TRUE(r.ok) << r.status_message;
+  EXPECT_TRUE(r.authenticated);
+  expect_runs(1);
+}
+
+TEST_F(SmtpConnectionTest, NoCredentialsClosedPortAndRefusal) {
+  SmtpServer server({.mode = SmtpMode::starttls});
+  ASSERT_EQ(server.error(), "");
+  auto awaiting = smtp(args_for("127.0.0.1", server.port(), "STARTTLS"));
+  EXPECT_TRUE(awaiting.ok);
+  EXPECT_FALSE(awaiting.authenticated);
+  EXPECT_EQ(awaiting.status_message, "SMTP socket reachable (" +
+                                         std::to_string(awaiting.latency_ms) +
+                                         " ms). Awaiting SMTP password to verify AUTH.");
+
+  uint16_t closed = testing::find_free_port();
+  auto tcp = smtp(args_for("127.0.0.1 ", closed, "None"));
+  EXPECT_FALSE(tcp.ok);
+  EXPECT_EQ(tcp.status_message, "TCP connection to SMTP server 127.0.0.1 :" +
+                                    std::to_string(closed) + " failed or timed out.");
+
+  auto bad = args_for("127.0.0.1", server.port(), "STARTTLS");
+  bad.oauth_token = "tok\r\n";
+  auto refused = smtp(bad);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_FALSE(refused.authenticated);
+  EXPECT_NE(refused.status_message.find("Authentication failed: " + std::string(kLineBreakRefusal)),
+            std::string::npos)
+      << refused.status_message;
+  expect_runs(0);
+}
+
+}  // namespace
+}  // namespace pendrel::mail
