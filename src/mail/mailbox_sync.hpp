@@ -4,9 +4,12 @@
 
 #include <asio/awaitable.hpp>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "mail/mailbox_sync_core.hpp"
 #include "text/json.hpp"
 
 namespace pendrel::mail {
@@ -23,6 +26,17 @@ struct SyncArgs {
   std::optional<std::string> oauth_token;
 };
 
+// The command: answers a SyncResult, or an error text when the IMAP task
+// itself cannot complete.
 asio::awaitable<CommandResult> imap_sync_account(SyncArgs args);
+
+// The command's body, run as its task.
+asio::awaitable<CommandResult> run_imap_sync(SyncArgs args);
+
+// The IMAP work (blocking; the curl runs one after another): list the inbox,
+// fetch the selected UIDs newest first and parse them, leaving the messages'
+// read state as it was. The error is the list run's error text.
+std::expected<std::vector<SyncedEmail>, std::string> fetch_imap_messages(
+    const ImapTarget& target, const std::string& account_id, size_t limit);
 
 }  // namespace pendrel::mail

@@ -1,0 +1,146 @@
+#include "mail/mailbox_sync_core.hpp"
+
+#include <algorithm>
+
+#include "mail/message_parser.hpp"
+#include "mail/white_space_scan.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+constexpr long long sync_max_time = 15;
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Splits at Unicode white space, calling f for each non-empty piece.
+template <class F>
+void for_each_word(std::string_view s, F f) {
+  size_t i = 0, start = 0;
+  while (i < s.size()) {
+    if (const size_t ws = white_space_length(s, i)) {
+      if (i > start) f(s.substr(start, i - start));
+      i += ws;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (i > start) f(s.substr(start, i - start));
+}
+
+std::vector<std::string> recipient_addresses(const HeaderMap& h, const std::string& name) {
+  std::vector<std::string> out;
+  const std::string* value = find_header(h, name);
+  if (!value) return out;
+  std::string_view rest(*value);
+  while (true) {
+    const size_t comma = rest.find(',');
+    ParsedAddress a = parse_address(rest.substr(0, comma));
+    if (!a.address.empty()) out.push_back(std::move(a.address));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+void add_run_lines(CurlConfig& c, const ImapTarget& t) {
+  c.number("max-time", sync_max_time).flag("silent").flag("show-error");
+  add_auth_lines(c, t.username, t.token, t.password);
+  add_tls_lines(c, MailProtocol::imap, t.scheme, t.port, t.security, t.allow_insecure);
+}
+
+}  // namespace
+
+size_t sync_limit(std::optional<uint64_t> max_messages) {
+  const uint64_t n = max_messages.value_or(15);
+  return static_cast<size_t>(std::clamp<uint64_t>(n, 1, 50));
+}
+
+std::vector<std::string> search_uids(std::string_view output) {
+  std::vector<std::string> uids;
+  size_t pos = 0;
+  while (pos <= output.size()) {
+    const size_t lf = output.find('\n', pos);
+    std::string_view line =
+        output.substr(pos, lf == std::string_view::npos ? std::string_view::npos : lf - pos);
+    if (!line.empty() && line.back() == '\r' && lf != std::string_view::npos) line.remove_suffix(1);
+    if (line.starts_with("* SEARCH")) {
+      for_each_word(line.substr(8), [&](std::string_view w) {
+        if (all_digits(w)) uids.emplace_back(w);
+      });
+    }
+    if (lf == std::string_view::npos) break;
+    pos = lf + 1;
+  }
+  return uids;
+}
+
+std::vector<std::string> select_uids(const std::vector<std::string>& listed, size_t limit) {
+  const size_t keep = std::min(limit, listed.size());
+  return std::vector<std::string>(listed.rbegin(), listed.rbegin() + static_cast<long>(keep));
+}
+
+CurlConfig inbox_command_config(const ImapTarget& t, std::string_view request) {
+  CurlConfig c;
+  c.quoted("url", mail_url(t.scheme, t.host, t.port, "/INBOX"));
+  c.quoted("request", request);
+  add_run_lines(c, t);
+  return c;
+}
+
+CurlConfig message_fetch_config(const ImapTarget& t, std::string_view uid) {
+  CurlConfig c;
+  c.quoted("url", mail_url(t.scheme, t.host, t.port, "/INBOX;UID=" + std::string(uid)));
+  add_run_lines(c, t);
+  return c;
+}
+
+SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
+                        std::string_view message) {
+  ParsedHeaders parsed = parse_message_headers(message);
+  const HeaderMap& h = parsed.headers;
+  MessageBodies bodies = extract_message_bodies(h, parsed.body);
+
+  SyncedEmail e;
+  e.id = "imap-" + account_id + "-" + std::string(uid);
+  e.account_id = account_id;
+  if (const std::string* from = find_header(h, "from")) {
+    ParsedAddress a = parse_address(*from);
+    e.from_name = std::move(a.name);
+    e.from_email = std::move(a.address);
+  } else {
+    e.from_name = unknown_sender_name;
+    e.from_email = unknown_sender_address;
+  }
+  e.to = recipient_addresses(h, "to");
+  e.cc = recipient_addresses(h, "cc");
+  const std::string* subject = find_header(h, "subject");
+  e.subject = subject ? decode_encoded_words(*subject) : std::string();
+  if (e.subject.empty()) e.subject = "(No Subject)";
+  e.preview = first_code_points(bodies.text, 140);
+  e.body_html = (bodies.html.empty() && !bodies.text.empty()) ? plain_text_to_html(bodies.text)
+                                                              : std::move(bodies.html);
+  e.body_text = std::move(bodies.text);
+  const std::string* date = find_header(h, "date");
+  e.date = date ? *date : std::string(fallback_message_date);
+  e.is_read = false;
+  e.folder = "inbox";
+  return e;
+}
+
+Json sync_result(const std::string& account_id, bool ok, std::string_view source,
+                 const std::string& status_message, const std::vector<SyncedEmail>& emails) {
+  Json j = Json::object();
+  j["account_id"] = account_id;
+  j["ok"] = ok;
+  j["source"] = source;
+  j["status_message"] = status_message;
+  Json list = Json::array();
+  for (const auto& e : emails) list.push_back(to_json(e));
+  j["emails"] = std::move(list);
+  return j;
+}
+
+}  // namespace pendrel::mail

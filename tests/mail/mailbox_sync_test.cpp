@@ -1,0 +1,169 @@
+// The decisions of a synchronisation without any server: limits, the search
+// answer, UID selection, configuration lines, and records built from raw
+// messages (including the fixture messages under tests/fixtures/messages).
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "mail/mailbox_sync_core.hpp"
+#include "mail/message_parser.hpp"
+#include "support/temp_home.hpp"
+#include "text/text.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+TEST(SyncLimit, DefaultsAndBounds) {
+  const std::pair<std::optional<uint64_t>, size_t> cases[] = {
+      {std::nullopt, 15}, {0, 1}, {1, 1}, {3, 3}, {50, 50}, {51, 50}, {UINT64_MAX, 50}};
+  for (const auto& [given, limit] : cases) EXPECT_EQ(sync_limit(given), limit);
+}
+
+TEST(SearchUids, JoinsSearchLinesAndSkipsTheRest) {
+  EXPECT_THAT(search_uids("* SEARCH 1 2 3\r\n"), ElementsAre("1", "2", "3"));
+  EXPECT_THAT(search_uids("* SEARCH 4 x5 6\r\n* search 7\r\nA OK\r\n* SEARCH 8\t9\r\n"),
+              ElementsAre("4", "6", "8", "9"));
+  EXPECT_THAT(search_uids("* SEARCH\r\n"), IsEmpty());
+  EXPECT_THAT(search_uids(""), IsEmpty());
+  EXPECT_THAT(search_uids(" * SEARCH 1\n* SEARCH -2 +3 10"), ElementsAre("10"));
+}
+
+TEST(SelectUids, KeepsTheLastNewestFirst) {
+  std::vector<std::string> ten;
+  for (int i = 1; i <= 10; ++i) ten.push_back(std::to_string(i));
+  EXPECT_THAT(select_uids(ten, 3), ElementsAre("10", "9", "8"));
+  EXPECT_THAT(select_uids({"5", "7"}, 15), ElementsAre("7", "5"));
+  EXPECT_THAT(select_uids({}, 15), IsEmpty());
+}
+
+ImapTarget target(uint16_t port, std::string security) {
+  ImapTarget t;
+  t.host = "  mail.example.test \t";
+  t.port = port;
+  t.security = std::move(security);
+  t.username = "jo";
+  t.scheme = mail_scheme(MailProtocol::imap, port, t.security);
+  return t;
+}
+
+TEST(SyncConfig, ListAndFetchLinesInOrder) {
+  ImapTarget t = target(1143, "STARTTLS");
+  t.password = "p\"w";
+  t.allow_insecure = true;
+  EXPECT_EQ(inbox_command_config(t, "UID SEARCH ALL").text().value(),
+            "url = \"imap://mail.example.test:1143/INBOX\"\n"
+            "request = \"UID SEARCH ALL\"\n"
+            "max-time = 15\nsilent\nshow-error\n"
+            "user = \"jo:p\\\"w\"\n"
+            "ssl-reqd\ninsecure\n");
+  EXPECT_EQ(message_fetch_config(t, "42").text().value(),
+            "url = \"imap://mail.example.test:1143/INBOX;UID=42\"\n"
+            "max-time = 15\nsilent\nshow-error\n"
+            "user = \"jo:p\\\"w\"\n"
+            "ssl-reqd\ninsecure\n");
+}
+
+TEST(SyncConfig, SchemeAndTokenRules) {
+  ImapTarget implicit = target(993, "None");
+  implicit.token = "tok";
+  implicit.password = "ignored";
+  EXPECT_EQ(message_fetch_config(implicit, "1").text().value(),
+            "url = \"imaps://mail.example.test:993/INBOX;UID=1\"\n"
+            "max-time = 15\nsilent\nshow-error\n"
+            "oauth2-bearer = \"tok\"\nuser = \"jo\"\n");
+  ImapTarget broken = target(143, "None");
+  broken.password = "a\nb";
+  auto refused = inbox_command_config(broken, "UID SEARCH ALL").text();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), kLineBreakRefusal);
+}
+
+// ---- records ------------------------------------------------------------
+
+TEST(ImapRecord, FallbacksForMissingHeaders) {
+  SyncedEmail e = imap_record("acc", "7", "X-Other: 1\r\n\r\nplain & simple");
+  EXPECT_EQ(e.id, "imap-acc-7");
+  EXPECT_EQ(e.account_id, "acc");
+  EXPECT_EQ(e.from_name, "Unknown Sender");
+  EXPECT_EQ(e.from_email, unknown_sender_address);
+  EXPECT_THAT(e.to, IsEmpty());
+  EXPECT_THAT(e.cc, IsEmpty());
+  EXPECT_EQ(e.subject, "(No Subject)");
+  EXPECT_EQ(e.date, "2026-10-16T09:00:00Z");
+  EXPECT_EQ(e.body_text, "plain & simple");
+  EXPECT_EQ(e.body_html, plain_text_to_html("plain & simple"));
+  EXPECT_FALSE(e.is_read);
+  EXPECT_EQ(e.folder, "inbox");
+}
+
+TEST(ImapRecord, HeadersPassedOnAsTheRulesSay) {
+  SyncedEmail e = imap_record("a", "1",
+                              "From: \"Lab North\" <lab@x.test>\n"
+                              "To: \"Doe, Jane\" <jane@x.test>, <>, bob@x.test\n"
+                              "Cc: c@x.test\n"
+                              "Subject: =?UTF-8?Q??=\n"
+                              "Date: not a date at all\n"
+                              "Content-Type: text/html\n\n<p>Only <b>html</b></p>");
+  EXPECT_EQ(e.from_name, "Lab North");
+  EXPECT_EQ(e.from_email, "lab@x.test");
+  // Quotes are not respected when splitting: "Doe" becomes an address.
+  EXPECT_THAT(e.to, ElementsAre("Doe", "jane@x.test", "bob@x.test"));
+  EXPECT_THAT(e.cc, ElementsAre("c@x.test"));
+  EXPECT_EQ(e.subject, "(No Subject)");
+  EXPECT_EQ(e.date, "not a date at all");
+  EXPECT_EQ(e.body_text, "Only html");
+  EXPECT_EQ(e.preview, "Only html");
+  EXPECT_EQ(e.body_html, "<p>Only <b>html</b></p>");
+}
+
+TEST(ImapRecord, EmptyDateStaysEmptyAndPreviewIsCutAtCodePoints) {
+  std::string body;
+  for (int i = 0; i < 150; ++i) body += "\u00e9";
+  SyncedEmail e = imap_record("a", "1", "Date:\nSubject: s\n\n" + body);
+  EXPECT_EQ(e.date, "");
+  EXPECT_EQ(e.preview.size(), 280u);  // 140 two-byte characters
+  EXPECT_EQ(e.preview, body.substr(0, 280));
+}
+
+TEST(SyncResult, KeysInOrder) {
+  SyncedEmail e = imap_record("a", "1", "From: f@x\nSubject: s\nDate: d\n\nt");
+  Json j = sync_result("a", true, "imap", "m", {e});
+  EXPECT_TRUE(
+      to_compact_json(j).starts_with("{\"account_id\":\"a\",\"ok\":true,\"source\":\"imap\","
+                                     "\"status_message\":\"m\",\"emails\":[{"));
+  std::vector<std::string> keys;
+  for (auto& [k, v] : j["emails"][0].items()) keys.push_back(k);
+  EXPECT_THAT(keys,
+              ElementsAre("id", "account_id", "from_name", "from_email", "to", "cc", "subject",
+                          "preview", "body_html", "body_text", "date", "is_read", "folder"));
+}
+
+// ---- fixture messages ---------------------------------------------------
+
+// Each tests/fixtures/messages/NAME.eml has NAME.json holding the record
+// fields expected from it (id and account_id aside). The sync reads curl's
+// output as lossy UTF-8 before parsing, and so does this test.
+class MessageFixtures : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MessageFixtures, GiveTheirExpectedRecords) {
+  const auto dir = std::filesystem::path(PENDREL_SOURCE_DIR) / "tests/fixtures/messages";
+  const std::string name = GetParam();
+  ASSERT_TRUE(std::filesystem::exists(dir / (name + ".eml")));
+  Json expected = Json::parse(testing::read_file(dir / (name + ".json")));
+  const std::string raw = testing::read_file(dir / (name + ".eml"));
+  Json actual = to_json(imap_record("fx", "9", text::lossy_utf8(raw)));
+  EXPECT_EQ(actual["id"], "imap-fx-9");
+  for (auto& [key, value] : expected.items()) EXPECT_EQ(actual[key], value) << key;
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, MessageFixtures,
+                         ::testing::Values("nested_alternative_in_mixed", "base64_html",
+                                           "qp_soft_breaks", "invalid_utf8", "folded_headers_lf",
+                                           "html_only_related"));
+
+}  // namespace
+}  // namespace pendrel::mail
