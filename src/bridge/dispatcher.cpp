@@ -30,7 +30,9 @@ asio::awaitable<CommandResult> run_save_account_secret(const Args& a) {
   TRY(account_id, a.required_string("accountId"));
   TRY(secret, a.required_string("secret"));
   TRY(token, a.optional_oauth_token("oauthToken"));
-  co_return co_await credentials::save_account_secret({std::move(account_id), std::move(secret), std::move(token)});
+  // A named argument: g++ 12 destroys a braced temporary inside co_await twice.
+  credentials::SaveAccountSecretArgs args{std::move(account_id), std::move(secret), std::move(token)};
+  co_return co_await credentials::save_account_secret(std::move(args));
 }
 
 asio::awaitable<CommandResult> run_has_account_secrets(const Args& a) {

@@ -1,0 +1,202 @@
+// The secrets file's strict reading, its rewrite form and entry removal, the
+// token-set text and the failure sentence of a refused secret-tool run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "credentials/secret_store.hpp"
+#include "credentials/secret_tool.hpp"
+#include "credentials/secrets_file.hpp"
+#include "support/temp_home.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pendrel::credentials::format_secrets_text;
+using pendrel::credentials::OAuthToken;
+using pendrel::credentials::parse_secrets_text;
+using pendrel::credentials::remove_secrets_file_entry;
+using pendrel::credentials::SecretsMap;
+using pendrel::testing::read_file;
+using pendrel::testing::TempDir;
+using pendrel::testing::write_file;
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  std::optional<SecretsMap> expected;
+};
+
+class SecretsFileParse : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(SecretsFileParse, AcceptsOnlyOneObjectOfStrings) {
+  EXPECT_EQ(parse_secrets_text(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SecretsFileParse,
+    ::testing::Values(
+        ParseCase{"Plain", R"({"a":"one","b":"  "})", SecretsMap{{"a", "one"}, {"b", "  "}}},
+        ParseCase{"EmptyObject", "{}", SecretsMap{}},
+        ParseCase{"LastDuplicateWins", R"({"a":"1","b":"x","a":"2"})",
+                  SecretsMap{{"a", "2"}, {"b", "x"}}},
+        ParseCase{"WhiteSpaceAround", " \n{\"a\":\"1\"}\r\n\t ", SecretsMap{{"a", "1"}}},
+        ParseCase{"EscapesAndUnicode", R"({"\u00e9t\u00e9":"a\"b\\c","k":"\ud83d\ude00"})",
+                  SecretsMap{{"\xC3\xA9t\xC3\xA9", "a\"b\\c"}, {"k", "\xF0\x9F\x98\x80"}}},
+        ParseCase{"NumberValue", R"({"a":"1","b":2})", std::nullopt},
+        ParseCase{"NullValue", R"({"a":null})", std::nullopt},
+        ParseCase{"ObjectValue", R"({"a":{"b":"c"}})", std::nullopt},
+        ParseCase{"TrailingText", R"({"a":"1"} x)", std::nullopt},
+        ParseCase{"SecondObject", R"({"a":"1"}{})", std::nullopt},
+        ParseCase{"Array", R"(["a"])", std::nullopt}, ParseCase{"String", R"("a")", std::nullopt},
+        ParseCase{"Empty", "", std::nullopt}, ParseCase{"Truncated", R"({"a":"1")", std::nullopt},
+        ParseCase{"InvalidUtf8", "{\"a\":\"\xFF\"}", std::nullopt},
+        ParseCase{"LoneSurrogate", R"({"a":"\ud800"})", std::nullopt},
+        ParseCase{"ByteOrderMark", "\xEF\xBB\xBF{\"a\":\"1\"}", std::nullopt},
+        ParseCase{"Comment", "{\"a\":\"1\"} // c", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SecretsFileFormat, WritesOneEntryPerLineWithStandardEscapes) {
+  SecretsMap map{{"a", "x"}, {"b\"q", "\xC3\xA9\n\t\x01"}};
+  EXPECT_EQ(format_secrets_text(map),
+            "{\n  \"a\": \"x\",\n  \"b\\\"q\": \"\xC3\xA9\\n\\t\\u0001\"\n}");
+  EXPECT_EQ(parse_secrets_text(format_secrets_text(map)), map);
+  EXPECT_EQ(format_secrets_text({}), "{}");
+  EXPECT_EQ(format_secrets_text({{"only", "1"}}), "{\n  \"only\": \"1\"\n}");
+}
+
+class SecretsFileRemoval : public ::testing::Test {
+ protected:
+  fs::path file() const { return dir_.path() / ".secrets.json"; }
+  // Everything in the directory apart from the secrets file itself.
+  std::vector<std::string> strays() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir_.path()))
+      if (e.path() != file()) out.push_back(e.path().filename().string());
+    return out;
+  }
+  TempDir dir_;
+};
+
+TEST_F(SecretsFileRemoval, DropsTheEntryKeepsTheRestAndMakesTheFileOwnerOnly) {
+  write_file(file(), R"({"a":"one","b":"two","c":"th\"ree"})", 0644);
+  ASSERT_TRUE(remove_secrets_file_entry(file(), "b").has_value());
+  EXPECT_EQ(read_file(file()), "{\n  \"a\": \"one\",\n  \"c\": \"th\\\"ree\"\n}");
+  EXPECT_EQ(fs::status(file()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(strays().empty());
+
+  ASSERT_TRUE(remove_secrets_file_entry(file(), "a").has_value());
+  ASSERT_TRUE(remove_secrets_file_entry(file(), "c").has_value());
+  EXPECT_EQ(read_file(file()), "{}");
+}
+
+TEST_F(SecretsFileRemoval, WritesNothingWithoutAnEntryForTheId) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no file
+  };
+  for (const auto& c :
+       {Case{"other ids only", R"({"a":"one"})"}, Case{"empty entry of another id", R"({"a":""})"},
+        Case{"number value", R"({"gone":"x","n":1})"},
+        Case{"trailing text", R"({"gone":"x"} tail)"}, Case{"no file", {}}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file());
+    if (c.content) write_file(file(), *c.content, 0644);
+    struct stat before {};
+    ::stat(file().c_str(), &before);
+    ASSERT_TRUE(remove_secrets_file_entry(file(), "gone").has_value());
+    if (!c.content) {
+      EXPECT_FALSE(fs::exists(file()));
+      continue;
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(file().c_str(), &after), 0);
+    EXPECT_EQ(read_file(file()), *c.content);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0644u);
+    EXPECT_TRUE(strays().empty());
+  }
+}
+
+TEST_F(SecretsFileRemoval, FailedWriteAnswersTheOsErrorAndLeavesTheOldFile) {
+  const std::string original = R"({"a":"a long enough secret value","b":"another long value"})";
+  write_file(file(), original, 0600);
+  // A file-size limit below the rewrite's length makes the write itself fail.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 8;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = remove_secrets_file_entry(file(), "b");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "File too large (os error 27)");
+  EXPECT_EQ(read_file(file()), original);
+  EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(SecretsFileRemoval, AbsentDirectoryIsLeftAbsent) {
+  auto r = remove_secrets_file_entry(dir_.path() / "missing" / ".secrets.json", "a");
+  // Nothing to read means nothing to remove: no error, no directory made.
+  EXPECT_TRUE(r.has_value());
+  EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
+}
+
+struct TokenCase {
+  const char* name;
+  OAuthToken token;
+  std::string expected;
+};
+
+class TokenSetText : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(TokenSetText, IsCompactInFixedOrderWithoutAbsentMembers) {
+  EXPECT_EQ(pendrel::credentials::token_set_text(GetParam().token), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, TokenSetText,
+    ::testing::Values(
+        TokenCase{"AccessOnly", {"at", {}, {}, {}}, R"({"accessToken":"at"})"},
+        TokenCase{
+            "All",
+            {"at", "rt", "cid", "cs"},
+            R"({"accessToken":"at","refreshToken":"rt","clientId":"cid","clientSecret":"cs"})"},
+        TokenCase{"Gaps", {"at", {}, {}, "cs"}, R"({"accessToken":"at","clientSecret":"cs"})"},
+        TokenCase{"EmptyAndEscaped",
+                  {"", "r\"\n", {}, {}},
+                  R"({"accessToken":"","refreshToken":"r\"\n"})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RefusedText, IsTheTrimmedErrorOutputOrASentenceWithTheStatus) {
+  pendrel::process::ProcessOutput out;
+  out.exited = true;
+  out.exit_code = 1;
+  out.stderr_bytes = " \n secret-tool: Cannot create an item in a locked collection\n";
+  EXPECT_EQ(pendrel::credentials::refused_text(out),
+            "secret-tool: Cannot create an item in a locked collection");
+  out.stderr_bytes = "bad \xFF byte\n";
+  EXPECT_EQ(pendrel::credentials::refused_text(out), "bad \xEF\xBF\xBD byte");
+  out.stderr_bytes = " \n";
+  out.exit_code = 3;
+  EXPECT_EQ(pendrel::credentials::refused_text(out),
+            "The desktop secret service refused the operation (exit status 3).");
+  out.exited = false;
+  out.signal = 9;
+  EXPECT_EQ(pendrel::credentials::refused_text(out),
+            "The desktop secret service refused the operation (secret-tool ended by signal 9).");
+}
+
+}  // namespace
