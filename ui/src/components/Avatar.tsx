@@ -60,3 +60,5 @@ export function Avatar({ name, email, avatar, contacts, size = 'sm', className =
     </div>
   );
 }
+
+export default Avatar;
