@@ -1,0 +1,33 @@
+import { render, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+import { IsolatedHtmlFrame, frameDocument } from './IsolatedHtmlFrame';
+
+// jsdom renders no frames; the browser check in e2e/frame-isolation.mjs proves the
+// isolation itself. These pin the frame's attributes and document.
+describe('IsolatedHtmlFrame', () => {
+  it('grants same-origin and nothing else, and never inserts the HTML into the page', () => {
+    const html = '<p id="inside">Hi</p><script>window.parent.pwned = 1</script>';
+    render(<IsolatedHtmlFrame html={html} />);
+    const frame = screen.getByTitle('Message content') as HTMLIFrameElement;
+    expect(frame.tagName).toBe('IFRAME');
+    expect(frame.getAttribute('sandbox')).toBe('allow-same-origin');
+    expect(frame.getAttribute('srcdoc')).toContain(html);
+    expect(document.getElementById('inside')).toBeNull();
+    expect(document.querySelector('script')).toBeNull();
+    expect(frame).toHaveStyle({ width: '100%', height: '24px' });
+  });
+
+  it.each([
+    [false, '#0f172a', '#2563eb', 'light'],
+    [true, '#f1f5f9', '#60a5fa', 'dark'],
+  ])('writes the base rules for dark mode %s', (dark, text, link, scheme) => {
+    const doc = frameDocument('plain & simple', dark);
+    expect(doc).toContain('<base target="_blank">');
+    expect(doc).toContain("script-src 'none'");
+    expect(doc).toContain("form-action 'none'");
+    expect(doc).toContain('color:' + text);
+    expect(doc).toContain('a{color:' + link);
+    expect(doc).toContain('color-scheme:' + scheme);
+    expect(doc.endsWith('<body class="email-rendered-body">plain & simple</body></html>')).toBe(true);
+  });
+});

@@ -1,0 +1,129 @@
+// Shows message and signature HTML in a frame of its own. The sandbox grants
+// same-origin but never scripts: no script of the mail runs at all, so it cannot reach
+// the page, its storage or the command bridge, and without top-navigation, popup or
+// form rights it cannot move the page anywhere. Same-origin is what lets the page read
+// the frame's height (no script inside the frame is needed to size it) and catch link
+// clicks, which it opens through the desktop instead of inside the frame.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { openExternalUrl } from '../bridge/commands';
+
+export const frameSandbox = 'allow-same-origin';
+
+// Belt and braces behind the sandbox: even a browser that ignored it would run no
+// script, plugin, nested frame or form from the message.
+const framePolicy =
+  "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
+
+const sansStack =
+  "'Plus Jakarta Sans', system-ui, -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif";
+
+/** The frame's whole document: our base rules, then the message HTML as given. */
+export function frameDocument(html: string, darkMode: boolean): string {
+  const scheme = darkMode ? 'dark' : 'light';
+  const text = darkMode ? '#f1f5f9' : '#0f172a';
+  const link = darkMode ? '#60a5fa' : '#2563eb';
+  return (
+    '<!DOCTYPE html><html><head><meta charset="utf-8">' +
+    '<meta http-equiv="Content-Security-Policy" content="' +
+    framePolicy +
+    '">' +
+    '<base target="_blank">' +
+    '<style>:root{color-scheme:' +
+    scheme +
+    ';}html,body{margin:0;padding:0;background:transparent;}' +
+    'body{font-family:' +
+    sansStack +
+    ';font-size:14px;line-height:1.6;color:' +
+    text +
+    ';overflow-wrap:anywhere;}a{color:' +
+    link +
+    ';}img{max-width:100%;height:auto;}</style>' +
+    '</head><body class="email-rendered-body">' +
+    html +
+    '</body></html>'
+  );
+}
+
+function contentHeight(doc: Document): number {
+  const root = doc.documentElement;
+  const body = doc.body;
+  if (!root || !body) return 0;
+  return Math.ceil(Math.max(root.offsetHeight, body.scrollHeight));
+}
+
+const openableLink = /^(https?:|mailto:)/i;
+
+export interface IsolatedHtmlFrameProps {
+  html: string;
+  darkMode?: boolean;
+  title?: string;
+  className?: string;
+  /** Height shown before the content is measured, and the least height after. */
+  minHeight?: number;
+  /** Opens a web or mail link clicked inside the frame. */
+  onOpenLink?: (url: string) => void;
+}
+
+function openInDesktop(url: string) {
+  openExternalUrl(url).catch(() => undefined);
+}
+
+export function IsolatedHtmlFrame({
+  html,
+  darkMode = false,
+  title = 'Message content',
+  className = '',
+  minHeight = 24,
+  onOpenLink = openInDesktop,
+}: IsolatedHtmlFrameProps) {
+  const frameRef = useRef<HTMLIFrameElement>(null);
+  const observerRef = useRef<ResizeObserver | null>(null);
+  const openLinkRef = useRef(onOpenLink);
+  const [height, setHeight] = useState(minHeight);
+
+  useEffect(() => {
+    openLinkRef.current = onOpenLink;
+  }, [onOpenLink]);
+
+  const onLoad = useCallback(() => {
+    const doc = frameRef.current?.contentDocument;
+    observerRef.current?.disconnect();
+    observerRef.current = null;
+    if (!doc || !doc.body) return;
+    const measure = () => setHeight(Math.max(minHeight, contentHeight(doc)));
+    measure();
+    if (typeof ResizeObserver !== 'undefined') {
+      // Images that load late, or a narrower pane, change the height after load.
+      const observer = new ResizeObserver(measure);
+      observer.observe(doc.documentElement);
+      observer.observe(doc.body);
+      observerRef.current = observer;
+    }
+    doc.addEventListener('click', (event) => {
+      const target = event.target as Element | null;
+      const anchor = target?.closest?.('a[href]') as HTMLAnchorElement | null;
+      if (!anchor) return;
+      event.preventDefault();
+      if (openableLink.test(anchor.href)) openLinkRef.current(anchor.href);
+    });
+  }, [minHeight]);
+
+  useEffect(() => () => observerRef.current?.disconnect(), []);
+
+  return (
+    <iframe
+      ref={frameRef}
+      title={title}
+      sandbox={frameSandbox}
+      srcDoc={frameDocument(html, darkMode)}
+      referrerPolicy="no-referrer"
+      onLoad={onLoad}
+      className={'block w-full border-0 ' + className}
+      // The same scheme inside and out keeps the frame's canvas transparent.
+      style={{ width: '100%', height, border: 0, colorScheme: darkMode ? 'dark' : 'light' }}
+    />
+  );
+}
+
+export default IsolatedHtmlFrame;
