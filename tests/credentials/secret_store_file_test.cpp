@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "credentials/secret_store.hpp"
 #include "credentials/secret_tool.hpp"
@@ -152,6 +154,36 @@ TEST_F(SecretsFileRemoval, AbsentDirectoryIsLeftAbsent) {
   // Nothing to read means nothing to remove: no error, no directory made.
   EXPECT_TRUE(r.has_value());
   EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
+}
+
+TEST_F(SecretsFileRemoval, SomethingOtherThanAFileAtThePathCountsAsEmpty) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+  // Opening a FIFO for reading would wait for a writer; this must not.
+  EXPECT_TRUE(pendrel::credentials::load_secrets_file(file()).empty());
+  EXPECT_TRUE(remove_secrets_file_entry(file(), "a").has_value());
+  EXPECT_TRUE(fs::is_fifo(file()));
+  fs::remove(file());
+  fs::create_directory(file());
+  EXPECT_TRUE(pendrel::credentials::load_secrets_file(file()).empty());
+  EXPECT_TRUE(remove_secrets_file_entry(file(), "a").has_value());
+  EXPECT_TRUE(fs::is_directory(file()));
+}
+
+TEST_F(SecretsFileRemoval, ConcurrentRemovalsLoseNoUpdate) {
+  SecretsMap map{{"keep", "k"}};
+  for (int i = 0; i < 40; ++i) map["id" + std::to_string(i)] = "secret" + std::to_string(i);
+  write_file(file(), format_secrets_text(map), 0600);
+  // Each thread drops its own entries; unserialised rewrites would bring
+  // entries back that another thread had already dropped.
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = t; i < 40; i += 4)
+        EXPECT_TRUE(remove_secrets_file_entry(file(), "id" + std::to_string(i)).has_value());
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(read_file(file()), "{\n  \"keep\": \"k\"\n}");
+  EXPECT_TRUE(strays().empty());
 }
 
 struct TokenCase {
