@@ -1,10 +1,530 @@
-import logoUrl from './screens/logo';
+// The page's root: all state, the start-up calls, saving, the shortcuts, the toasts and
+// the wiring of every screen. What the mailbox operations do lives in mailboxActions.
+
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { probeAiServer, defaultAiHost } from './ai/client';
+import { defaultAiConfig } from './ai/providers';
+import type { AiConfig } from './ai/types';
+import { probeMesh, sendEmail, syncImapAccount } from './bridge/commands';
+import { toUiEmail } from './bridge/toUiEmail';
+import { categorizeAll } from './mail/categorize';
+import {
+  confirmReadReceipt,
+  countInFolder,
+  emptiedToast,
+  emptyFolder,
+  emptyFolderTexts,
+  findEmail,
+  folderCounts,
+  moveEmail,
+  moveToJunk,
+  reclassifyEmail,
+  selectEmail,
+  sendComposedEmail,
+  sendQuickReply,
+  syncAccount,
+  syncAllAccounts,
+  testNotificationEmail,
+  togglePin,
+  toggleStar,
+  trashEmail,
+  undoTrash,
+  visibleEmails,
+  type EmptyableFolder,
+  type MailboxEffects,
+  type OutgoingMessage,
+  type RootState,
+} from './mail/mailboxActions';
+import { runRules } from './mail/rules';
+import EmptyFolderDialog from './screens/app/EmptyFolderDialog';
+import Footer from './screens/app/Footer';
+import Toast from './screens/app/Toast';
+import {
+  aiDraftFields,
+  contactFields,
+  emptyComposer,
+  forwardFields,
+  fullReplyFields,
+  notificationFields,
+  replyFields,
+  templateFields,
+  type ComposerFields,
+} from './screens/app/composerOpeners';
+import { makeRecordCallbacks } from './screens/app/recordCallbacks';
+import { shortcutFor, suppressesDefault } from './screens/app/shortcuts';
+import { useToast } from './screens/app/useToast';
+import MessageList from './screens/MessageList';
+import Sidebar, { type Module } from './screens/Sidebar';
+import TopBar from './screens/TopBar';
+import { loadStartupWorkspace } from './workspace/load';
+import { saveWorkspaceState } from './workspace/save';
+import { seedWorkspace } from './workspace/seeds';
+import { workspaceKeys, type Account, type Email, type Template } from './workspace/types';
+
+export type DialogName =
+  | 'composer'
+  | 'accountWizard'
+  | 'accountManager'
+  | 'monitor'
+  | 'shortcuts'
+  | 'rules'
+  | 'signatures'
+  | 'aiSettings';
+
+const closedDialogs: Record<DialogName, boolean> = {
+  composer: false,
+  accountWizard: false,
+  accountManager: false,
+  monitor: false,
+  shortcuts: false,
+  rules: false,
+  signatures: false,
+  aiSettings: false,
+};
+
+export const categorizeDelayMs = 750;
+
+const initialRoot = (): RootState => ({
+  ...seedWorkspace(),
+  selectedEmailId: null,
+  lastTrashed: null,
+});
 
 export default function App() {
+  const [root, setRoot] = useState<RootState>(initialRoot);
+  const rootRef = useRef(root);
+  rootRef.current = root;
+
+  const [darkMode, setDarkMode] = useState(true);
+  const [loaded, setLoaded] = useState(false);
+  const [savingAllowed, setSavingAllowed] = useState(false);
+  const [aiConfig, setAiConfig] = useState<AiConfig>(defaultAiConfig);
+  const [activeModule, setActiveModule] = useState<string>('mail');
+  const [selectedAccountId, setSelectedAccountId] = useState('all');
+  const [selectedFolder, setSelectedFolder] = useState('inbox');
+  const [activeCategory, setActiveCategory] = useState('all');
+  const [isCategorizing, setIsCategorizing] = useState(false);
+  const [searchQuery, setSearchQuery] = useState('');
+  const [dialogs, setDialogs] = useState(closedDialogs);
+  const [aiPanelOpen, setAiPanelOpen] = useState(true);
+  const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
+  const [emptyTarget, setEmptyTarget] = useState<EmptyableFolder | null>(null);
+  const [composerFields, setComposerFields] = useState<ComposerFields>(emptyComposer);
+  const [isSyncing, setIsSyncing] = useState(false);
+  const [lastSyncText, setLastSyncText] = useState('Ready');
+  const [memoryMb, setMemoryMb] = useState(28.4);
+  const [serviceText, setServiceText] = useState('Kestle Mesh Active');
+  const [notification, setNotification] = useState<{ email: Email } | null>(null);
+  const { toast, showToast, clearToast } = useToast();
+
+  const openDialog = useCallback(
+    (name: DialogName) => setDialogs((d) => ({ ...d, [name]: true })),
+    [],
+  );
+  const closeDialog = useCallback(
+    (name: DialogName) => setDialogs((d) => ({ ...d, [name]: false })),
+    [],
+  );
+  const toggleDialog = useCallback(
+    (name: DialogName) => setDialogs((d) => ({ ...d, [name]: !d[name] })),
+    [],
+  );
+
+  const selectedEmail = findEmail(root, root.selectedEmailId);
+
+  // Theme: a class on <html> for the style sheet, and the same on App's own element.
+  useEffect(() => {
+    const html = document.documentElement;
+    html.classList.toggle('dark', darkMode);
+    html.classList.toggle('light', !darkMode);
+  }, [darkMode]);
+
+  const effects: MailboxEffects = useMemo(
+    () => ({
+      update: setRoot,
+      setSyncing: setIsSyncing,
+      setLastSyncText,
+      toast: showToast,
+      syncImapAccount,
+      sendEmail,
+      toUiEmail,
+    }),
+    [showToast],
+  );
+
+  // Start-up: three calls at once, none waiting for another; never repeated.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+
+    void loadStartupWorkspace(seedWorkspace()).then((outcome) => {
+      setRoot((s) => ({
+        ...s,
+        ...outcome.state,
+        selectedEmailId: outcome.selectedEmailId ?? s.selectedEmailId,
+      }));
+      if (outcome.openModal === 'mesh') openDialog('monitor');
+      if (outcome.openModal === 'ollama') openDialog('aiSettings');
+      setSavingAllowed(outcome.ok);
+      setLoaded(true);
+    });
+
+    void probeAiServer(defaultAiHost).then((probe) => {
+      setAiConfig((c) => ({
+        ...c,
+        selectedModel:
+          probe.connected && probe.models.length > 0 ? probe.models[0].name : c.selectedModel,
+        isConnected: probe.connected,
+        latencyMs: probe.latencyMs,
+        activeMode: probe.connected ? 'live' : 'simulation',
+      }));
+    });
+
+    probeMesh().then(
+      (status) => {
+        if (!status) return;
+        setMemoryMb(status.rss_mb);
+        setServiceText(`Kestle Mesh: ${status.online_count}/${status.total_count} Online`);
+      },
+      () => undefined,
+    );
+  }, [openDialog]);
+
+  // Saving: after every change of a persisted list, and once when the load settles;
+  // never after a failed load, so a document this run could not read stays on disk.
+  const lists = workspaceKeys.map((key) => root[key]);
+  useEffect(() => {
+    if (!loaded || !savingAllowed) return;
+    saveWorkspaceState(rootRef.current).catch(() => undefined);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the nine lists are the trigger
+  }, [loaded, savingAllowed, ...lists]);
+  const { accounts, emails, contacts } = root;
+
+  const syncStarted = useRef(false);
+  const triggerSync = useCallback(() => {
+    void syncAllAccounts(effects, rootRef.current.accounts);
+  }, [effects]);
+  useEffect(() => {
+    if (!loaded || syncStarted.current) return;
+    syncStarted.current = true;
+    triggerSync();
+  }, [loaded, triggerSync]);
+
+  // Composer openers.
+  const openComposerWith = useCallback(
+    (fields: ComposerFields) => {
+      setComposerFields(fields);
+      openDialog('composer');
+    },
+    [openDialog],
+  );
+  const current = () => findEmail(rootRef.current, rootRef.current.selectedEmailId);
+  const fromSelected = (verb: string, fields: (e: Email) => ComposerFields) => () => {
+    const e = current();
+    if (!e) return showToast(`Please select a conversation from the list to ${verb}.`);
+    openComposerWith(fields(e));
+  };
+  const openers = {
+    onOpenComposer: () => openComposerWith(emptyComposer),
+    onReply: fromSelected('reply', replyFields),
+    onForward: fromSelected('forward', forwardFields),
+    onForwardEmail: (e: Email) => openComposerWith(forwardFields(e)),
+    onOpenFullComposer: (e: Email) => openComposerWith(fullReplyFields(e)),
+    onOpenComposerWithRecipient: (address: string) => openComposerWith(contactFields(address)),
+    onInsertReplyText: (draft: string) => {
+      openComposerWith(aiDraftFields(current(), draft));
+      showToast('Draft inserted into message composer.');
+    },
+    onInsertTemplate: (t: Template) => {
+      openComposerWith(templateFields(t, current()));
+      showToast(`Template "${t.title}" inserted into composer.`);
+    },
+    onNotificationComposer: (e: Email) => openComposerWith(notificationFields(e)),
+  };
+
+  // Mailbox actions for the screens.
+  const withSelected = (message: string, action: (id: string) => void) => () => {
+    const id = rootRef.current.selectedEmailId;
+    if (id === null || !findEmail(rootRef.current, id)) return showToast(message);
+    action(id);
+  };
+  const archive = (id: string) => {
+    setRoot((s) => moveEmail(s, id, 'archive'));
+    showToast('Email moved to Archive.');
+  };
+  const trash = (id: string) => {
+    if (!findEmail(rootRef.current, id)) return;
+    setRoot((s) => trashEmail(s, id));
+    showToast('Email moved to Trash.');
+  };
+  const mailbox = {
+    onSelectEmail: (id: string) => setRoot((s) => selectEmail(s, id)),
+    onToggleStar: (id: string) => setRoot((s) => toggleStar(s, id)),
+    onTogglePin: () => {
+      if (rootRef.current.selectedEmailId === null) return;
+      setRoot(togglePin);
+      showToast('Conversation pin state updated.');
+    },
+    onArchive: withSelected('Please select a conversation to archive.', archive),
+    onDelete: withSelected('Please select a conversation to delete.', trash),
+    onDeleteEmail: trash,
+    onUndo: () => {
+      setRoot(undoTrash);
+      clearToast();
+    },
+    onMoveToJunk: (id: string, block: boolean) => {
+      const e = findEmail(rootRef.current, id);
+      if (!e) return;
+      setRoot((s) => moveToJunk(s, id, block));
+      showToast(
+        block
+          ? `Moved to Junk & blocked sender <${e.from.email.toLowerCase().trim()}> from Inbox.`
+          : 'Email moved to Junk / Spam.',
+      );
+    },
+    onReclassifyEmail: (id: string, category: string) => {
+      setRoot((s) => reclassifyEmail(s, id, category));
+      showToast(`Conversation reassigned to ${category.toUpperCase()}.`);
+    },
+    onConfirmReadReceipt: (id: string) => {
+      setRoot((s) => confirmReadReceipt(s, id));
+      showToast('Read confirmation acknowledged: Recipient opened message.');
+    },
+    onRunAutoCategorize: () => {
+      setIsCategorizing(true);
+      setTimeout(() => {
+        setRoot((s) => ({ ...s, emails: categorizeAll(s.emails) }));
+        setIsCategorizing(false);
+        showToast(
+          'AI Classification Complete: Automatically categorized emails into Primary, Updates, Social, and Promotions.',
+        );
+      }, categorizeDelayMs);
+    },
+    onRunRulesNow: () => {
+      const s = rootRef.current;
+      const result = runRules(s.emails, s.rules);
+      setRoot((cur) => ({ ...cur, emails: result.updatedEmails, rules: result.updatedRules }));
+      showToast(
+        `Rules processed: Evaluated across ${s.emails.length} emails with ${result.totalMatches} actions applied.`,
+      );
+    },
+    requestEmpty: (folder: EmptyableFolder) => {
+      if (countInFolder(rootRef.current.emails, folder) === 0)
+        return showToast(emptyFolderTexts[folder].already);
+      setEmptyTarget(folder);
+    },
+    confirmEmpty: () => {
+      if (emptyTarget === null) return;
+      const { purged } = emptyFolder(rootRef.current, emptyTarget);
+      setRoot((s) => emptyFolder(s, emptyTarget).state);
+      showToast(emptiedToast(emptyTarget, purged));
+      setEmptyTarget(null);
+    },
+    onTestNotification: () => {
+      const e = testNotificationEmail(rootRef.current.emails);
+      if (e) setNotification({ email: e });
+    },
+    onSyncAccount: (account: Account) => void syncAccount(effects, account),
+    onSendEmail: (message: OutgoingMessage) =>
+      void sendComposedEmail(effects, rootRef.current.accounts, message),
+    onSendQuickReply: (e: Email, text: string) =>
+      void sendQuickReply(effects, rootRef.current.accounts, e, text),
+  };
+
+  const records = makeRecordCallbacks({
+    update: setRoot,
+    current: () => rootRef.current,
+    toast: showToast,
+    onAccountRemoved: (id) => setSelectedAccountId((cur) => (cur === id ? 'all' : cur)),
+  });
+
+  const selectModel = (name: string) => {
+    setAiConfig((c) => ({ ...c, selectedModel: name, openaiModel: name }));
+    showToast(`Armed model: ${name} as active email agent.`);
+  };
+
+  const windowButtons = {
+    onMinimizeWindow: () =>
+      showToast('Kestle Pendrel went to the system tray and keeps running in the background.'),
+    onCloseWindow: () => showToast('Application minimized to Linux tray. Daemon active.'),
+    onMaximizeWindow: () => {
+      if (document.fullscreenElement) {
+        document.exitFullscreen?.().catch(() => undefined);
+        showToast('Window restored to normal size.');
+      } else {
+        document.documentElement.requestFullscreen?.().catch(() => undefined);
+        showToast('Window maximized to desktop view.');
+      }
+    },
+  };
+
+  // One key handler for the whole page; it reads the latest state through refs.
+  const keyActions = useRef<Record<string, () => void>>({});
+  keyActions.current = {
+    compose: openers.onOpenComposer,
+    shortcuts: () => openDialog('shortcuts'),
+    toggleMonitor: () => toggleDialog('monitor'),
+    toggleAiSettings: () => toggleDialog('aiSettings'),
+    mail: () => setActiveModule('mail'),
+    calendar: () => setActiveModule('calendar'),
+    contacts: () => setActiveModule('contacts'),
+    archive: () => rootRef.current.selectedEmailId !== null && mailbox.onArchive(),
+    trash: () => rootRef.current.selectedEmailId !== null && mailbox.onDelete(),
+  };
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const action = shortcutFor(event);
+      if (!action) return;
+      if (suppressesDefault.has(action)) event.preventDefault();
+      keyActions.current[action]();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const counts = useMemo(() => folderCounts(emails), [emails]);
+  const visible = useMemo(
+    () => visibleEmails(emails, selectedAccountId, selectedFolder, searchQuery),
+    [emails, selectedAccountId, selectedFolder, searchQuery],
+  );
+
+  // Screens of later work read these through the same names; kept here so the root
+  // owns every flag and callback from the start.
+  void [
+    aiPanelOpen,
+    setAiPanelOpen,
+    notification,
+    setNotification,
+    composerFields,
+    records,
+    closeDialog,
+  ];
+
+  const sidebar = (
+    <Sidebar
+      darkMode={darkMode}
+      accounts={accounts}
+      selectedFolder={selectedFolder}
+      onSelectFolder={setSelectedFolder}
+      selectedAccountId={selectedAccountId}
+      onSelectAccount={setSelectedAccountId}
+      activeModule={activeModule}
+      onSelectModule={(m: Module) => setActiveModule(m)}
+      onOpenNewAccountModal={() => openDialog('accountWizard')}
+      onEmptyTrash={() => mailbox.requestEmpty('trash')}
+      onEmptyJunk={() => mailbox.requestEmpty('junk')}
+      onOpenComposer={openers.onOpenComposer}
+      counts={counts}
+      collapsed={sidebarCollapsed}
+      onToggleCollapse={() => setSidebarCollapsed((c) => !c)}
+    />
+  );
+
+  const knownModules = ['mail', 'calendar', 'contacts', 'tasks', 'templates'];
+  let main;
+  if (!knownModules.includes(activeModule)) {
+    main = (
+      <div className="flex flex-1 items-center justify-center">
+        <button
+          type="button"
+          onClick={() => setActiveModule('mail')}
+          className="rounded-lg bg-blue-600 px-4 py-2 text-sm font-semibold text-white"
+        >
+          Return to Mail
+        </button>
+      </div>
+    );
+  } else if (activeModule === 'mail') {
+    main = (
+      <>
+        {sidebar}
+        <MessageList
+          darkMode={darkMode}
+          emails={visible}
+          selectedEmailId={root.selectedEmailId}
+          onSelectEmail={mailbox.onSelectEmail}
+          onToggleStar={mailbox.onToggleStar}
+          activeCategory={activeCategory}
+          setActiveCategory={setActiveCategory}
+          onReclassifyEmail={mailbox.onReclassifyEmail}
+          onRunAutoCategorize={mailbox.onRunAutoCategorize}
+          isCategorizing={isCategorizing}
+          selectedFolder={selectedFolder}
+          onEmptyTrash={() => mailbox.requestEmpty('trash')}
+          onEmptyJunk={() => mailbox.requestEmpty('junk')}
+          contacts={contacts}
+        />
+        <div className="min-w-0 flex-1" data-testid="reader-area" />
+      </>
+    );
+  } else {
+    main = (
+      <>
+        {sidebar}
+        <div className="min-w-0 flex-1" data-testid={activeModule + '-area'} />
+      </>
+    );
+  }
+
   return (
-    <div className="flex h-screen items-center justify-center gap-3">
-      <img src={logoUrl} alt="" className="h-8 w-8" />
-      <span className="text-lg font-semibold">Kestle Pendrel</span>
+    <div
+      className={`${darkMode ? 'dark bg-slate-950 text-slate-100' : 'light bg-slate-100 text-slate-900'} flex h-screen w-screen flex-col overflow-hidden`}
+      data-module={activeModule}
+      data-open-dialogs={(Object.keys(dialogs) as DialogName[])
+        .filter((name) => dialogs[name])
+        .join(' ')}
+    >
+      <TopBar
+        darkMode={darkMode}
+        setDarkMode={setDarkMode}
+        selectedEmail={selectedEmail}
+        onOpenComposer={openers.onOpenComposer}
+        onOpenNewEvent={() => setActiveModule('calendar')}
+        onOpenNewContact={() => setActiveModule('contacts')}
+        onOpenNewTask={() => setActiveModule('tasks')}
+        onTriggerSync={triggerSync}
+        isSyncing={isSyncing}
+        onReply={openers.onReply}
+        onForward={openers.onForward}
+        onArchive={mailbox.onArchive}
+        onDelete={mailbox.onDelete}
+        onTogglePin={mailbox.onTogglePin}
+        onOpenMeshWindow={() => openDialog('monitor')}
+        onOpenSyncModal={() => openDialog('accountManager')}
+        onOpenShortcuts={() => openDialog('shortcuts')}
+        onOpenRulesModal={() => openDialog('rules')}
+        onOpenSignaturesModal={() => openDialog('signatures')}
+        searchQuery={searchQuery}
+        setSearchQuery={setSearchQuery}
+        ollamaConfig={aiConfig}
+        onSelectOllamaModel={selectModel}
+        onOpenOllamaSettings={() => openDialog('aiSettings')}
+        {...windowButtons}
+      />
+      <main className="flex min-h-0 flex-1">{main}</main>
+      <Footer
+        darkMode={darkMode}
+        memoryMb={memoryMb}
+        modelName={aiConfig.selectedModel}
+        aiConnected={aiConfig.isConnected}
+        serviceText={serviceText}
+        lastSyncText={lastSyncText}
+        onOpenAiSettings={() => openDialog('aiSettings')}
+        onOpenMonitor={() => openDialog('monitor')}
+        onTestNotification={mailbox.onTestNotification}
+      />
+      <EmptyFolderDialog
+        darkMode={darkMode}
+        target={emptyTarget}
+        onCancel={() => setEmptyTarget(null)}
+        onConfirm={mailbox.confirmEmpty}
+      />
+      <Toast
+        darkMode={darkMode}
+        text={toast}
+        onUndo={root.lastTrashed ? mailbox.onUndo : undefined}
+      />
     </div>
   );
 }

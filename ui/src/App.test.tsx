@@ -1,0 +1,352 @@
+// The root driven through the real command client, with a stand-in for the shell's
+// bridge object that records every command call and answers like the native side.
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import App from './App';
+import type { SyncedEmail } from './bridge/types';
+
+type Handler = (args: Record<string, unknown>) => unknown;
+let calls: Array<{ cmd: string; args: Record<string, unknown> }>;
+let handlers: Record<string, Handler>;
+
+function synced(id: string, accountId: string, over: Partial<SyncedEmail> = {}): SyncedEmail {
+  return {
+    id,
+    account_id: accountId,
+    from_name: 'Sender ' + id,
+    from_email: id + '@example.org',
+    to: ['me@example.org'],
+    cc: [],
+    subject: 'Subject ' + id,
+    preview: 'Preview ' + id,
+    body_html: '<p>hi</p>',
+    body_text: 'hi',
+    date: '2026-10-14T09:00:00Z',
+    is_read: false,
+    folder: '',
+    ...over,
+  };
+}
+
+function syncAnswer(emails: SyncedEmail[], status = 'Synced') {
+  return { account_id: 'x', ok: true, source: 'imap', status_message: status, emails };
+}
+
+beforeEach(() => {
+  calls = [];
+  handlers = {
+    load_workspace_state: () => null,
+    save_workspace_state: () => true,
+    imap_sync_account: () => syncAnswer([], 'No new mail'),
+    probe_kestle_mesh: () => null,
+  };
+  window.__PENDREL_IPC__ = {
+    invoke: async (cmd: string, args: object) => {
+      calls.push({ cmd, args: args as Record<string, unknown> });
+      const h = handlers[cmd];
+      if (!h) throw 'Command ' + cmd + ' not found';
+      return h(args as Record<string, unknown>);
+    },
+  };
+  // No AI server in unit tests: the probe falls back to simulation.
+  vi.stubGlobal(
+    'fetch',
+    vi.fn(async () => Promise.reject(new TypeError('offline'))),
+  );
+});
+
+afterEach(() => {
+  delete window.__PENDREL_IPC__;
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+const names = () => calls.map((c) => c.cmd);
+const saves = () => calls.filter((c) => c.cmd === 'save_workspace_state');
+const openDialogs = (container: HTMLElement) =>
+  (container.firstElementChild as HTMLElement).dataset.openDialogs ?? '';
+
+async function started() {
+  const view = render(<App />);
+  await waitFor(() => expect(names().filter((n) => n === 'imap_sync_account')).toHaveLength(3));
+  await waitFor(() =>
+    expect(screen.getByTitle('Refresh All Inboxes & CalDAV/CardDAV')).toBeEnabled(),
+  );
+  return view;
+}
+
+describe('start-up', () => {
+  it('first start saves the seeds once, then synchronises every seed account in order', async () => {
+    await started();
+    const order = names().filter((n) => n !== 'probe_kestle_mesh');
+    expect(order).toEqual([
+      'load_workspace_state',
+      'save_workspace_state',
+      'imap_sync_account',
+      'imap_sync_account',
+      'imap_sync_account',
+      // The run stamps every account's lastSynced: a change, so one more save.
+      'save_workspace_state',
+    ]);
+    const doc = JSON.parse(saves()[0].args.stateJson as string);
+    expect(Object.keys(doc)).toEqual([
+      'accounts',
+      'emails',
+      'events',
+      'contacts',
+      'tasks',
+      'templates',
+      'rules',
+      'signatures',
+      'signatureAssignments',
+    ]);
+    const syncs = calls.filter((c) => c.cmd === 'imap_sync_account').map((c) => c.args);
+    expect(syncs.map((a) => a.accountId)).toEqual([
+      'acc-kestle-owner',
+      'acc-kestle-info',
+      'acc-gmail-owner',
+    ]);
+    expect(syncs.every((a) => a.maxMessages === 20 && a.oauthToken === null)).toBe(true);
+    expect(screen.getByText('No new mail')).toBeInTheDocument();
+  });
+
+  it.each([['{not json'], ['[1,2]']])(
+    'a stored document %j that cannot be applied is never overwritten',
+    async (text) => {
+      handlers.load_workspace_state = () => text;
+      handlers.imap_sync_account = (a) =>
+        syncAnswer([synced('n-' + String(a.accountId), String(a.accountId))]);
+      await started();
+      await userEvent.click(screen.getAllByTestId('message-row')[0]);
+      fireEvent.keyDown(window, { key: 'e' });
+      expect(screen.getByText('Email moved to Archive.')).toBeInTheDocument();
+      expect(saves()).toHaveLength(0);
+      expect(screen.getByText('Accounts (3)')).toBeInTheDocument();
+    },
+  );
+
+  it('a rejected load also never saves', async () => {
+    handlers.load_workspace_state = () => {
+      throw 'not UTF-8';
+    };
+    await started();
+    await userEvent.click(screen.getByTitle('Switch to Light Mode'));
+    expect(saves()).toHaveLength(0);
+  });
+
+  it('the footer shows the probe figures', async () => {
+    handlers.probe_kestle_mesh = () => ({
+      rss_mb: 61.25,
+      online_count: 6,
+      total_count: 22,
+      nodes: [],
+    });
+    await started();
+    expect(screen.getByText('Kestle Mesh: 6/22 Online')).toBeInTheDocument();
+    expect(screen.getByText('(61.3 MB RAM)')).toBeInTheDocument();
+    // The sync at start replaced "Ready" with the time it finished.
+    expect(screen.getByText(/^IMAP\/SMTP: \d\d.\d\d/)).toBeInTheDocument();
+  });
+
+  it('a failing service probe keeps the footer defaults', async () => {
+    handlers.probe_kestle_mesh = () => {
+      throw 'probe failed';
+    };
+    await started();
+    expect(screen.getByText('Kestle Mesh Active')).toBeInTheDocument();
+    expect(screen.getByText('(28.4 MB RAM)')).toBeInTheDocument();
+  });
+});
+
+describe('keyboard', () => {
+  it('"c" typed into the search box is text, on the page it opens the composer', async () => {
+    const { container } = await started();
+    const search = screen.getByPlaceholderText("Search (type '?' for help)");
+    await userEvent.type(search, 'c');
+    expect(search).toHaveValue('c');
+    expect(openDialogs(container)).not.toContain('composer');
+    search.blur();
+    await userEvent.keyboard('c');
+    expect(openDialogs(container)).toContain('composer');
+  });
+
+  it('"m" and "o" toggle their windows; Ctrl+C is left to the browser', async () => {
+    const { container } = await started();
+    fireEvent.keyDown(window, { key: 'm' });
+    fireEvent.keyDown(window, { key: 'O' });
+    expect(openDialogs(container).split(' ').sort()).toEqual(['aiSettings', 'monitor']);
+    fireEvent.keyDown(window, { key: 'M' });
+    expect(openDialogs(container)).toBe('aiSettings');
+    fireEvent.keyDown(window, { key: 'c', ctrlKey: true });
+    expect(openDialogs(container)).toBe('aiSettings');
+  });
+
+  it('"e" right after a sync added messages archives the selection and keeps the new ones', async () => {
+    let release: (v: unknown) => void = () => {};
+    handlers.imap_sync_account = (a) =>
+      a.accountId === 'acc-kestle-owner'
+        ? syncAnswer([synced('first', 'acc-kestle-owner')])
+        : a.accountId === 'acc-kestle-info'
+          ? new Promise((r) => (release = r))
+          : syncAnswer([]);
+    render(<App />);
+    await waitFor(() => expect(names().filter((n) => n === 'imap_sync_account')).toHaveLength(2));
+    // The run is still waiting on the second account; nothing is merged yet.
+    expect(screen.queryAllByTestId('message-row')).toHaveLength(0);
+    release(syncAnswer([synced('second', 'acc-kestle-info')]));
+    await waitFor(() => expect(names().filter((n) => n === 'imap_sync_account')).toHaveLength(3));
+    await waitFor(() => expect(screen.getAllByTestId('message-row')).toHaveLength(2));
+    // The first merged message is selected automatically.
+    expect(screen.getAllByTestId('message-row')[0]).toHaveAttribute('data-email-id', 'first');
+    fireEvent.keyDown(window, { key: 'e' });
+    const rows = screen.getAllByTestId('message-row').map((r) => r.dataset.emailId);
+    expect(rows).toEqual(['second']);
+    const lastDoc = JSON.parse(saves().at(-1)!.args.stateJson as string);
+    expect(lastDoc.emails.map((e: { id: string; folder: string }) => [e.id, e.folder])).toEqual([
+      ['first', 'archive'],
+      ['second', 'inbox'],
+    ]);
+  });
+
+  it('"1", "2", "3" switch modules', async () => {
+    const { container } = await started();
+    const moduleOf = () => (container.firstElementChild as HTMLElement).dataset.module;
+    for (const [key, module] of [
+      ['2', 'calendar'],
+      ['3', 'contacts'],
+      ['1', 'mail'],
+    ]) {
+      fireEvent.keyDown(window, { key });
+      expect(moduleOf()).toBe(module);
+    }
+  });
+});
+
+describe('messages through the screens', () => {
+  beforeEach(() => {
+    handlers.imap_sync_account = (a) =>
+      a.accountId === 'acc-kestle-owner'
+        ? syncAnswer([synced('m1', 'acc-kestle-owner'), synced('m2', 'acc-kestle-owner')])
+        : syncAnswer([]);
+  });
+
+  it('delete from the archive, then Undo, files the message in the inbox', async () => {
+    handlers.imap_sync_account = () => syncAnswer([]);
+    handlers.load_workspace_state = () =>
+      JSON.stringify({
+        emails: [
+          {
+            ...synced('x', ''),
+            id: 'arch',
+            from: { name: 'A', email: 'a@x.test' },
+            folder: 'archive',
+            isRead: true,
+            tags: [],
+            category: 'primary',
+          },
+        ],
+      });
+    await started();
+    await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
+    // The stored message is selected at load; deleting works from any folder.
+    await userEvent.click(screen.getByTitle('Delete (#)'));
+    expect(screen.getByText('Email moved to Trash.')).toBeInTheDocument();
+    await userEvent.click(screen.getByRole('button', { name: /Undo/ }));
+    expect(screen.queryByText('Email moved to Trash.')).not.toBeInTheDocument();
+    const doc = JSON.parse(saves().at(-1)!.args.stateJson as string);
+    expect(doc.emails[0].folder).toBe('inbox');
+  });
+
+  it('top bar actions need a selection', async () => {
+    handlers.imap_sync_account = () => syncAnswer([]);
+    await started();
+    for (const title of [
+      'Reply (R)',
+      'Reply All (Shift+R)',
+      'Forward',
+      'Pin to top',
+      'Archive (E)',
+      'Delete (#)',
+    ]) {
+      expect(screen.getByTitle(title)).toBeDisabled();
+    }
+  });
+
+  it('emptying the trash asks first, then purges and reports the count', async () => {
+    await started();
+    await userEvent.click(screen.getAllByTestId('message-row')[0]);
+    fireEvent.keyDown(window, { key: 'Delete' });
+    await userEvent.click(screen.getByTestId('favorite-trash'));
+    await userEvent.click(screen.getByTitle('Empty all trash'));
+    const dialog = screen.getByRole('alertdialog');
+    expect(within(dialog).getByText('Empty Trash?')).toBeInTheDocument();
+    expect(dialog).toHaveTextContent('permanently delete all messages in TRASH?');
+    await userEvent.click(within(dialog).getByText('Empty Folder Now'));
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    expect(
+      screen.getByText('Trash emptied: permanently purged 1 conversation(s).'),
+    ).toBeInTheDocument();
+    await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
+    // The trashed message was selected: the first inbox message takes its place.
+    expect(screen.getAllByTestId('message-row')[0]).toHaveAttribute('aria-selected', 'true');
+  });
+
+  it('emptying an empty junk folder only says so', async () => {
+    await started();
+    await userEvent.click(
+      within(screen.getByTestId('account-acc-kestle-info')).getByLabelText('Unfold account'),
+    );
+    await userEvent.click(screen.getByTitle('Empty Junk'));
+    expect(screen.getByText('Junk folder is already empty.')).toBeInTheDocument();
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+  });
+
+  it('AI Categorize waits 750 ms, then files and reports', async () => {
+    await started();
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    fireEvent.click(screen.getByText('AI Categorize'));
+    expect(screen.getByText('Categorizing...')).toBeInTheDocument();
+    await act(async () => vi.advanceTimersByTime(749));
+    expect(screen.getByText('Categorizing...')).toBeInTheDocument();
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(screen.getByText(/^AI Classification Complete/)).toBeInTheDocument();
+    const doc = JSON.parse(saves().at(-1)!.args.stateJson as string);
+    expect(doc.emails.every((e: { autoCategorized?: unknown }) => e.autoCategorized)).toBe(true);
+  });
+
+  it('window buttons only toast', async () => {
+    await started();
+    await userEvent.click(screen.getByTitle('Close (Minimize to background tray)'));
+    expect(
+      screen.getByText('Application minimized to Linux tray. Daemon active.'),
+    ).toBeInTheDocument();
+    await userEvent.click(screen.getByTitle('Toggle Maximize window'));
+    expect(screen.getByText('Window maximized to desktop view.')).toBeInTheDocument();
+  });
+
+  it('arming a model from the picker', async () => {
+    await started();
+    await userEvent.click(screen.getByTitle(/^Active Local Agent/));
+    await userEvent.click(screen.getByRole('menuitem', { name: /qwen2.5-coder-7b:q8_0-oc/ }));
+    expect(
+      screen.getByText('Armed model: qwen2.5-coder-7b:q8_0-oc as active email agent.'),
+    ).toBeInTheDocument();
+    expect(
+      screen.getByTitle('Active Local Agent: qwen2.5-coder-7b:q8_0-oc (Local Ready)'),
+    ).toBeInTheDocument();
+  });
+
+  it('a sync that rejects shows its text and loses nothing', async () => {
+    await started();
+    const before = screen.getAllByTestId('message-row').length;
+    handlers.imap_sync_account = () => {
+      throw 'IMAP login refused';
+    };
+    await userEvent.click(screen.getByTitle('Refresh All Inboxes & CalDAV/CardDAV'));
+    await waitFor(() =>
+      expect(screen.getByText('Sync error: IMAP login refused')).toBeInTheDocument(),
+    );
+    expect(screen.getAllByTestId('message-row')).toHaveLength(before);
+  });
+});

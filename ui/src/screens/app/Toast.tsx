@@ -1,0 +1,34 @@
+import { CircleCheck, RotateCcw } from 'lucide-react';
+
+export interface ToastProps {
+  darkMode: boolean;
+  text: string | null;
+  /** Shown while a trashed message can still be brought back. */
+  onUndo?: () => void;
+}
+
+export default function Toast({ darkMode, text, onUndo }: ToastProps) {
+  if (text === null) return null;
+  return (
+    <div
+      role="status"
+      className={`fixed bottom-11 left-1/2 z-[70] flex max-w-[36rem] -translate-x-1/2 items-center gap-2 rounded-xl border px-4 py-2.5 text-xs shadow-2xl ${
+        darkMode
+          ? 'border-slate-700 bg-slate-800 text-slate-100'
+          : 'border-slate-200 bg-white text-slate-800'
+      }`}
+    >
+      <CircleCheck size={15} className="shrink-0 text-emerald-500" />
+      <span>{text}</span>
+      {onUndo && (
+        <button
+          type="button"
+          onClick={onUndo}
+          className="ml-2 flex items-center gap-1 rounded-md bg-blue-600 px-2 py-0.5 font-semibold text-white hover:bg-blue-500"
+        >
+          <RotateCcw size={12} /> Undo
+        </button>
+      )}
+    </div>
+  );
+}
