@@ -5,7 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +16,6 @@
 #include <thread>
 
 #include "process/process.hpp"
-
-extern char** environ;
 
 namespace pendrel::testing {
 
@@ -79,30 +77,53 @@ std::expected<void, std::string> ServerProcess::start(const std::vector<std::str
   stop();
   int pipefd[2];
   if (::pipe2(pipefd, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, pipefd[0], 0);
-  posix_spawn_file_actions_addopen(&fa, 1, stdout_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  posix_spawn_file_actions_addopen(&fa, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0644);
-  // The child gets its own process group so that stop() reaches everything
-  // the server started, even when the test process dies first.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setpgroup(&attr, 0);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  int out = ::open(stdout_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int err = ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, args[0], &fa, &attr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
+  int report[2];  // carries the exec errno back; closed by a successful exec
+  if (out < 0 || err < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+    int e = errno;
+    for (int fd : {pipefd[0], pipefd[1], out, err}) {
+      if (fd >= 0) ::close(fd);
+    }
+    return std::unexpected(std::string(std::strerror(e)));
+  }
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec. The server goes when
+    // the test process goes, even when it crashes before stop() runs; its own
+    // process group lets stop() reach everything it started.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    ::setpgid(0, 0);
+    ::dup2(pipefd[0], 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    ::execvp(args[0], args.data());
+    int e = errno;
+    (void)!::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  int fork_errno = errno;
+  ::close(report[1]);
   ::close(pipefd[0]);
-  if (rc != 0) {
+  ::close(out);
+  ::close(err);
+  if (pid < 0) {
+    ::close(report[0]);
     ::close(pipefd[1]);
-    return std::unexpected(argv[0] + ": " + std::strerror(rc));
+    return std::unexpected(std::string(std::strerror(fork_errno)));
+  }
+  int exec_errno = 0;
+  ssize_t n = ::read(report[0], &exec_errno, sizeof exec_errno);
+  ::close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof exec_errno)) {
+    ::waitpid(pid, nullptr, 0);
+    ::close(pipefd[1]);
+    return std::unexpected(argv[0] + ": " + std::strerror(exec_errno));
   }
   pid_ = pid;
   stdin_fd_ = pipefd[1];
