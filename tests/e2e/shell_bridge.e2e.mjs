@@ -1,0 +1,132 @@
+// The real executable (test build) through WebDriver: window "main", the
+// embedded page under its policy, and the bridge with its per-start key.
+//   node tests/e2e/shell_bridge.e2e.mjs <path to pendrel-test>
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { ELEMENT, launchApp } from "../support/webdriver.mjs";
+
+const binary = process.argv[2];
+let app;
+const workspaceFile = () => join(app.home, ".local/share/com.kestlesoft.pendrel/workspace.json");
+
+before(async () => {
+  app = await launchApp({ binary });
+});
+after(async () => {
+  await app?.close();
+});
+
+test("window main opens at 1280x800 with the page rendered", async () => {
+  assert.equal(await app.title(), "Kestle Pendrel");
+  const rect = await app.rect();
+  assert.equal(rect.width, 1280);
+  assert.equal(rect.height, 800);
+  await app.waitFor("return document.getElementById('root')?.childNodes.length > 0");
+  assert.equal(await app.execute("return location.href"), "pendrel://app/index.html");
+});
+
+test("the window does not shrink below 960x600", async () => {
+  await app.setRect({ width: 500, height: 300 });
+  const rect = await app.rect();
+  assert.ok(rect.width >= 960 && rect.height >= 600, JSON.stringify(rect));
+  await app.setRect({ width: 1280, height: 800 });
+});
+
+test("both global names carry the same bridge object", async () => {
+  const r = await app.execute(
+    "return [typeof window.__PENDREL_IPC__?.invoke, window.__PENDREL_IPC__ === window.__PENDREL_BRIDGE__]",
+  );
+  assert.deepEqual(r, ["function", true]);
+});
+
+test("save then load round-trips through workspace.json", async () => {
+  const doc = JSON.stringify({ accounts: [], emails: [{ id: "msg-1", subject: "Grüße \u2603" }] });
+  assert.deepEqual(await app.invoke("save_workspace_state", { stateJson: doc }), { ok: true, value: true });
+  assert.equal(readFileSync(workspaceFile(), "utf8"), doc);
+  assert.deepEqual(await app.invoke("load_workspace_state", {}, "__PENDREL_BRIDGE__"), { ok: true, value: doc });
+});
+
+test("argument failures and unknown names come back as the rejection text", async () => {
+  assert.deepEqual(await app.invoke("Load_workspace_state", {}), {
+    ok: false,
+    error: "Command Load_workspace_state not found",
+  });
+  assert.deepEqual(await app.invoke("save_workspace_state", {}), {
+    ok: false,
+    error:
+      "invalid args `stateJson` for command `save_workspace_state`: command save_workspace_state missing required key stateJson",
+  });
+});
+
+// Posts straight to the message handler, as any script in any frame could.
+const postRaw = `const [message, done] = arguments;
+  window.webkit.messageHandlers.pendrel.postMessage(message)
+    .then((v) => done({ settled: "resolved", v }), (e) => done({ settled: "rejected", e: String(e) }));`;
+
+test("a message without the per-start key gets no service", async () => {
+  const before = readFileSync(workspaceFile(), "utf8");
+  for (const message of [
+    '\n"save_workspace_state"\n{"stateJson":"{}"}',
+    '0000000000000000000000000000000000000000000000000000000000000000\n"save_workspace_state"\n{"stateJson":"{}"}',
+    JSON.stringify({ cmd: "save_workspace_state", args: { stateJson: "{}" } }),
+  ]) {
+    const r = await app.executeAsync(postRaw, [message]);
+    assert.equal(r.settled, "rejected", message);
+  }
+  assert.equal(readFileSync(workspaceFile(), "utf8"), before);
+});
+
+test("a sandboxed frame with scripts allowed has no bridge and is refused", async () => {
+  await app.execute(`const f = document.createElement("iframe");
+    f.id = "sandboxed"; f.setAttribute("sandbox", "allow-scripts"); f.srcdoc = "<p>mail</p>";
+    document.body.appendChild(f);`);
+  await app.waitFor("return document.getElementById('sandboxed').contentDocument === null");
+  const frame = await app.find("#sandboxed");
+  await app.switchToFrame({ [ELEMENT]: frame[ELEMENT] });
+  try {
+    const seen = await app.execute(
+      "return [typeof window.__PENDREL_IPC__, typeof window.__PENDREL_BRIDGE__, typeof window.webkit?.messageHandlers?.pendrel?.postMessage]",
+    );
+    // The handler is reachable from here, which is why every call needs the key.
+    assert.deepEqual(seen, ["undefined", "undefined", "function"]);
+    const r = await app.executeAsync(postRaw, ['\n"save_workspace_state"\n{"stateJson":"sandbox"}']);
+    assert.equal(r.settled, "rejected");
+  } finally {
+    await app.switchToTop();
+  }
+  assert.notEqual(readFileSync(workspaceFile(), "utf8"), "sandbox");
+});
+
+test("an inline script and evaluated strings do not run", async () => {
+  const r = await app.executeAsync(`const done = arguments[0];
+    let violation = null;
+    document.addEventListener("securitypolicyviolation", (e) => (violation = e.violatedDirective), { once: true });
+    const s = document.createElement("script");
+    s.textContent = "window.__inlineRan = true";
+    document.head.appendChild(s);
+    let evaluated;
+    try { evaluated = new Function("return 1")(); } catch (e) { evaluated = e.name; }
+    setTimeout(() => done([window.__inlineRan === true, violation, evaluated]), 200);`);
+  assert.equal(r[0], false);
+  assert.match(String(r[1]), /script-src/);
+  assert.equal(r[2], "EvalError");
+});
+
+test("page responses carry the policy; unknown paths have no content", async () => {
+  const r = await app.executeAsync(`const done = arguments[0];
+    Promise.all([fetch("/index.html"), fetch("/no-such-file.js"), fetch("/favicon.svg")]).then(async ([a, b, c]) =>
+      done([a.status, a.headers.get("content-security-policy"), a.headers.get("content-type"),
+            b.status, (await b.text()).length, c.headers.get("content-type")]),
+      (e) => done(String(e)));`);
+  assert.equal(r[0], 200);
+  assert.match(r[1], /script-src 'self'/);
+  assert.doesNotMatch(r[1], /unsafe-eval/);
+  assert.match(r[2], /^text\/html/);
+  assert.equal(r[3], 404);
+  assert.equal(r[4], 0);
+  assert.equal(r[5], "image/svg+xml");
+  assert.ok(existsSync(workspaceFile()));
+});

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs a command with an X display and a session bus of its own (a private
+# Xvfb and dbus-run-session), both gone when it ends. Unlike `xvfb-run -a`,
+# parallel runs cannot pick the same display: Xvfb chooses and reports it.
+set -euo pipefail
+dir=$(mktemp -d "${TMPDIR:-/tmp}/pendrel-x-XXXXXX")
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+xvfb=$!
+cleanup() { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"; }
+trap cleanup EXIT
+for _ in $(seq 1 100); do
+  [ -s "$dir/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || { cat "$dir/xvfb.log" >&2; exit 1; }
+  sleep 0.05
+done
+[ -s "$dir/display" ] || { echo "Xvfb did not report a display" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$dir/display")"
+unset XAUTHORITY
+status=0
+dbus-run-session -- "$@" || status=$?
+exit $status

@@ -1,0 +1,160 @@
+// A small WebDriver client and launcher for the real executable's test build
+// (build/pendrel-test) through WebKitWebDriver. Each launch gets a fresh HOME
+// and XDG_CACHE_HOME; the caller provides the display and the session bus
+// (CTest runs each e2e file under xvfb-run and dbus-run-session).
+//
+//   const app = await launchApp({ binary });
+//   await app.execute("return document.title");
+//   await app.invoke("load_workspace_state", {});   // through the page's bridge
+//   await app.close();
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const STEP_LIMIT_MS = 30_000;
+export const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = createServer();
+    srv.once("error", reject);
+    srv.listen(0, "127.0.0.1", () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export class WebDriverError extends Error {
+  constructor(error, message) {
+    super(`${error}: ${message}`);
+    this.error = error;
+  }
+}
+
+async function request(base, method, path, body) {
+  const res = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(STEP_LIMIT_MS),
+  });
+  const json = await res.json();
+  // Only the status tells a driver error from a script result holding `error`.
+  if (!res.ok) throw new WebDriverError(json?.value?.error, json?.value?.message);
+  return json.value;
+}
+
+export async function launchApp({ binary, env = {}, home } = {}) {
+  if (!binary) throw new Error("launchApp needs the executable's path");
+  const ownHome = home === undefined;
+  const dir = home ?? mkdtempSync(join(tmpdir(), "pendrel-e2e-"));
+  const port = await freePort();
+  const driverEnv = {
+    PATH: process.env.PATH,
+    DISPLAY: process.env.DISPLAY,
+    DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS,
+    XAUTHORITY: process.env.XAUTHORITY,
+    XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR,
+    HOME: dir,
+    XDG_CACHE_HOME: join(dir, ".cache"),
+    ...env,
+  };
+  for (const k of Object.keys(driverEnv)) if (driverEnv[k] === undefined) delete driverEnv[k];
+  const driver = spawn("WebKitWebDriver", [`--host=127.0.0.1`, `--port=${port}`], {
+    env: driverEnv,
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let driverLog = "";
+  driver.stderr.on("data", (d) => (driverLog += d));
+  const base = `http://127.0.0.1:${port}`;
+
+  const deadline = Date.now() + 10_000;
+  for (;;) {
+    try {
+      const status = await request(base, "GET", "/status");
+      if (status?.ready !== false) break;
+    } catch {
+      /* not listening yet */
+    }
+    if (Date.now() > deadline) {
+      driver.kill("SIGKILL");
+      throw new Error("WebKitWebDriver did not start: " + driverLog);
+    }
+    await sleep(50);
+  }
+
+  const started = Date.now();
+  let session;
+  try {
+    session = await request(base, "POST", "/session", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } },
+      },
+    });
+  } catch (e) {
+    driver.kill("SIGKILL");
+    throw new Error(`session not created: ${e.message}\n${driverLog}`);
+  }
+  const sid = session.sessionId;
+  const call = (method, path, body) => request(base, method, `/session/${sid}${path}`, body);
+
+  const app = {
+    home: dir,
+    sessionId: sid,
+    startMs: Date.now() - started,
+    call,
+    execute: (script, args = []) => call("POST", "/execute/sync", { script, args }),
+    // The script gets a `done` callback as its last argument.
+    executeAsync: (script, args = []) => call("POST", "/execute/async", { script, args }),
+    // Calls a command through the page's own bridge; answers {ok, value} or
+    // {ok: false, error} as the page's promise settled.
+    invoke: (cmd, args, global = "__PENDREL_IPC__") =>
+      call("POST", "/execute/async", {
+        script: `const [g, cmd, args, done] = arguments;
+          window[g].invoke(cmd, args).then((value) => done({ ok: true, value }),
+            (error) => done({ ok: false, error }));`,
+        args: [global, cmd, args],
+      }),
+    rect: () => call("GET", "/window/rect"),
+    setRect: (rect) => call("POST", "/window/rect", rect),
+    title: () => call("GET", "/title"),
+    find: (css) => call("POST", "/element", { using: "css selector", value: css }),
+    switchToFrame: (element) => call("POST", "/frame", { id: element }),
+    switchToTop: () => call("POST", "/frame", { id: null }),
+    // Waits until fn() (a script returning a truthy value) holds.
+    async waitFor(script, limitMs = 10_000) {
+      const end = Date.now() + limitMs;
+      for (;;) {
+        const v = await app.execute(script);
+        if (v) return v;
+        if (Date.now() > end) throw new Error("timed out waiting for: " + script);
+        await sleep(50);
+      }
+    },
+    async close() {
+      try {
+        await request(base, "DELETE", `/session/${sid}`);
+      } catch {
+        /* the program may already be gone */
+      }
+      driver.kill("SIGTERM");
+      await new Promise((r) => {
+        const t = setTimeout(() => {
+          driver.kill("SIGKILL");
+          r();
+        }, 3000);
+        driver.once("exit", () => {
+          clearTimeout(t);
+          r();
+        });
+      });
+      if (ownHome) rmSync(dir, { recursive: true, force: true });
+    },
+  };
+  return app;
+}
