@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "credentials/secret_store.hpp"
 #include "mail/mail_composer.hpp"
+#include "mail/mail_credentials.hpp"
 #include "mail/message_file.hpp"
 #include "mail/settings.hpp"
 #include "process/process.hpp"
@@ -35,12 +35,11 @@ Json send_result(std::string transport, std::string status_message) {
 }
 
 CurlConfig server_config(const SendArgs& a, const std::vector<std::string>& recipients,
-                         const std::string& scheme, const std::optional<std::string>& token,
-                         const std::optional<std::string>& password) {
+                         const std::string& scheme, const MailCredentials& creds) {
   CurlConfig config;
   config.quoted("url", mail_url(scheme, a.smtp_host, a.smtp_port, ""));
   config.quoted("mail-from", a.from_email);
-  add_auth_lines(config, a.smtp_username, token, password);
+  add_auth_lines(config, a.smtp_username, creds.token, creds.password);
   for (const auto& r : recipients) config.quoted("mail-rcpt", r);
   add_tls_lines(config, MailProtocol::smtp, scheme, a.smtp_port, a.smtp_security,
                 a.allow_insecure_ssl.value_or(false));
@@ -115,10 +114,8 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   const uint64_t send_time = send_time_now();
   const ComposedMail mail = compose_mail(a, send_time, mail_module_settings().message_id_domain);
 
-  std::optional<std::string> password = credentials::get_account_secret(a.account_id);
-  std::optional<std::string> token =
-      a.oauth_token ? a.oauth_token : credentials::get_account_token(a.account_id);
-  const bool has_credentials = password.has_value() || token.has_value();
+  // The command takes no password of its own: it is always the stored one.
+  const MailCredentials creds = choose_mail_credentials(a.account_id, std::nullopt, a.oauth_token);
 
   // The blocking jobs borrow from this frame, which outlives each await. They
   // are named rather than written inside the co_await: g++ 12 destroys a
@@ -133,7 +130,7 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
     in_sandbox = false;
   }
 
-  if (!has_credentials) {
+  if (!creds.any()) {
     if (in_sandbox)
       co_return send_result(
           "smtp://127.0.0.1:1025 (Kestle Mailpit)",
@@ -144,7 +141,7 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   }
 
   const std::string scheme = mail_scheme(MailProtocol::smtp, a.smtp_port, a.smtp_security);
-  CurlConfig config = server_config(a, mail.recipients, scheme, token, password);
+  CurlConfig config = server_config(a, mail.recipients, scheme, creds);
   auto send = [&mail, &config, send_time] {
     return send_with_curl(send_time, mail.text, std::move(config));
   };
