@@ -302,11 +302,12 @@ asio::awaitable<std::expected<MailSettings, std::string>> discover_mail_settings
   auto address = split_address(email, settings);
   if (!address) co_return std::unexpected(address.error());
   if (auto preset = preset_for(*address, settings)) co_return *preset;
+  // Named: g++ 12 destroys a capturing temporary inside a co_await twice.
+  auto job = [domain = address->domain, trimmed = address->trimmed, &settings] {
+    return discover_from_mx(domain, trimmed, settings);
+  };
   try {
-    co_return co_await runtime::run_blocking(
-        [domain = address->domain, trimmed = address->trimmed, settings] {
-          return discover_from_mx(domain, trimmed, settings);
-        });
+    co_return co_await runtime::run_blocking(std::move(job));
   } catch (const std::exception& e) {
     co_return std::unexpected(std::string(e.what()));
   }

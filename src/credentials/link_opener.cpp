@@ -19,8 +19,10 @@ std::expected<void, std::string> launch_xdg_open(const std::string& link) {
 asio::awaitable<CommandResult> open_external_url(std::string url) {
   std::string link(text::trim(url));
   if (!is_openable_link(link)) co_return std::unexpected(std::string("Unsupported URL protocol"));
+  // Named: g++ 12 destroys a capturing temporary inside a co_await twice.
+  auto job = [link] { return launch_xdg_open(link); };
   try {
-    auto started = co_await runtime::run_blocking([link] { return launch_xdg_open(link); });
+    auto started = co_await runtime::run_blocking(std::move(job));
     if (!started) co_return std::unexpected(started.error());
   } catch (const std::exception& e) {
     co_return std::unexpected(std::string(e.what()));
