@@ -1,0 +1,329 @@
+// imap_sync_account end to end: real curl against a real Dovecot seeded with
+// `doveadm save`, passwords in a private keyring, and the sandbox stand-in on
+// its fixed ports (hence this folder's resource lock).
+#include "mail/mailbox_sync.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "mail/curl/curl_config.hpp"
+#include "runtime/runtime.hpp"
+#include "support/dovecot_server.hpp"
+#include "support/keyring_session.hpp"
+#include "support/sandbox_server.hpp"
+#include "support/temp_home.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+using testing::DovecotOptions;
+using testing::DovecotServer;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using testing::KeyringSession;
+using testing::SandboxServer;
+using ::testing::StartsWith;
+
+constexpr int alice_messages = 52;
+constexpr int bob_messages = 5;
+
+std::string seed_message(const std::string& user, int i) {
+  return "From: Sender " + std::to_string(i) + " <s" + std::to_string(i) +
+         "@x.test>\r\nTo: " + user + "@x.test\r\nSubject: message " + std::to_string(i) +
+         "\r\nDate: Tue, 13 Oct 2026 08:00:" + (i < 10 ? "0" : "") + std::to_string(i % 60) +
+         " +0000\r\n\r\nbody " + std::to_string(i) + "\r\n";
+}
+
+class MailboxSyncTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dovecot_ = new DovecotServer(DovecotOptions{
+        .users = {{"alice", "alice-pass"}, {"bob", "bob-pass"}, {"carol", "carol-pass"}}});
+    if (!dovecot_->error().empty()) return;
+    for (int i = 1; i <= alice_messages; ++i)
+      (void)dovecot_->doveadm({"save", "-u", "alice", "-m", "INBOX"}, seed_message("alice", i));
+    for (int i = 1; i <= bob_messages; ++i)
+      (void)dovecot_->doveadm({"save", "-u", "bob", "-m", "INBOX"}, seed_message("bob", i));
+    (void)dovecot_->doveadm({"mailbox", "status", "-u", "carol", "messages", "INBOX"});
+    auto keyring = KeyringSession::start();
+    if (keyring)
+      keyring_ = std::move(*keyring).release();
+    else
+      keyring_error_ = keyring.error();
+    if (keyring_) {
+      (void)keyring_->store_password("acc-alice", "alice-pass");
+      (void)keyring_->store_password("acc-bob", "bob-pass");
+      (void)keyring_->store_password("acc-carol", "carol-pass");
+      (void)keyring_->store_password("acc-wrong", "not-the-password");
+    }
+    sandbox_ = new SandboxServer();
+  }
+  static void TearDownTestSuite() {
+    delete sandbox_;
+    delete keyring_;
+    delete dovecot_;
+    sandbox_ = nullptr;
+    keyring_ = nullptr;
+    dovecot_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_EQ(dovecot_->error(), "");
+    ASSERT_NE(keyring_, nullptr) << keyring_error_;
+    ASSERT_TRUE(sandbox_->running()) << sandbox_->error();
+    ASSERT_TRUE(sandbox_->clear());
+  }
+
+  static SyncArgs args(const std::string& account, const std::string& user) {
+    SyncArgs a;
+    a.account_id = account;
+    a.email = user + "@x.test";
+    a.host = "127.0.0.1";
+    a.port = dovecot_->imap_port();
+    a.security = "STARTTLS";
+    a.username = user;
+    a.allow_insecure_ssl = true;
+    return a;
+  }
+
+  static Json sync(SyncArgs a) {
+    auto r = runtime::block_on(imap_sync_account(std::move(a)));
+    EXPECT_TRUE(r.has_value()) << r.error();
+    return r.value_or(Json());
+  }
+
+  static std::vector<std::string> ids(const Json& result) {
+    std::vector<std::string> out;
+    for (const auto& e : result["emails"]) out.push_back(e["id"].get<std::string>());
+    return out;
+  }
+
+  static std::vector<std::string> imap_ids(const std::string& account, int newest, int count) {
+    std::vector<std::string> out;
+    for (int uid = newest; uid > newest - count; --uid)
+      out.push_back("imap-" + account + "-" + std::to_string(uid));
+    return out;
+  }
+
+  void deliver_to(const std::string& address, const std::string& subject) {
+    ASSERT_TRUE(sandbox_->deliver(
+        "friend@y.test", {address},
+        "From: friend@y.test\r\nTo: " + address + "\r\nSubject: " + subject + "\r\n\r\nhello\r\n"));
+  }
+
+  static DovecotServer* dovecot_;
+  static KeyringSession* keyring_;
+  static SandboxServer* sandbox_;
+  static std::string keyring_error_;
+};
+
+DovecotServer* MailboxSyncTest::dovecot_ = nullptr;
+KeyringSession* MailboxSyncTest::keyring_ = nullptr;
+SandboxServer* MailboxSyncTest::sandbox_ = nullptr;
+std::string MailboxSyncTest::keyring_error_;
+
+TEST_F(MailboxSyncTest, LimitSelectsTheNewestUidsNewestFirst) {
+  const std::pair<std::optional<uint64_t>, int> cases[] = {
+      {std::nullopt, 15}, {0, 1}, {3, 3}, {51, 50}};
+  for (const auto& [max, count] : cases) {
+    SCOPED_TRACE(count);
+    SyncArgs a = args("acc-alice", "alice");
+    a.max_messages = max;
+    Json r = sync(a);
+    EXPECT_EQ(r["account_id"], "acc-alice");
+    EXPECT_EQ(r["ok"], true);
+    EXPECT_EQ(r["source"], "imap");
+    EXPECT_EQ(r["status_message"],
+              "Synchronized " + std::to_string(count) + " message(s) via IMAPS TLS 1.3.");
+    EXPECT_THAT(ids(r), ElementsAreArray(imap_ids("acc-alice", alice_messages, count)));
+  }
+}
+
+TEST_F(MailboxSyncTest, RecordsComeFromTheParsedMessagesThenTheSandbox) {
+  deliver_to("alice@x.test", "from the sandbox");
+  SyncArgs a = args("acc-alice", "alice");
+  a.port = dovecot_->imaps_port();
+  a.security = "SSL/TLS";
+  a.max_messages = 2;
+  Json r = sync(a);
+  ASSERT_EQ(r["emails"].size(), 3u);
+  const Json& newest = r["emails"][0];
+  EXPECT_EQ(newest["from_name"], "Sender 52");
+  EXPECT_EQ(newest["from_email"], "s52@x.test");
+  EXPECT_EQ(newest["to"], Json::array({"alice@x.test"}));
+  EXPECT_EQ(newest["subject"], "message 52");
+  EXPECT_EQ(newest["body_text"], "body 52");
+  EXPECT_EQ(newest["preview"], "body 52");
+  EXPECT_THAT(newest["body_html"].get<std::string>(), HasSubstr(">body 52</div>"));
+  EXPECT_EQ(newest["date"], "Tue, 13 Oct 2026 08:00:52 +0000");
+  EXPECT_EQ(newest["is_read"], false);
+  EXPECT_EQ(newest["folder"], "inbox");
+  EXPECT_EQ(r["emails"][2]["subject"], "from the sandbox");
+  EXPECT_THAT(r["emails"][2]["id"].get<std::string>(), StartsWith("mailpit-acc-alice-"));
+  // The count covers the IMAP records only.
+  EXPECT_EQ(r["status_message"], "Synchronized 2 message(s) via IMAPS TLS 1.3.");
+}
+
+TEST_F(MailboxSyncTest, EmptyMailboxAnswersZeroAndTheSandboxMessages) {
+  deliver_to("carol@x.test", "only here");
+  Json r = sync(args("acc-carol", "carol"));
+  EXPECT_EQ(r["source"], "imap");
+  EXPECT_EQ(r["ok"], true);
+  EXPECT_EQ(r["status_message"], "Synchronized 0 message(s) via IMAPS TLS 1.3.");
+  ASSERT_EQ(r["emails"].size(), 1u);
+  EXPECT_EQ(r["emails"][0]["subject"], "only here");
+}
+
+TEST_F(MailboxSyncTest, LeavesTheServersReadStateAsItWas) {
+  ASSERT_TRUE(
+      dovecot_->doveadm({"flags", "add", "-u", "bob", "\\Seen", "mailbox", "INBOX", "uid", "3"}));
+  Json r = sync(args("acc-bob", "bob"));
+  ASSERT_EQ(r["emails"].size(), static_cast<size_t>(bob_messages));
+  for (int uid = 1; uid <= bob_messages; ++uid) {
+    auto flags = dovecot_->flags("bob", static_cast<uint32_t>(uid));
+    ASSERT_TRUE(flags) << flags.error();
+    if (uid == 3)
+      EXPECT_THAT(*flags, HasSubstr("\\Seen"));
+    else
+      EXPECT_THAT(*flags, ::testing::Not(HasSubstr("\\Seen"))) << "uid " << uid;
+  }
+  ASSERT_TRUE(dovecot_->doveadm(
+      {"flags", "remove", "-u", "bob", "\\Seen", "mailbox", "INBOX", "uid", "3"}));
+}
+
+TEST_F(MailboxSyncTest, WithoutCredentialsAnswersTheSandboxAlone) {
+  SyncArgs a = args("acc-none", "dave");
+  a.host = " 127.0.0.1 ";
+  Json empty = sync(a);
+  EXPECT_EQ(empty["account_id"], "acc-none");
+  EXPECT_EQ(empty["ok"], false);
+  EXPECT_EQ(empty["source"], "mailpit");
+  EXPECT_EQ(empty["status_message"],
+            "Awaiting IMAP password / Google App Password for dave@x.test ( 127.0.0.1 :" +
+                std::to_string(a.port) + "). Click Accounts Settings to authenticate.");
+  EXPECT_EQ(empty["emails"], Json::array());
+
+  deliver_to("dave@x.test", "one");
+  deliver_to("DAVE@x.test", "two");
+  deliver_to("someone@else.test", "not for dave");
+  Json two = sync(a);
+  EXPECT_EQ(two["ok"], true);
+  EXPECT_EQ(two["source"], "mailpit");
+  EXPECT_EQ(two["status_message"],
+            "Synced 2 message(s) from local Kestle Mailpit stream (set IMAP password or App "
+            "Password in Accounts Settings for remote  127.0.0.1 ).");
+  ASSERT_EQ(two["emails"].size(), 2u);
+}
+
+TEST_F(MailboxSyncTest, RefusedLoginIsAnErrorAnswer) {
+  Json alone = sync(args("acc-wrong", "alice"));
+  EXPECT_EQ(alone["account_id"], "acc-wrong");
+  EXPECT_EQ(alone["ok"], false);
+  EXPECT_EQ(alone["source"], "error");
+  EXPECT_THAT(alone["status_message"].get<std::string>(), StartsWith("IMAP sync error: "));
+  EXPECT_GT(alone["status_message"].get<std::string>().size(), 17u);  // curl's message follows
+
+  deliver_to("alice@x.test", "still here");
+  Json with_sandbox = sync(args("acc-wrong", "alice"));
+  EXPECT_EQ(with_sandbox["ok"], true);
+  EXPECT_EQ(with_sandbox["source"], "error");
+  ASSERT_EQ(with_sandbox["emails"].size(), 1u);
+  EXPECT_EQ(with_sandbox["emails"][0]["subject"], "still here");
+}
+
+// curl is put behind a wrapper first on PATH that logs each configuration
+// and fails the fetch of one UID, then hands everything else to the real curl.
+class WrappedCurlSyncTest : public MailboxSyncTest {
+ protected:
+  void SetUp() override {
+    MailboxSyncTest::SetUp();
+    log_ = bin_.path() / "configs.log";
+    const char* old_path = std::getenv("PATH");
+    std::string real = "/usr/bin/curl";
+    testing::write_file(bin_.path() / "curl",
+                        "#!/bin/sh\n"
+                        "config=$(cat)\n"
+                        "printf '%s\\n----\\n' \"$config\" >> '" +
+                            log_.string() +
+                            "'\n"
+                            "case \"$config\" in *';UID='" +
+                            fail_uid_ +
+                            "'\"'*)\n"
+                            "  echo 'curl: (78) The remote file was not found' >&2; exit 78;;\n"
+                            "esac\n"
+                            "printf '%s\\n' \"$config\" | exec " +
+                            real + " \"$@\"\n",
+                        0755);
+    path_.emplace("PATH", bin_.path().string() + ":" + (old_path ? old_path : "/usr/bin"));
+  }
+  void TearDown() override { path_.reset(); }
+
+  // The logged configuration texts of the IMAP runs, in order.
+  std::vector<std::string> configs() {
+    std::vector<std::string> out;
+    std::string all = testing::read_file(log_);
+    size_t pos = 0;
+    while (true) {
+      size_t end = all.find("\n----\n", pos);
+      if (end == std::string::npos) break;
+      std::string one = all.substr(pos, end - pos);
+      if (one.find("url = ") != std::string::npos) out.push_back(one + "\n");
+      pos = end + 6;
+    }
+    return out;
+  }
+
+  std::string fail_uid_ = "3";
+  testing::TempDir bin_;
+  std::filesystem::path log_;
+  std::optional<testing::ScopedEnv> path_;
+};
+
+TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {
+  SyncArgs a = args("acc-bob", "bob");
+  a.host = "\t127.0.0.1  ";
+  Json r = sync(a);
+  EXPECT_EQ(r["source"], "imap");
+  EXPECT_EQ(r["status_message"], "Synchronized 4 message(s) via IMAPS TLS 1.3.");
+  EXPECT_THAT(ids(r), ElementsAreArray({"imap-acc-bob-5", "imap-acc-bob-4", "imap-acc-bob-2",
+                                        "imap-acc-bob-1"}));
+
+  const std::string port = std::to_string(a.port);
+  const std::string tail =
+      "max-time = 15\nsilent\nshow-error\nuser = \"bob:bob-pass\"\nssl-reqd\ninsecure\n";
+  std::vector<std::string> expected = {
+      "url = \"imap://127.0.0.1:" + port + "/INBOX\"\nrequest = \"UID SEARCH ALL\"\n" + tail,
+      "url = \"imap://127.0.0.1:" + port + "/INBOX\"\nrequest = \"UID SEARCH UNSEEN\"\n" + tail};
+  for (int uid = 5; uid >= 1; --uid)
+    expected.push_back("url = \"imap://127.0.0.1:" + port + "/INBOX;UID=" + std::to_string(uid) +
+                       "\"\n" + tail);
+  expected.push_back("url = \"imap://127.0.0.1:" + port +
+                     "/INBOX\"\nrequest = \"UID STORE 5,4,3,2,1 -FLAGS (\\\\Seen)\"\n" + tail);
+  EXPECT_THAT(configs(), ElementsAreArray(expected));
+}
+
+TEST_F(WrappedCurlSyncTest, CallTokenIsUsedWithTheBareUserName) {
+  SyncArgs a = args("acc-bob", "bob");  // a password is stored for acc-bob too
+  a.oauth_token = "bob-pass";           // the test server takes the password as a token
+  a.max_messages = 1;
+  Json r = sync(a);
+  EXPECT_EQ(r["source"], "imap") << r["status_message"];
+  EXPECT_THAT(ids(r), ElementsAreArray({"imap-acc-bob-5"}));
+  auto c = configs();
+  ASSERT_FALSE(c.empty());
+  EXPECT_THAT(c[0], HasSubstr("\noauth2-bearer = \"bob-pass\"\nuser = \"bob\"\nssl-reqd\n"));
+}
+
+TEST_F(WrappedCurlSyncTest, ValueWithALineBreakStartsNoRun) {
+  SyncArgs a = args("acc-bob", "bob\nx");
+  Json r = sync(a);
+  EXPECT_EQ(r["source"], "error");
+  EXPECT_EQ(r["ok"], false);
+  EXPECT_EQ(r["status_message"], "IMAP sync error: " + std::string(kLineBreakRefusal));
+  EXPECT_TRUE(configs().empty());
+}
+
+}  // namespace
+}  // namespace pendrel::mail
