@@ -3,6 +3,7 @@ import { createServer, type Server } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import { ownerName } from '../settings';
+import { makeEmail } from '../workspace/testFixtures';
 import type { Email } from '../workspace/types';
 import { setAiClock } from './client';
 import {
@@ -48,27 +49,8 @@ afterEach(async () => {
   server = undefined;
 });
 
-const mail = (extra: Partial<Email> = {}): Email => ({
-  id: 'm1',
-  accountId: 'acc',
-  accountName: 'A',
-  accountColor: '#000000',
-  from: { name: 'Ann Lee', email: 'ann@x.test' },
-  to: ['me@x.test'],
-  subject: 'Launch plan',
-  preview: 'p',
-  bodyHtml: '',
-  bodyText: 'x'.repeat(2000),
-  date: '2026-10-14T09:00:00Z',
-  isRead: false,
-  isStarred: false,
-  isFlagged: false,
-  category: 'primary',
-  folder: 'inbox',
-  tags: [],
-  hasAttachments: false,
-  ...extra,
-});
+const mail = (extra: Partial<Email> = {}): Email =>
+  makeEmail({ subject: 'Launch plan', bodyText: 'x'.repeat(2000), ...extra });
 
 describe('parseSummaryText', () => {
   it.each([

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
+import { makeEmail } from '../workspace/testFixtures';
 import type { Email, Rule, RuleConditions } from '../workspace/types';
 import { applyRuleActions, ruleMatches, runRules } from './rules';
 
@@ -7,27 +8,15 @@ afterEach(() => {
   process.env.TZ = originalTz;
 });
 
-const mail = (extra: Partial<Email> = {}): Email => ({
-  id: 'm',
-  accountId: 'acc-1',
-  accountName: 'A',
-  accountColor: '#000000',
-  from: { name: 'Dana SMITH', email: 'dana@corp.test' },
-  to: [],
-  subject: 'Quarterly Report',
-  preview: 'numbers inside',
-  bodyText: 'See the attached figures',
-  bodyHtml: '',
-  date: '2026-10-14T12:00:00Z',
-  isRead: false,
-  isStarred: false,
-  isFlagged: false,
-  category: 'primary',
-  folder: 'inbox',
-  tags: [],
-  hasAttachments: false,
-  ...extra,
-});
+const mail = (extra: Partial<Email> = {}): Email =>
+  makeEmail({
+    id: 'm',
+    from: { name: 'Dana SMITH', email: 'dana@corp.test' },
+    subject: 'Quarterly Report',
+    preview: 'numbers inside',
+    bodyText: 'See the attached figures',
+    ...extra,
+  });
 
 const rule = (conditions: RuleConditions, extra: Partial<Rule> = {}): Rule => ({
   id: 'rule-1',
