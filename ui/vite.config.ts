@@ -7,11 +7,13 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-import { webFontFileHost, webFontStyleHost } from './src/settings';
 
-// The page document is static HTML, so the web-font hosts are filled in at build time
-// from the page's settings.
-const webFontService = { styleHost: webFontStyleHost, fontHost: webFontFileHost };
+// The web-font service: style-sheet host and font-file host. The page document is
+// static HTML, so the hosts are filled in here at build time.
+export const webFontService = {
+  styleHost: 'https://fonts.googleapis.com',
+  fontHost: 'https://fonts.gstatic.com',
+} as const;
 
 const iconsDir = fileURLToPath(new URL('../icons/', import.meta.url));
 
