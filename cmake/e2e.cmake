@@ -1,12 +1,16 @@
 # End-to-end tests: every tests/e2e/*.e2e.mjs drives the test build of the
-# executable through WebDriver, each file with its own display and bus.
+# executable through WebDriver, each file with its own display and bus. They
+# get the executable and the bus stand-in helper as arguments.
 if(PENDREL_AUTOMATION)
   find_program(NODE node REQUIRED)
+  add_executable(pendrel_bus_standin ${CMAKE_SOURCE_DIR}/tests/e2e/bus_standin.cpp)
+  target_link_libraries(pendrel_bus_standin PRIVATE PkgConfig::GIO)
   file(GLOB e2e_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.e2e.mjs)
   foreach(file ${e2e_files})
     get_filename_component(name ${file} NAME_WE)
     add_test(NAME e2e.${name}
-      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/app_harness_session.sh ${NODE} ${file} $<TARGET_FILE:pendrel-test>)
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/support/app_harness_session.sh ${NODE} ${file}
+        $<TARGET_FILE:pendrel-test> $<TARGET_FILE:pendrel_bus_standin>)
     set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
 endif()

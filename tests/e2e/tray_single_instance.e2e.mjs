@@ -1,0 +1,140 @@
+// Tray menu, single instance and the shell's own service commands, with the
+// real executable (test build) on a display with a window manager and a
+// StatusNotifierWatcher stand-in on the test's bus.
+//   node tests/e2e/tray_single_instance.e2e.mjs <pendrel-test> <bus_standin>
+import assert from "node:assert/strict";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import {
+  baseEnv, eventually, gdbus, runProgram, startProgram, startWindowManager, trayMenu,
+} from "../support/app_harness.mjs";
+import { launchApp } from "../support/webdriver.mjs";
+
+const [binary, standin] = process.argv.slice(2);
+let wm, watcher, app, menu;
+const scratch = mkdtempSync(join(tmpdir(), "pendrel-tray-"));
+
+const state = async () => {
+  const q = async (c) => (await app.invoke(`shell:window|${c}`, {})).value;
+  return { minimized: await q("is_minimized"), visible: await q("is_visible"), focused: await q("is_focused") };
+};
+const clientWindows = async () => {
+  const r = await runProgram(["xprop", "-root", "_NET_CLIENT_LIST"], { env: baseEnv(undefined) });
+  return (r.stdout.match(/0x[0-9a-f]+/g) ?? []).length;
+};
+const nameOwner = () =>
+  gdbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner", [
+    "com.kestlesoft.pendrel.SingleInstance"]);
+
+before(async () => {
+  wm = await startWindowManager();
+  watcher = startProgram([standin, "watcher"], { env: baseEnv(scratch) });
+  assert.equal(await watcher.nextLine(), "ready");
+  app = await launchApp({ binary });
+  menu = await trayMenu(await watcher.nextLine(15_000));
+});
+after(async () => {
+  await app?.close();
+  await watcher?.stop();
+  await wm?.stop();
+  rmSync(scratch, { recursive: true, force: true });
+});
+
+test("the tray menu holds show, then quit", () => {
+  assert.deepEqual(menu.entries.map((e) => e.label), ["Show Kestle Pendrel", "Quit"]);
+});
+
+test("allowed service commands answer; others are refused before any dispatch", async () => {
+  assert.deepEqual(await app.invoke("shell:app|version", {}), { ok: true, value: "1.0.0" });
+  assert.deepEqual(await app.invoke("shell:store|set", { key: "k", value: { a: [1] } }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke("shell:store|get", { key: "k" }), { ok: true, value: { a: [1] } });
+  assert.deepEqual(await app.invoke("shell:window|title", {}), { ok: true, value: "Kestle Pendrel" });
+  for (const name of ["shell:window|close", "shell:window|set_title", "shell:store|nope"]) {
+    const r = await app.invoke(name, { title: "x" });
+    assert.equal(r.ok, false);
+    assert.equal(r.error, `Command ${name} is not allowed for window main by its permission set`);
+  }
+  assert.equal((await app.invoke("shell:window|title", {})).value, "Kestle Pendrel");
+});
+
+test("show on a minimised window restores, shows and focuses it", async () => {
+  await app.invoke("shell:window|minimize", {});
+  await eventually(async () => (await state()).minimized, 5000, "minimised");
+  await menu.click(menu.entries.find((e) => e.label === "Show Kestle Pendrel").id);
+  await eventually(async () => {
+    const s = await state();
+    return !s.minimized && s.visible && s.focused;
+  }, 5000, "restored");
+});
+
+test("a menu event for an unknown entry changes nothing", async () => {
+  await menu.click(9999).catch(() => {});
+  const s = await state();
+  assert.deepEqual(s, { minimized: false, visible: true, focused: true });
+  assert.equal((await app.invoke("shell:app|name", {})).value, "Kestle Pendrel");
+});
+
+test("a second start hands over: it exits 0 at once and the first comes forward", async () => {
+  await app.invoke("shell:window|minimize", {});
+  await eventually(async () => (await state()).minimized, 5000, "minimised");
+  const windowsBefore = await clientWindows();
+  const second = await runProgram([binary, "--extra", "argument"], { env: baseEnv(app.home), cwd: scratch });
+  assert.equal(second.status, 0, second.stderr);
+  assert.ok(second.ms < 5000, `took ${second.ms} ms`);
+  assert.doesNotMatch(second.stderr, /Kestle Pendrel/);
+  await eventually(async () => {
+    const s = await state();
+    return !s.minimized && s.visible && s.focused;
+  }, 5000, "revealed");
+  assert.equal(await clientWindows(), windowsBefore);
+});
+
+test("after the first instance ends, the next start is the first instance", async () => {
+  const home = app.home;
+  await app.close();
+  app = null;
+  await eventually(async () => !(await nameOwner().then(() => true, () => false)), 5000, "name released");
+  app = await launchApp({ binary, home });
+  assert.match(await nameOwner(), /^\(':[0-9.]+',\)$/);
+  await watcher.nextLine(15_000);  // its tray registered too
+  await app.close();
+  app = null;
+});
+
+test("quit in the tray menu ends the process with status 0", async () => {
+  const home = mkdtempSync(join(scratch, "home-"));
+  const run = startProgram([binary], { env: baseEnv(home) });
+  const own = await trayMenu(await watcher.nextLine(15_000));
+  await own.click(own.entries.find((e) => e.label === "Quit").id);
+  const status = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r("still running"), 10_000))]);
+  if (status === "still running") await run.stop();
+  assert.equal(status, 0);
+});
+
+test("a hand-over that fails ends the later start with 101", async () => {
+  const failing = startProgram([standin, "failing-instance"], { env: baseEnv(scratch) });
+  try {
+    assert.equal(await failing.nextLine(), "ready");
+    const r = await runProgram([binary], { env: baseEnv(scratch) });
+    assert.equal(r.status, 101);
+    assert.equal(
+      r.stderr,
+      "error while running Kestle Pendrel: failed to forward arguments to the running instance: " +
+        "GDBus.Error:org.freedesktop.DBus.Error.Failed: hand-over refused by the stand-in\n",
+    );
+  } finally {
+    await failing.stop();
+  }
+});
+
+test("without a loadable app-indicator library start-up ends with 101", async () => {
+  // A private mount namespace where every copy of the four libraries reads as empty.
+  const hide = `for f in $(/sbin/ldconfig -p | awk '/appindicator3\\.so/ {print $NF}'); do
+      mount --bind /dev/null "$(readlink -f "$f")"; done; exec "$0"`;
+  const r = await runProgram(["unshare", "-m", "sh", "-c", hide, binary], { env: baseEnv(scratch) });
+  assert.equal(r.status, 101, r.stderr);
+  assert.match(r.stderr, /^Failed to load ayatana-appindicator3 or appindicator3 dynamic library$/m);
+});
