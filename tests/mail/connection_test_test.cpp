@@ -108,6 +108,29 @@ CurlRun finished(int code, std::string out, std::string err) {
   return CurlRun{true, code, std::move(out), std::move(err)};
 }
 
+ConnectionTestFindings unreachable(uint64_t probe) {
+  ConnectionTestFindings f;
+  f.probe_ms = probe;
+  return f;
+}
+
+ConnectionTestFindings without_credentials(uint64_t probe) {
+  ConnectionTestFindings f;
+  f.reachable = true;
+  f.probe_ms = probe;
+  return f;
+}
+
+ConnectionTestFindings refused(std::string text) {
+  ConnectionTestFindings f;
+  f.reachable = true;
+  f.has_credentials = true;
+  f.probe_ms = 3;
+  f.run_ms = 4;
+  f.refusal = std::move(text);
+  return f;
+}
+
 ConnectionTestFindings ran(CurlRun run) {
   return {.reachable = true,
           .has_credentials = true,
@@ -124,16 +147,14 @@ TEST(ConnectionTestOutcome, ImapTable) {
     ConnectionTestResult want;
   };
   const Case cases[] = {
-      {{.reachable = false, .probe_ms = 5},
-       {false, 5, "TCP connection to  host :143 failed or timed out.", false}},
-      {{.reachable = true, .has_credentials = false, .probe_ms = 4},
+      {unreachable(5), {false, 5, "TCP connection to  host :143 failed or timed out.", false}},
+      {without_credentials(4),
        {true, 4,
         "TCP socket reachable (4 ms)" + kDot + "Awaiting IMAP credentials to verify INBOX.",
         false}},
       {ran(finished(67, "", " curl: (67) Login denied\n")),
        {false, 70, "Socket reachable (3 ms), IMAP auth failed: curl: (67) Login denied", false}},
-      {{.reachable = true, .has_credentials = true, .probe_ms = 3, .run_ms = 4, .refusal = "R"},
-       {false, 4, "Socket reachable (3 ms), IMAP auth failed: R", false}},
+      {refused("R"), {false, 4, "Socket reachable (3 ms), IMAP auth failed: R", false}},
       {ran(finished(0, "* STATUS INBOX (MESSAGES 3 UNSEEN 2)\r\n", "")),
        {true, 70,
         "TLS + IMAP Auth Verified (70 ms)" + kDot + "* STATUS INBOX (MESSAGES 3 UNSEEN 2)", true}},
@@ -161,9 +182,9 @@ TEST(ConnectionTestOutcome, SmtpTable) {
     ConnectionTestResult want;
   };
   const Case cases[] = {
-      {{.reachable = false, .probe_ms = 5},
+      {unreachable(5),
        {false, 5, "TCP connection to SMTP server smtp.host:2525 failed or timed out.", false}},
-      {{.reachable = true, .has_credentials = false, .probe_ms = 4},
+      {without_credentials(4),
        {true, 4, "SMTP socket reachable (4 ms). Awaiting SMTP password to verify AUTH.", false}},
       {ran(finished(0, "214 help", "")),
        {true, 70, "SMTP TLS Connection & Handshake Verified (70 ms)", true}},
@@ -185,8 +206,7 @@ TEST(ConnectionTestOutcome, SmtpTable) {
        {false, 70,
         "SMTP socket reached (3 ms), SMTP handshake failed: curl: (28) Operation timed out",
         false}},
-      {{.reachable = true, .has_credentials = true, .probe_ms = 3, .run_ms = 4, .refusal = "R"},
-       {false, 4, "SMTP socket reached (3 ms), Authentication failed: R", false}},
+      {refused("R"), {false, 4, "SMTP socket reached (3 ms), Authentication failed: R", false}},
   };
   for (const auto& c : cases) {
     auto got = judge_smtp_test(a, c.f);
@@ -429,8 +449,17 @@ TEST(ImapStoredSecret, StoredPasswordUsedWhenArgumentIsBlank) {
 
 class SmtpConnectionTest : public RealServerTest {};
 
+SmtpOptions smtp_options(SmtpMode mode, std::optional<std::string> token = std::nullopt,
+                         std::vector<std::string> disabled = {}) {
+  SmtpOptions o;
+  o.mode = mode;
+  o.token = std::move(token);
+  o.disabled_commands = std::move(disabled);
+  return o;
+}
+
 TEST_F(SmtpConnectionTest, VerifiedOverStarttls) {
-  SmtpServer server({.mode = SmtpMode::starttls});
+  SmtpServer server(smtp_options(SmtpMode::starttls));
   ASSERT_EQ(server.error(), "");
   auto a = args_for("127.0.0.1", server.port(), "STARTTLS");
   a.password = "alice-pass";
@@ -445,7 +474,7 @@ TEST_F(SmtpConnectionTest, VerifiedOverStarttls) {
 }
 
 TEST_F(SmtpConnectionTest, WrongPasswordIsAFailure) {
-  SmtpServer server({.mode = SmtpMode::tls});
+  SmtpServer server(smtp_options(SmtpMode::tls));
   ASSERT_EQ(server.error(), "");
   auto a = args_for("127.0.0.1", server.port(), "SSL/TLS");
   a.password = "wrong-pass";
@@ -461,7 +490,7 @@ TEST_F(SmtpConnectionTest, WrongPasswordIsAFailure) {
 }
 
 TEST_F(SmtpConnectionTest, CertificateFailureIsAFailure) {
-  SmtpServer server({.mode = SmtpMode::tls});
+  SmtpServer server(smtp_options(SmtpMode::tls));
   ASSERT_EQ(server.error(), "");
   auto a = args_for("127.0.0.1", server.port(), "SSL/TLS");
   a.password = "alice-pass";
@@ -473,7 +502,7 @@ TEST_F(SmtpConnectionTest, CertificateFailureIsAFailure) {
 }
 
 TEST_F(SmtpConnectionTest, MissingStarttlsIsAFailure) {
-  SmtpServer server({.mode = SmtpMode::plain});
+  SmtpServer server(smtp_options(SmtpMode::plain));
   ASSERT_EQ(server.error(), "");
   auto a = args_for("127.0.0.1", server.port(), "STARTTLS");
   a.password = "alice-pass";
@@ -484,7 +513,7 @@ TEST_F(SmtpConnectionTest, MissingStarttlsIsAFailure) {
 }
 
 TEST_F(SmtpConnectionTest, RefusedCommandAfterLoginIsResponsive) {
-  SmtpServer server({.mode = SmtpMode::starttls, .disabled_commands = {"HELP"}});
+  SmtpServer server(smtp_options(SmtpMode::starttls, std::nullopt, {"HELP"}));
   ASSERT_EQ(server.error(), "");
   auto a = args_for(" 127.0.0.1 ", server.port(), "STARTTLS");
   a.password = "alice-pass";
@@ -497,7 +526,7 @@ TEST_F(SmtpConnectionTest, RefusedCommandAfterLoginIsResponsive) {
 }
 
 TEST_F(SmtpConnectionTest, BearerTokenLogsIn) {
-  SmtpServer server({.mode = SmtpMode::tls, .token = "tok-123"});
+  SmtpServer server(smtp_options(SmtpMode::tls, "tok-123"));
   ASSERT_EQ(server.error(), "");
   auto a = args_for("127.0.0.1", server.port(), "SSL/TLS");
   a.password = "wrong-pass";
@@ -510,7 +539,7 @@ TEST_F(SmtpConnectionTest, BearerTokenLogsIn) {
 }
 
 TEST_F(SmtpConnectionTest, NoCredentialsClosedPortAndRefusal) {
-  SmtpServer server({.mode = SmtpMode::starttls});
+  SmtpServer server(smtp_options(SmtpMode::starttls));
   ASSERT_EQ(server.error(), "");
   auto awaiting = smtp(args_for("127.0.0.1", server.port(), "STARTTLS"));
   EXPECT_TRUE(awaiting.ok);
