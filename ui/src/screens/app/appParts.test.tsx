@@ -1,0 +1,185 @@
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ownerName } from '../../settings';
+import type { RootState } from '../../mail/mailboxActions';
+import type { Email, Template } from '../../workspace/types';
+import {
+  aiDraftFields,
+  forwardFields,
+  notificationFields,
+  replyFields,
+  templateFields,
+} from './composerOpeners';
+import { makeRecordCallbacks } from './recordCallbacks';
+import { shortcutFor } from './shortcuts';
+import { useToast } from './useToast';
+
+afterEach(() => vi.useRealTimers());
+
+describe('toasts', () => {
+  it("two toasts 1 s apart: the second goes with the first one's timer, about 3 s after it showed", () => {
+    vi.useFakeTimers();
+    const { result } = renderHook(() => useToast());
+    act(() => result.current.showToast('one'));
+    act(() => vi.advanceTimersByTime(1000));
+    act(() => result.current.showToast('two'));
+    expect(result.current.toast).toBe('two');
+    act(() => vi.advanceTimersByTime(2999));
+    expect(result.current.toast).toBe('two');
+    act(() => vi.advanceTimersByTime(1));
+    expect(result.current.toast).toBeNull();
+  });
+});
+
+const mail: Email = {
+  id: 'm',
+  accountId: 'a',
+  accountName: 'A',
+  accountColor: '#000000',
+  from: { name: 'Ada Lovelace', email: 'ada@x.test' },
+  to: ['b@x.test', 'c@x.test'],
+  subject: 'Plans',
+  preview: '',
+  bodyHtml: '',
+  bodyText: 'the text',
+  date: '2026-10-14T09:00:00Z',
+  isRead: true,
+  isStarred: false,
+  isFlagged: false,
+  category: 'primary',
+  folder: 'inbox',
+  tags: [],
+  hasAttachments: false,
+};
+const when = new Date(mail.date).toLocaleString();
+
+describe('composer openers', () => {
+  it('reply and forward bodies', () => {
+    expect(replyFields(mail)).toEqual({
+      to: 'ada@x.test',
+      subject: 'Re: Plans',
+      body: `\n\n--- Original Message ---\nFrom: Ada Lovelace <ada@x.test>\nDate: ${when}\nSubject: Plans\n\nthe text`,
+    });
+    expect(forwardFields({ ...mail, subject: 'Fwd: Plans' })).toEqual({
+      to: '',
+      subject: 'Fwd: Plans',
+      body: `\n\n---------- Forwarded message ---------\nFrom: Ada Lovelace <ada@x.test>\nDate: ${when}\nSubject: Fwd: Plans\nTo: b@x.test, c@x.test\n\nthe text`,
+    });
+    expect(notificationFields({ ...mail, subject: 'Re: Plans' }).body).toBe(
+      '\n\n--- Original Message ---\nFrom: Ada Lovelace <ada@x.test>\nSubject: Re: Plans\n\nthe text',
+    );
+    expect(notificationFields({ ...mail, subject: 'Re: Plans' }).subject).toBe('Re: Plans');
+  });
+
+  it.each([
+    [mail, { to: 'ada@x.test', subject: 'Re: Plans', body: 'draft' }],
+    [null, { to: '', subject: 'Response', body: 'draft' }],
+  ])('AI draft %#', (selected, fields) => {
+    expect(aiDraftFields(selected, 'draft')).toEqual(fields);
+  });
+
+  it('templates fill the variables, leaving {{sender_first_name}}', () => {
+    const t: Template = {
+      id: 't',
+      title: 'T',
+      category: 'General',
+      shortcut: '',
+      subject: 'On {{subject}}',
+      body: 'Hi {{name}} / {{sender_first_name}} / {{subject}} / {{my_name}} / {{name}}',
+    };
+    expect(templateFields(t, mail)).toEqual({
+      to: 'ada@x.test',
+      subject: 'On Plans',
+      body: `Hi Ada / {{sender_first_name}} / Plans / ${ownerName} / Ada`,
+    });
+    expect(templateFields(t, null).subject).toBe('On ');
+  });
+});
+
+describe('shortcuts', () => {
+  const on = (tagName: string) => ({ tagName }) as unknown as EventTarget;
+  it.each([
+    ['c', 'DIV', 'compose'],
+    ['C', 'BODY', 'compose'],
+    ['c', 'INPUT', null],
+    ['e', 'TEXTAREA', null],
+    ['#', 'DIV', 'trash'],
+    ['Delete', 'DIV', 'trash'],
+    ['?', 'DIV', 'shortcuts'],
+    ['4', 'DIV', null],
+    ['x', 'DIV', null],
+  ])('%s on %s → %s', (key, tag, action) => {
+    expect(shortcutFor({ key, target: on(tag) })).toBe(action);
+  });
+});
+
+describe('record callbacks', () => {
+  function harness(state: Partial<RootState>) {
+    let s = {
+      accounts: [],
+      contacts: [],
+      tasks: [],
+      signatures: [],
+      signatureAssignments: [],
+      ...state,
+    } as unknown as RootState;
+    const toasts: string[] = [];
+    const removed: string[] = [];
+    const cb = makeRecordCallbacks({
+      update: (f) => (s = f(s)),
+      current: () => s,
+      toast: (t) => toasts.push(t),
+      onAccountRemoved: (id) => removed.push(id),
+    });
+    return { cb, toasts, removed, get: () => s };
+  }
+  const acc = (id: string) =>
+    ({ id, name: 'N' + id, email: id + '@x.test' }) as RootState['accounts'][number];
+
+  it('the last account cannot be deleted', () => {
+    const h = harness({ accounts: [acc('only')] });
+    h.cb.onDeleteAccount('only');
+    expect(h.get().accounts).toHaveLength(1);
+    expect(h.toasts).toEqual(['Cannot delete the last remaining account.']);
+    expect(h.removed).toEqual([]);
+  });
+
+  it('deleting another account names its address and resets a selection on it', () => {
+    const h = harness({ accounts: [acc('a'), acc('b')] });
+    h.cb.onDeleteAccount('b');
+    expect(h.get().accounts.map((a) => a.id)).toEqual(['a']);
+    expect(h.toasts).toEqual(['Account "b@x.test" removed from sync.']);
+    expect(h.removed).toEqual(['b']);
+  });
+
+  it('deleting a signature clears it from the assignments', () => {
+    const h = harness({
+      signatures: [{ id: 's1', name: 'Sig' } as RootState['signatures'][number]],
+      signatureAssignments: [
+        { accountId: 'a', newEmailSignatureId: 's1', replyEmailSignatureId: 's2' },
+        { accountId: 'b', replyEmailSignatureId: 's1' },
+      ],
+    });
+    h.cb.onDeleteSignature('s1');
+    expect(h.get().signatureAssignments).toEqual([
+      { accountId: 'a', replyEmailSignatureId: 's2' },
+      { accountId: 'b' },
+    ]);
+    expect(h.toasts).toEqual(['Signature "Sig" deleted.']);
+  });
+
+  it('a missing record is named by its id; tasks from a message have their own text', () => {
+    const h = harness({});
+    h.cb.onDeleteTask('task-9');
+    h.cb.onAddTaskFromMessage({
+      id: 't',
+      title: 'Call',
+      dueDate: '2026-10-15',
+      completed: false,
+      priority: 'low',
+      listName: 'x',
+    });
+    expect(h.toasts).toEqual(['Task "task-9" deleted.', 'Action item "Call" added to Tasks.']);
+    expect(h.get().tasks.map((t) => t.id)).toEqual(['t']);
+  });
+});
