@@ -212,7 +212,10 @@ using testing::SmtpServer;
 // private keyring as the page would have stored it.
 class ServerSendTest : public SendTest {
  protected:
-  void start(SmtpOptions options = {}) {
+  void start(SmtpMode mode = SmtpMode::starttls, std::optional<std::string> token = {}) {
+    SmtpOptions options;
+    options.mode = mode;
+    options.token = std::move(token);
     server_.emplace(std::move(options));
     ASSERT_TRUE(server_->error().empty()) << server_->error();
     auto k = KeyringSession::start();
@@ -254,7 +257,7 @@ TEST_F(ServerSendTest, AcceptedMessageArrivesByteForByteWithToThenCcRecipients) 
 }
 
 TEST_F(ServerSendTest, HostWithBlanksIsTrimmedInTheUrlOnlyAndNoCaptureWithoutTheSandbox) {
-  start({.mode = SmtpMode::tls});
+  start(SmtpMode::tls);
   ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
   SendArgs a = args();
   a.smtp_host = " \t127.0.0.1 ";
@@ -293,7 +296,7 @@ TEST_F(ServerSendTest, RefusedLoginWithoutTheSandboxIsAnError) {
 }
 
 TEST_F(ServerSendTest, PlainServerFailsBecauseTlsIsRequiredOnOrdinaryPorts) {
-  start({.mode = SmtpMode::plain});
+  start(SmtpMode::plain);
   ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
   SendArgs a = args();
   a.smtp_security = "None";
@@ -315,10 +318,11 @@ class TokenChoice : public ServerSendTest, public ::testing::WithParamInterface<
 
 TEST_P(TokenChoice, TokenIsUsedOverAStoredPassword) {
   // The stored password is the right one, so only a token in use can fail.
-  start({.token = "tok-1"});
+  start(SmtpMode::starttls, "tok-1");
   ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
-  if (GetParam().stored_token)
+  if (GetParam().stored_token) {
     ASSERT_TRUE(keyring_->store_token("acc-7", *GetParam().stored_token));
+  }
   SendArgs a = args();
   a.oauth_token = GetParam().call_token;
   auto r = send(a);
