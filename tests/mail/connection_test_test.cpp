@@ -447,6 +447,22 @@ TEST(ImapStoredSecret, StoredPasswordUsedWhenArgumentIsBlank) {
   EXPECT_TRUE(t.ok) << t.status_message;
 }
 
+TEST(ProbeTcpSocket, AddressForms) {
+  // A listening socket of our own: the probe connects and closes at once.
+  asio::io_context ctx;
+  asio::ip::tcp::acceptor acceptor(ctx,
+                                   asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  std::string port = std::to_string(acceptor.local_endpoint().port());
+  EXPECT_TRUE(runtime::block_on(probe_tcp_socket("127.0.0.1:" + port)));
+  const std::vector<std::string> bad_forms = {"127.0.0.1", "127.0.0.1:", "127.0.0.1:http",
+                                              "127.0.0.1:70000", "127.0.0.1:" + port + "x"};
+  for (const auto& bad : bad_forms) {
+    EXPECT_FALSE(runtime::block_on(probe_tcp_socket(bad))) << bad;
+  }
+  acceptor.close();
+  EXPECT_FALSE(runtime::block_on(probe_tcp_socket("127.0.0.1:" + port)));
+}
+
 class SmtpConnectionTest : public RealServerTest {};
 
 SmtpOptions smtp_options(SmtpMode mode, std::optional<std::string> token = std::nullopt,
