@@ -1,13 +1,11 @@
 // Prints the median wall time of one send through a local SMTP server, split
 // into the sandbox offer and the server run (message file and curl), beside
 // the whole command. Figures only; it never passes or fails.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/median_timing.hpp"
 #include "credentials/secrets_file.hpp"
 #include "mail/mail_composer.hpp"
 #include "mail/mail_sender.hpp"
@@ -17,26 +15,8 @@
 #include "support/smtp_server.hpp"
 #include "support/temp_home.hpp"
 
-namespace {
-
 using namespace pendrel;
-using Clock = std::chrono::steady_clock;
-
-constexpr int kRounds = 15;
-
-double median_ms(const std::function<void()>& once) {
-  once();  // warm-up
-  std::vector<double> times;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = Clock::now();
-    once();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
-}  // namespace
+using bench::median_ms;
 
 int main() {
   testing::TempHome home;
@@ -90,7 +70,7 @@ int main() {
     auto r = runtime::block_on(mail::smtp_send_email(a));
     if (!r) std::fprintf(stderr, "send failed: %s\n", r.error().c_str());
   });
-  std::printf("send (20 kB body, 2 recipients, STARTTLS), median of %d:\n", kRounds);
+  std::printf("send (20 kB body, 2 recipients, STARTTLS), median of 15:\n");
   std::printf("  sandbox offer   %7.2f ms\n", offer);
   std::printf("  server run      %7.2f ms\n", run);
   std::printf("  whole command   %7.2f ms   (other work %6.2f ms)\n", whole, whole - offer - run);
