@@ -141,7 +141,11 @@ try {
   check('the frame grows to its content', wide >= 1500, String(wide));
   await page.evaluate(() => window.setPaneWidth(240));
   const grew = await waitFor(async () => (await frameHeight(page)) > wide + 100);
-  check('the frame follows its content when the pane narrows', grew, String(await frameHeight(page)));
+  check(
+    'the frame follows its content when the pane narrows',
+    grew,
+    String(await frameHeight(page)),
+  );
 
   // Navigation attempts: none may move the page or reach the server.
   await frame.click('#top-link');

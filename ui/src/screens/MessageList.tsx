@@ -291,7 +291,7 @@ export default function MessageList(p: MessageListProps) {
                 role="tab"
                 aria-selected={active}
                 onClick={() => p.setActiveCategory(tab)}
-                className={`flex shrink-0 items-center gap-1 border-b-2 px-2 py-2 text-[11px] font-medium ${
+                className={`flex shrink-0 items-center gap-0.5 border-b-2 px-1 py-2 text-[10px] font-medium ${
                   active
                     ? 'border-blue-500 text-blue-500'
                     : 'border-transparent opacity-70 hover:opacity-100'
@@ -315,7 +315,7 @@ export default function MessageList(p: MessageListProps) {
           title="Auto-categorize emails using heuristic NLP rules"
           disabled={p.isCategorizing}
           onClick={p.onRunAutoCategorize}
-          className="ml-1 flex shrink-0 items-center gap-1 rounded-lg bg-violet-600/15 px-2 py-1 text-[10px] font-semibold text-violet-400 disabled:opacity-60"
+          className="ml-1 flex shrink-0 items-center gap-1 rounded-lg bg-violet-600/15 px-1.5 py-1 text-[10px] font-semibold text-violet-400 disabled:opacity-60"
         >
           <Sparkles size={11} className={p.isCategorizing ? 'animate-spin' : ''} />
           {p.isCategorizing ? 'Categorizing...' : 'AI Categorize'}

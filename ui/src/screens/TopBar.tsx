@@ -246,12 +246,12 @@ export default function TopBar(p: TopBarProps) {
           disabled={noSelection}
           onClick={() => act(p)}
         >
-          <Icon size={14} /> <span className="hidden xl:inline">{label}</span>
+          <Icon size={14} /> <span className="hidden 2xl:inline">{label}</span>
         </button>
       ))}
 
       <label
-        className={`mx-2 flex h-8 min-w-0 flex-1 items-center gap-2 rounded-lg border px-2.5 ${
+        className={`mx-2 flex h-8 min-w-40 flex-1 items-center gap-2 rounded-lg border px-2.5 ${
           dark
             ? 'border-slate-700 bg-slate-950/60 text-slate-200'
             : 'border-slate-200 bg-slate-50 text-slate-800'
@@ -280,7 +280,7 @@ export default function TopBar(p: TopBarProps) {
         title={nativeCoreTooltip}
         onClick={p.onOpenMeshWindow}
       >
-        <Cpu size={14} /> <span className="hidden xl:inline">{nativeCoreLabel}</span>
+        <Cpu size={14} /> <span className="hidden 2xl:inline">{nativeCoreLabel}</span>
       </button>
 
       <button

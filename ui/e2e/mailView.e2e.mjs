@@ -1,0 +1,174 @@
+// The mail view in a real browser: start, module keys, the rail, selection, archive
+// by key, emptying the trash, and both themes on screen.
+import { join } from 'node:path';
+
+const storageKey = 'kestle_pendrel_workspace_v1';
+
+function message(id, over = {}) {
+  return {
+    id,
+    accountId: 'acc-kestle-owner',
+    accountName: 'Work',
+    accountColor: '#F97316',
+    from: { name: 'Sender ' + id, email: id + '@example.org' },
+    to: ['rowan@kestleworks.com'],
+    subject: 'Subject of ' + id,
+    preview: 'A short preview of message ' + id,
+    bodyHtml: '<p>Body</p>',
+    bodyText: 'Body',
+    date: '2026-10-14T09:15:00Z',
+    isRead: false,
+    isStarred: false,
+    isFlagged: false,
+    category: 'primary',
+    folder: 'inbox',
+    tags: [],
+    hasAttachments: false,
+    ...over,
+  };
+}
+
+const storedEmails = [
+  message('m1', { subject: 'Kickoff agenda', tags: [{ name: 'AfterHours', color: '#6366F1' }] }),
+  message('m2', { category: 'updates', hasAttachments: true, threadCount: 2 }),
+  message('m3', {
+    isRead: true,
+    date: '2026-09-30T16:00:00Z',
+    readReceipt: {
+      requested: true,
+      status: 'read',
+      readAt: '2026-09-30T17:02:00Z',
+      recipientEmail: 'x@y.z',
+    },
+  }),
+  message('m4', { folder: 'trash', isRead: true }),
+];
+
+function check(condition, what) {
+  if (!condition) throw new Error('check failed: ' + what);
+}
+
+async function open(page, base, emails = storedEmails) {
+  await page.addInitScript(
+    ([key, doc]) => window.localStorage.setItem(key, doc),
+    [storageKey, JSON.stringify({ emails })],
+  );
+  await page.goto(base);
+  await page.getByTitle('Refresh All Inboxes & CalDAV/CardDAV').waitFor();
+  // The start-up sync has run once it re-enables Refresh.
+  await page.waitForFunction(
+    () => !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled,
+  );
+}
+
+const moduleOf = (page) => page.locator('#root > div').getAttribute('data-module');
+const rowIds = (page) =>
+  page
+    .locator('[data-testid="message-row"]')
+    .evaluateAll((rows) => rows.map((r) => r.dataset.emailId));
+const stored = (page) =>
+  page.evaluate((key) => JSON.parse(window.localStorage.getItem(key)), storageKey);
+
+export const mailViewTests = [
+  {
+    name: 'starts on the stored workspace with the dark theme and the seeds',
+    async run({ page, base }) {
+      await open(page, base);
+      check(
+        (await page.locator('html').getAttribute('class')) === 'dark',
+        'html carries only "dark"',
+      );
+      check(await page.getByText('Accounts (3)').isVisible(), 'three seed accounts');
+      check(
+        JSON.stringify(await rowIds(page)) === '["m1","m2","m3"]',
+        'inbox rows in stored order',
+      );
+      check(await page.getByText('Today (2)').isVisible(), 'Today group');
+      check(await page.getByText('Older (1)').isVisible(), 'Older group');
+      const logo = await page.locator('header img').evaluate((img) => img.naturalWidth);
+      check(logo > 0, 'the hashed logo loads');
+      const doc = await stored(page);
+      check(
+        Object.keys(doc).join() ===
+          'accounts,emails,events,contacts,tasks,templates,rules,signatures,signatureAssignments',
+        'saved document has the nine keys in order',
+      );
+      const font = await page.evaluate(() => getComputedStyle(document.body).fontFamily);
+      check(font.startsWith('"Plus Jakarta Sans"'), 'body uses the sans stack');
+    },
+  },
+  {
+    name: 'keys 1, 2, 3 switch modules and the rail opens',
+    async run({ page, base }) {
+      await open(page, base);
+      for (const [key, module] of [
+        ['2', 'calendar'],
+        ['3', 'contacts'],
+        ['1', 'mail'],
+      ]) {
+        await page.keyboard.press(key);
+        check((await moduleOf(page)) === module, key + ' selects ' + module);
+      }
+      await page.getByTitle('Collapse to icons').click();
+      await page.getByTitle('Expand folders').waitFor();
+      check(
+        (await page.getByTitle(/^(Mail|Calendar|Contacts|Tasks|Templates) \(\d\)$/).count()) === 5,
+        'five rail modules',
+      );
+      await page.getByTitle('Templates (5)').click();
+      check((await moduleOf(page)) === 'templates', 'rail selects templates');
+    },
+  },
+  {
+    name: 'select a message, archive it with "e", empty the trash through the confirmation',
+    async run({ page, base }) {
+      await open(page, base);
+      const row = page.locator('[data-email-id="m2"]');
+      await row.click();
+      check((await row.getAttribute('aria-selected')) === 'true', 'row selected');
+      check(await page.getByTitle('Archive (E)').isEnabled(), 'actions enabled');
+      await page.keyboard.press('e');
+      await page.getByText('Email moved to Archive.').waitFor();
+      check(JSON.stringify(await rowIds(page)) === '["m1","m3"]', 'archived row leaves the inbox');
+      check(
+        (await stored(page)).emails.find((e) => e.id === 'm2').folder === 'archive',
+        'archive saved',
+      );
+
+      await page.locator('[data-email-id="m1"]').click();
+      await page.keyboard.press('#');
+      await page.getByText('Email moved to Trash.').waitFor();
+      await page.getByTestId('favorite-trash').click();
+      await page.getByText('Trash contains 2 message(s)').waitFor();
+      await page.getByTitle('Empty all trash').click();
+      const dialog = page.getByRole('alertdialog');
+      await dialog.getByText('Empty Trash?').waitFor();
+      await dialog.getByText('Empty Folder Now').click();
+      await page.getByText('Trash emptied: permanently purged 2 conversation(s).').waitFor();
+      check((await dialog.count()) === 0, 'dialog closed');
+      const ids = (await stored(page)).emails.map((e) => e.id).join();
+      check(ids === 'm2,m3', 'trash purged from the saved document, got ' + ids);
+    },
+  },
+  {
+    name: 'screenshots of the dark and light themes',
+    async run({ page, base, shots }) {
+      await open(page, base);
+      await page.locator('[data-email-id="m1"]').click();
+      await page.getByTitle('Change Category').first().click();
+      await page.screenshot({ path: join(shots, 'mail-dark.png') });
+      await page.keyboard.press('Escape');
+      await page.locator('header').click({ position: { x: 600, y: 5 } });
+      await page.getByTitle('Switch to Light Mode').click();
+      check(
+        (await page.locator('html').getAttribute('class')) === 'light',
+        'html switched to light',
+      );
+      await page.getByTitle('More New Options (Email, Event, Contact, Task, Signatures)').click();
+      await page.screenshot({ path: join(shots, 'mail-light.png') });
+      await page.mouse.click(700, 500);
+      await page.getByTitle('Collapse to icons').click();
+      await page.screenshot({ path: join(shots, 'mail-light-rail.png') });
+    },
+  },
+];
