@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/data_dir.hpp"
+#include "bridge/data_file.hpp"
 #include "text/text.hpp"
 
 namespace pendrel::credentials {
@@ -49,16 +50,6 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
   }
   ::close(fd);
   return out;
-}
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
 }
 
 }  // namespace
@@ -109,23 +100,7 @@ std::expected<void, std::string> remove_secrets_file_entry(const std::filesystem
   SecretsMap map = load_secrets_file(path);
   if (map.erase(account_id) == 0) return {};
 
-  std::string tmpl = (path.parent_path() / ".secrets.json.XXXXXX").string();
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return std::unexpected(text::os_error_text(errno));
-  auto fail = [&](int err) -> std::expected<void, std::string> {
-    if (fd >= 0) ::close(fd);
-    ::unlink(tmpl.c_str());
-    return std::unexpected(text::os_error_text(err));
-  };
-  if (::fchmod(fd, 0600) != 0) return fail(errno);
-  if (!write_all(fd, format_secrets_text(map))) return fail(errno);
-  // On disk before the rename, so a crash never leaves an empty secrets file.
-  if (::fsync(fd) != 0) return fail(errno);
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return fail(errno);
-  if (::rename(tmpl.c_str(), path.c_str()) != 0) return fail(errno);
-  return {};
+  return bridge::replace_file(path, format_secrets_text(map), 0600);
 }
 
 }  // namespace pendrel::credentials
