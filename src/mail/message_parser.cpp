@@ -82,8 +82,13 @@ std::string boundary_of(const std::string& content_type) {
   return std::string(trim_quotes(text::trim(raw)));
 }
 
+// With `want_text` false the caller already holds its text, so a part that
+// is not HTML cannot change the outcome and is not decoded at all, and an
+// HTML part's text is not derived.
 MessageBodies single_part(const std::string& content_type, const HeaderMap& headers,
-                          std::string_view body) {
+                          std::string_view body, bool want_text = true) {
+  const bool html = text::ascii_lower(content_type).find("text/html") != std::string::npos;
+  if (!want_text && !html) return {};
   const std::string encoding =
       text::ascii_lower(header_or(headers, "content-transfer-encoding", ""));
   std::string decoded;
@@ -98,8 +103,8 @@ MessageBodies single_part(const std::string& content_type, const HeaderMap& head
     decoded.assign(body);
   }
   std::string x(text::trim(text::lossy_utf8(decoded)));
-  if (text::ascii_lower(content_type).find("text/html") != std::string::npos) {
-    std::string t = html_to_text(x);
+  if (html) {
+    std::string t = want_text ? html_to_text(x) : std::string();
     return {std::move(t), std::move(x)};
   }
   return {std::move(x), {}};
@@ -195,7 +200,7 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
     const std::string part_type = header_or(part.headers, "content-type", "text/plain");
     std::string part_boundary = boundary_of(part_type);
     if (part_boundary.empty()) {
-      top.take(single_part(part_type, part.headers, part.body));
+      top.take(single_part(part_type, part.headers, part.body, top.found.text.empty()));
     } else {
       walks.emplace_back(std::move(part_boundary), part.body);
     }

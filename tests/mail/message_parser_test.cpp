@@ -237,6 +237,21 @@ TEST(ExtractMessageBodies, NestedPartsAndEncodedParts) {
   EXPECT_EQ(b.html, "<p>caf\u00e9</p>");
 }
 
+TEST(ExtractMessageBodies, AttachmentSuppliesTheTextOnlyWhenNothingCameBefore) {
+  const std::string attachment =
+      "--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
+      "ZGF0YQ==\n";
+  auto first = bodies_of("Content-Type: multipart/mixed; boundary=b\n\n" + attachment +
+                         "--b\nContent-Type: text/plain\n\nlater\n--b--");
+  EXPECT_EQ(first.text, "data");
+  auto after_text = bodies_of(
+      "Content-Type: multipart/mixed; boundary=b\n\n"
+      "--b\nContent-Type: text/plain\n\nfirst\n" +
+      attachment + "--b\nContent-Type: text/html\n\n<i>h</i>\n--b--");
+  EXPECT_EQ(after_text.text, "first");
+  EXPECT_EQ(after_text.html, "<i>h</i>");
+}
+
 TEST(ExtractMessageBodies, HtmlOnlyInnerPartGivesTextAtEachLevel) {
   auto b = bodies_of(
       "Content-Type: multipart/mixed; boundary=o\n\n--o\nContent-Type: multipart/related; "
