@@ -68,7 +68,8 @@ gboolean on_stdin(GIOChannel*, GIOCondition, gpointer loop) {
 int main(int argc, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   const bool watcher = argc > 1 && std::strcmp(argv[1], "watcher") == 0;
-  const char* name = watcher ? "org.kde.StatusNotifierWatcher" : "com.kestlesoft.pendrel.SingleInstance";
+  const char* name =
+      watcher ? "org.kde.StatusNotifierWatcher" : "com.kestlesoft.pendrel.SingleInstance";
   const char* path = watcher ? "/StatusNotifierWatcher" : "/com/kestlesoft/pendrel/SingleInstance";
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(watcher ? kWatcherXml : kInstanceXml, nullptr);
-  g_dbus_connection_register_object(bus, path, node->interfaces[0], &kVTable, nullptr, nullptr, &error);
+  g_dbus_connection_register_object(bus, path, node->interfaces[0], &kVTable, nullptr, nullptr,
+                                    &error);
   GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                             "org.freedesktop.DBus", "RequestName",
                                             g_variant_new("(su)", name, 4u), G_VARIANT_TYPE("(u)"),
