@@ -412,6 +412,28 @@ TEST_F(ImapConnectionTest, MissingCurlIsAnErrorNotARecord) {
   EXPECT_NE(r.error().find("(os error 2)"), std::string::npos) << r.error();
 }
 
+TEST(ImapStatusLine, FollowsTheMailbox) {
+  TempHome home;
+  DovecotServer server;
+  ASSERT_EQ(server.error(), "");
+  auto first = server.save_message("alice", "Subject: a\r\n\r\none\r\n");
+  auto second = server.save_message("alice", "Subject: b\r\n\r\ntwo\r\n");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*second, *first + 1);
+  auto flagged = server.add_flags("alice", *first, "\\Seen");
+  ASSERT_TRUE(flagged) << flagged.error();
+  auto flags = server.flags("alice", *first);
+  ASSERT_TRUE(flags) << flags.error();
+  EXPECT_NE(flags->find("\\Seen"), std::string::npos) << *flags;
+  auto a = args_for("127.0.0.1", server.imap_port(), "STARTTLS");
+  a.password = "alice-pass";
+  a.allow_insecure_ssl = true;
+  auto r = answer_of(runtime::block_on(imap_test_connection(a)));
+  EXPECT_TRUE(r.ok);
+  EXPECT_NE(r.status_message.find(kDot + "* STATUS INBOX (MESSAGES 2 UNSEEN 1)"), std::string::npos)
+      << r.status_message;
+}
+
 TEST(ImapWithoutTls, StarttlsRequiredButNotOffered) {
   TempHome home;
   DovecotServer server(DovecotOptions{.users = {{"alice", "alice-pass"}}, .tls = false});

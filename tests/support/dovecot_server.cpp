@@ -156,6 +156,15 @@ std::expected<std::string, std::string> DovecotServer::flags(const std::string& 
   return s;
 }
 
+std::expected<void, std::string> DovecotServer::add_flags(const std::string& user, uint32_t uid,
+                                                          const std::string& flags,
+                                                          const std::string& mailbox) {
+  auto out =
+      doveadm({"flags", "add", "-u", user, flags, "mailbox", mailbox, "uid", std::to_string(uid)});
+  if (!out) return std::unexpected(out.error());
+  return {};
+}
+
 std::string DovecotServer::log() const {
   std::string text;
   for (const char* name : {"dovecot.log", "stderr.log"}) {

@@ -57,6 +57,11 @@ class DovecotServer {
   std::expected<std::string, std::string> flags(const std::string& user, uint32_t uid,
                                                 const std::string& mailbox = "INBOX");
 
+  // `doveadm flags add`: e.g. "\\Seen \\Flagged" on one message.
+  std::expected<void, std::string> add_flags(const std::string& user, uint32_t uid,
+                                             const std::string& flags,
+                                             const std::string& mailbox = "INBOX");
+
   // Any doveadm subcommand against this server's configuration; answers its
   // standard output when it exits 0.
   std::expected<std::string, std::string> doveadm(const std::vector<std::string>& args,
