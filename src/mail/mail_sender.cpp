@@ -34,8 +34,10 @@ Json send_result(std::string transport, std::string status_message) {
   return j;
 }
 
-CurlConfig server_config(const SendArgs& a, const std::vector<std::string>& recipients,
-                         const std::string& scheme, const MailCredentials& creds) {
+}  // namespace
+
+CurlConfig send_curl_config(const SendArgs& a, const std::vector<std::string>& recipients,
+                            const std::string& scheme, const MailCredentials& creds) {
   CurlConfig config;
   config.quoted("url", mail_url(scheme, a.smtp_host, a.smtp_port, ""));
   config.quoted("mail-from", a.from_email);
@@ -48,8 +50,6 @@ CurlConfig server_config(const SendArgs& a, const std::vector<std::string>& reci
   config.flag("show-error");
   return config;
 }
-
-}  // namespace
 
 bool send_to_local_mailpit(const std::string& from, const std::vector<std::string>& recipients,
                            const std::string& message) {
@@ -141,7 +141,7 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   }
 
   const std::string scheme = mail_scheme(MailProtocol::smtp, a.smtp_port, a.smtp_security);
-  CurlConfig config = server_config(a, mail.recipients, scheme, creds);
+  CurlConfig config = send_curl_config(a, mail.recipients, scheme, creds);
   auto send = [&mail, &config, send_time] {
     return send_with_curl(send_time, mail.text, std::move(config));
   };

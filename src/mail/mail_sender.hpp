@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mail/curl/curl_config.hpp"
+#include "mail/mail_credentials.hpp"
 #include "text/json.hpp"
 
 namespace pendrel::mail {
@@ -38,6 +39,11 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs args);
 // it was accepted. Blocks: run it on the blocking pool.
 bool send_to_local_mailpit(const std::string& from, const std::vector<std::string>& recipients,
                            const std::string& message);
+
+// The configuration of the server run, all but its last line (upload-file,
+// which send_with_curl adds once the message file exists).
+CurlConfig send_curl_config(const SendArgs& args, const std::vector<std::string>& recipients,
+                            const std::string& scheme, const MailCredentials& creds);
 
 // What a send through the account's server came to.
 struct ServerSendOutcome {
