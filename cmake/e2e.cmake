@@ -14,4 +14,8 @@ if(PENDREL_AUTOMATION)
         $<TARGET_FILE:pendrel-test> $<TARGET_FILE:pendrel_bus_standin>)
     set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 180 LABELS e2e)
   endforeach()
+  # The mail view's run starts the sandbox stand-in on its fixed ports.
+  if(TEST e2e.mail_view)
+    set_tests_properties(e2e.mail_view PROPERTIES RESOURCE_LOCK sandbox)
+  endif()
 endif()

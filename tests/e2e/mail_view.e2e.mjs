@@ -1,0 +1,111 @@
+// The mail view in the real executable: the start-up synchronisation lists what the
+// sandbox stand-in holds for a seed account, workspace.json keeps the nine lists in
+// order, and a restart shows the same workspace.
+//   node tests/e2e/mail_view.e2e.mjs <path to pendrel-test>
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, before, test } from "node:test";
+
+import { launchApp } from "../support/webdriver.mjs";
+
+const binary = process.argv[2];
+const nodeDir = fileURLToPath(new URL("../support/node/", import.meta.url));
+const nodemailer = createRequire(join(nodeDir, "package.json"))("nodemailer");
+
+// One of the seed accounts' addresses (ui/src/settings.ts).
+const seedAddress = "info@kestleworks.com";
+const subject = "Sandbox hello for the mail view";
+
+let sandbox;
+let home;
+let app;
+
+function startSandbox() {
+  const child = spawn(process.execPath, [join(nodeDir, "sandbox.mjs")], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("sandbox stand-in did not start")), 10_000);
+    child.stdout.on("data", (d) => {
+      if (String(d).includes("ready")) {
+        clearTimeout(timer);
+        resolve(child);
+      }
+    });
+    child.once("exit", (code) => reject(new Error("sandbox stand-in exited: " + code)));
+  });
+}
+
+const rowsScript = `return [...document.querySelectorAll('[data-testid="message-row"]')].map((r) => r.textContent)`;
+const workspaceFile = () => join(home, ".local/share/com.kestlesoft.pendrel/workspace.json");
+
+before(async () => {
+  sandbox = await startSandbox();
+  const transport = nodemailer.createTransport({ host: "127.0.0.1", port: 1025, secure: false, ignoreTLS: true });
+  await transport.sendMail({
+    from: "Ada Sender <ada@example.org>",
+    to: seedAddress,
+    subject,
+    text: "Plain body of the sandbox message.",
+  });
+  home = mkdtempSync(join(tmpdir(), "pendrel-mailview-"));
+  app = await launchApp({ binary, home });
+});
+
+after(async () => {
+  await app?.close();
+  sandbox?.kill();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+test("the start-up synchronisation lists the sandbox message", async () => {
+  await app.waitFor(`return (${rowsScript.slice(7)}).some((t) => t.includes(${JSON.stringify(subject)}))`, 20_000);
+  const rows = await app.execute(rowsScript);
+  assert.equal(rows.filter((t) => t.includes(subject)).length, 1);
+  assert.ok(rows[0].includes("Ada Sender"), rows[0]);
+});
+
+test("workspace.json holds the nine lists in order, with the message", async () => {
+  // The save follows the merge; give the native side a moment to write it.
+  let doc;
+  for (let i = 0; i < 100; i++) {
+    doc = JSON.parse(readFileSync(workspaceFile(), "utf8"));
+    if (doc.emails.some((e) => e.subject === subject)) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(Object.keys(doc), [
+    "accounts",
+    "emails",
+    "events",
+    "contacts",
+    "tasks",
+    "templates",
+    "rules",
+    "signatures",
+    "signatureAssignments",
+  ]);
+  const saved = doc.emails.find((e) => e.subject === subject);
+  assert.equal(saved.accountId, "acc-kestle-info");
+  assert.equal(saved.folder, "inbox");
+  assert.ok(doc.accounts.every((a) => a.lastSynced !== "Ready to sync"));
+});
+
+test("a restart shows the same workspace and adds the message no second time", async () => {
+  await app.close();
+  app = await launchApp({ binary, home });
+  await app.waitFor(`return (${rowsScript.slice(7)}).length > 0`, 20_000);
+  // Wait for the restart's own synchronisation to finish before counting.
+  await app.waitFor(
+    `return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`,
+    20_000,
+  );
+  const rows = await app.execute(rowsScript);
+  assert.equal(rows.filter((t) => t.includes(subject)).length, 1);
+  const doc = JSON.parse(readFileSync(workspaceFile(), "utf8"));
+  assert.equal(doc.emails.filter((e) => e.subject === subject).length, 1);
+});
