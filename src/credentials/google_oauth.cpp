@@ -1,6 +1,8 @@
 #include "credentials/google_oauth.hpp"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <array>
 #include <asio/experimental/as_tuple.hpp>
@@ -62,6 +64,7 @@ asio::awaitable<std::expected<std::string, std::string>> receive_redirect(
   auto cancelled = std::unexpected(std::string(kCancelled));
   auto [accept_error, socket] = co_await acceptor.async_accept(as_tuple_awaitable);
   if (accept_error) co_return cancelled;
+  ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
   std::array<char, kRedirectReadLimit> buffer{};
   auto [read_error, n] = co_await socket.async_read_some(asio::buffer(buffer), as_tuple_awaitable);
   if (read_error && read_error != asio::error::eof) co_return cancelled;
@@ -218,7 +221,11 @@ asio::awaitable<CommandResult> run_google_sign_in(std::optional<std::string> cli
   asio::ip::tcp::acceptor acceptor(executor);
   asio::error_code ec;
   const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
-  acceptor.open(loopback.protocol(), ec);
+  // Close-on-exec from the start: the browser and curl started below (and any
+  // child another command starts meanwhile) must not keep the listener open.
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) ec.assign(errno, asio::system_category());
+  if (!ec) acceptor.assign(loopback.protocol(), fd, ec);
   if (!ec) acceptor.bind(loopback, ec);
   if (!ec) acceptor.listen(128, ec);
   if (ec) {

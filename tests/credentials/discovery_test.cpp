@@ -291,10 +291,10 @@ TEST(DiscoveryNetwork, NoAnswerAtAllGivesTheDefaults) {
 TEST(DiscoveryNetwork, ReachabilityUsesTheResolverAndTheFirstAddress) {
   PENDREL_RUN_IN_PRIVATE_NETNS();
   testing::LocalDns dns({"--host-record=up.test,127.0.0.5"});
-  testing::TcpListener listener(0, "127.0.0.5");
-  EXPECT_TRUE(tcp_reachable(" up.test\t", listener.port()));
-  EXPECT_FALSE(tcp_reachable("up.test", listener.port() == 65535 ? 1 : listener.port() + 1));
-  EXPECT_FALSE(tcp_reachable("down.test", listener.port()));
+  testing::TcpListener listener(2525, "127.0.0.5");
+  EXPECT_TRUE(tcp_reachable(" up.test\t", 2525));
+  EXPECT_FALSE(tcp_reachable("up.test", 2526));
+  EXPECT_FALSE(tcp_reachable("down.test", 2525));
   EXPECT_FALSE(tcp_reachable("", listener.port()));
 }
 

@@ -43,6 +43,8 @@ void bring_loopback_up() {
   ::close(fd);
 }
 
+}  // namespace
+
 bool port_accepts(uint16_t port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
@@ -50,11 +52,17 @@ bool port_accepts(uint16_t port) {
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  if (ok) {
+    // With nothing listening, a connect from the same port to itself
+    // succeeds on its own (simultaneous open); that is no listener.
+    sockaddr_in local{};
+    socklen_t len = sizeof local;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
+    ok = local.sin_port != a.sin_port;
+  }
   ::close(fd);
   return ok;
 }
-
-}  // namespace
 
 bool in_private_netns() {
   static const bool inside = [] {

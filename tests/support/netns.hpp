@@ -28,6 +28,9 @@ void rerun_current_test_in_private_netns();
     }                                                            \
   } while (0)
 
+// Whether something accepts TCP connections on 127.0.0.1:port.
+bool port_accepts(uint16_t port);
+
 // dnsmasq answering on 127.0.0.1:53 with only the records given (every other
 // name gets an empty answer), and /etc/resolv.conf pointed at it for the
 // namespace. Record arguments use dnsmasq's own forms, e.g.
