@@ -4,7 +4,8 @@
 if(PENDREL_AUTOMATION)
   find_program(NODE node REQUIRED)
   add_executable(pendrel_bus_standin ${CMAKE_SOURCE_DIR}/tests/e2e/bus_standin.cpp)
-  target_link_libraries(pendrel_bus_standin PRIVATE PkgConfig::GIO)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  target_link_libraries(pendrel_bus_standin PRIVATE PkgConfig::GIO PkgConfig::X11)
   file(GLOB e2e_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/*.e2e.mjs
     ${CMAKE_SOURCE_DIR}/tests/startup/*.e2e.mjs)
   foreach(file ${e2e_files})

@@ -14,7 +14,7 @@ import {
 import { launchApp } from "../support/webdriver.mjs";
 
 const [binary, standin] = process.argv.slice(2);
-let wm, watcher, app, menu;
+let wm, watcher, notifier, app, menu;
 const scratch = mkdtempSync(join(tmpdir(), "pendrel-tray-"));
 
 const state = async () => {
@@ -33,12 +33,15 @@ before(async () => {
   wm = await startWindowManager();
   watcher = startProgram([standin, "watcher"], { env: baseEnv(scratch) });
   assert.equal(await watcher.nextLine(), "ready");
+  notifier = startProgram([standin, "notifications"], { env: baseEnv(scratch) });
+  assert.equal(await notifier.nextLine(), "ready");
   app = await launchApp({ binary });
   menu = await trayMenu(await watcher.nextLine(15_000));
 });
 after(async () => {
   await app?.close();
   await watcher?.stop();
+  await notifier?.stop();
   await wm?.stop();
   rmSync(scratch, { recursive: true, force: true });
 });
@@ -58,6 +61,14 @@ test("allowed service commands answer; others are refused before any dispatch", 
     assert.equal(r.error, `Command ${name} is not allowed for window main by its permission set`);
   }
   assert.equal((await app.invoke("shell:window|title", {})).value, "Kestle Pendrel");
+});
+
+test("a notification goes to the desktop's notification service", async () => {
+  assert.deepEqual(await app.invoke("shell:notification|notify", { title: "Synced", body: "3 new messages" }), {
+    ok: true,
+    value: 7,
+  });
+  assert.equal(await notifier.nextLine(), "Kestle Pendrel|Synced|3 new messages");
 });
 
 test("show on a minimised window restores, shows and focuses it", async () => {
@@ -109,6 +120,21 @@ test("quit in the tray menu ends the process with status 0", async () => {
   const run = startProgram([binary], { env: baseEnv(home) });
   const own = await trayMenu(await watcher.nextLine(15_000));
   await own.click(own.entries.find((e) => e.label === "Quit").id);
+  const status = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r("still running"), 10_000))]);
+  if (status === "still running") await run.stop();
+  assert.equal(status, 0);
+});
+
+test("closing the window ends the process with status 0", async () => {
+  const home = mkdtempSync(join(scratch, "home-"));
+  const run = startProgram([binary], { env: baseEnv(home) });
+  await watcher.nextLine(15_000);  // start-up got as far as the tray
+  const ids = await eventually(async () => {
+    const r = await runProgram(["xprop", "-root", "_NET_CLIENT_LIST"], { env: baseEnv(undefined) });
+    return r.stdout.match(/0x[0-9a-f]+/g);
+  }, 10_000, "a managed window");
+  assert.equal(ids.length, 1);
+  assert.equal((await runProgram([standin, "close-window", ids[0]], { env: baseEnv(scratch) })).status, 0);
   const status = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r("still running"), 10_000))]);
   if (status === "still running") await run.stop();
   assert.equal(status, 0);
