@@ -71,8 +71,10 @@ TEST_F(SandboxReaderTest, KeepsMessagesToOrFromTheAccountWithTheirFolder) {
   const SyncedEmail* in = by_subject(list, "incoming");
   EXPECT_EQ(in->folder, "inbox");
   EXPECT_THAT(in->to, ElementsAre("ME@Example.TEST"));  // letter case kept
-  EXPECT_EQ(in->body_text, "a < b & c");
-  EXPECT_EQ(in->body_html, "<div style=\"white-space: pre-wrap;\">a &lt; b &amp; c</div>");
+  // The sandbox's Text keeps the message's last line break; it is passed on
+  // unchanged, while the preview comes from its trimmed Snippet.
+  EXPECT_EQ(in->body_text, "a < b & c\n");
+  EXPECT_EQ(in->body_html, "<div style=\"white-space: pre-wrap;\">a &lt; b &amp; c\n</div>");
   EXPECT_EQ(in->preview, "a < b & c");
   EXPECT_FALSE(in->is_read);
   EXPECT_THAT(in->cc, IsEmpty());

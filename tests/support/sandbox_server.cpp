@@ -30,10 +30,21 @@ std::expected<process::ProcessOutput, std::string> curl(std::vector<std::string>
 }  // namespace
 
 SandboxServer::SandboxServer() {
+  // The fixed ports may still be held by a stand-in of another test run that
+  // is just ending; wait a little for them rather than fail at once.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  while (!start() && error_.find("EADDRINUSE") != std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    ::usleep(250 * 1000);
+  }
+}
+
+bool SandboxServer::start() {
+  error_.clear();
   int out[2], err[2];
   if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
-    return;
+    return false;
   }
   const std::string script = std::string(PENDREL_SOURCE_DIR) + "/tests/support/node/sandbox.mjs";
   std::vector<std::string> args{"node", script};
@@ -54,7 +65,7 @@ SandboxServer::SandboxServer() {
     error_ = std::string("cannot start node: ") + std::strerror(rc);
     ::close(out[0]);
     ::close(err[0]);
-    return;
+    return false;
   }
   pid_ = pid;
 
@@ -81,13 +92,19 @@ SandboxServer::SandboxServer() {
     }
   }
   ::close(out[0]);
-  ::close(err[0]);
   if (!ready) {
-    error_ = errors.empty() ? "the sandbox stand-in did not get ready" : errors;
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    // The child is gone, so the rest of its error output ends in EOF.
+    char buf[512];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) errors.append(buf, size_t(n));
+    ::close(err[0]);
+    error_ = errors.empty() ? "the sandbox stand-in did not get ready" : errors;
+    return false;
   }
+  ::close(err[0]);
+  return true;
 }
 
 SandboxServer::~SandboxServer() {

@@ -44,6 +44,8 @@ class SandboxServer {
   std::string raw(const std::string& id);
 
  private:
+  bool start();
+
   pid_t pid_ = -1;
   std::string error_;
 };
