@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_timing.hpp"
 #include "mail/mailbox_sync.hpp"
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
@@ -16,22 +17,10 @@
 namespace {
 
 using namespace pendrel;
-using Clock = std::chrono::steady_clock;
+using bench::median_ms;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 5;  // each round is a whole 50-message sync
 constexpr int kMessages = 50;
-
-double median_ms(const std::function<void()>& once) {
-  once();  // warm-up
-  std::vector<double> times;
-  for (int i = 0; i < kRounds; ++i) {
-    auto start = Clock::now();
-    once();
-    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 std::string message(int i) {
   std::string body;
@@ -69,10 +58,12 @@ int main() {
   args.oauth_token = "alice-pass";
 
   size_t answered = 0;
-  const double whole = median_ms([&] {
-    auto r = runtime::block_on(mail::imap_sync_account(args));
-    answered = r ? r->at("emails").size() : 0;
-  });
+  const double whole = median_ms(
+      [&] {
+        auto r = runtime::block_on(mail::imap_sync_account(args));
+        answered = r ? r->at("emails").size() : 0;
+      },
+      kRounds);
 
   mail::ImapTarget t;
   t.host = args.host;
@@ -82,19 +73,22 @@ int main() {
   t.scheme = mail::mail_scheme(mail::MailProtocol::imap, t.port, t.security);
   t.token = args.oauth_token;
   t.allow_insecure = true;
-  const double curl_only = median_ms([&] {
-    (void)mail::run_curl_config_blocking(*mail::inbox_command_config(t, "UID SEARCH ALL").text());
-    (void)mail::run_curl_config_blocking(
-        *mail::inbox_command_config(t, "UID SEARCH UNSEEN").text());
-    std::string set;
-    for (int uid = kMessages; uid >= 1; --uid) {
-      (void)mail::run_curl_config_blocking(
-          *mail::message_fetch_config(t, std::to_string(uid)).text());
-      set += (set.empty() ? "" : ",") + std::to_string(uid);
-    }
-    (void)mail::run_curl_config_blocking(
-        *mail::inbox_command_config(t, "UID STORE " + set + " -FLAGS (\\Seen)").text());
-  });
+  const double curl_only = median_ms(
+      [&] {
+        (void)mail::run_curl_config_blocking(
+            *mail::inbox_command_config(t, "UID SEARCH ALL").text());
+        (void)mail::run_curl_config_blocking(
+            *mail::inbox_command_config(t, "UID SEARCH UNSEEN").text());
+        std::string set;
+        for (int uid = kMessages; uid >= 1; --uid) {
+          (void)mail::run_curl_config_blocking(
+              *mail::message_fetch_config(t, std::to_string(uid)).text());
+          set += (set.empty() ? "" : ",") + std::to_string(uid);
+        }
+        (void)mail::run_curl_config_blocking(
+            *mail::inbox_command_config(t, "UID STORE " + set + " -FLAGS (\\Seen)").text());
+      },
+      kRounds);
 
   std::printf("sync of %d messages (answered %zu), median of %d rounds\n", kMessages, answered,
               kRounds);
