@@ -296,6 +296,8 @@ TEST(DiscoveryNetwork, ReachabilityUsesTheResolverAndTheFirstAddress) {
   EXPECT_FALSE(tcp_reachable("up.test", 2526));
   EXPECT_FALSE(tcp_reachable("down.test", 2525));
   EXPECT_FALSE(tcp_reachable("", listener.port()));
+  testing::SilentListener silent(2527, "127.0.0.5");
+  EXPECT_FALSE(tcp_reachable("up.test", 2527));
 }
 
 TEST(DiscoveryNetwork, DomainStartingWithHyphenNeverReachesDig) {

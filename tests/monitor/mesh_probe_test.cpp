@@ -131,5 +131,17 @@ TEST(MeshProbeNetwork, OrchestratorRowIsProbedOnPort80NotItsShownEndpoint) {
   EXPECT_EQ(online.to_json()["online_count"], 1);
 }
 
+TEST(MeshProbeNetwork, ServiceThatNeverAnswersIsOfflineAfterTheDeadline) {
+  PENDREL_RUN_IN_PRIVATE_NETNS();
+  testing::SilentListener silent(7865);
+  const auto start = std::chrono::steady_clock::now();
+  auto node =
+      runtime::block_on(probe_mesh_node(mesh_node_table()[8], mesh_node_table()[8].endpoint));
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(node.online);
+  EXPECT_FALSE(node.latency_ms.has_value());
+  EXPECT_GE(waited, kProbeDeadline);
+}
+
 }  // namespace
 }  // namespace pendrel::monitor

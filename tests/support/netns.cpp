@@ -74,19 +74,29 @@ bool in_private_netns() {
   return inside;
 }
 
-void rerun_current_test_in_private_netns() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter =
-      std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+std::vector<std::string> private_netns_command() {
   std::vector<std::string> argv = {"unshare", "--net",  "--mount",
                                    "--pid",   "--fork", "--mount-proc"};
   // Without root a user namespace gives the child the rights it needs inside.
   if (::geteuid() != 0) argv.push_back("--map-root-user");
   for (const char* a : {"--", "env", "-u", "GTEST_OUTPUT"}) argv.emplace_back(a);
   argv.push_back(std::string(kMarker) + "=1");
-  argv.push_back(self);
-  argv.push_back(filter);
+  argv.push_back(std::filesystem::read_symlink("/proc/self/exe").string());
+  return argv;
+}
+
+int rerun_program_in_private_netns(char** argv) {
+  if (in_private_netns()) return -1;
+  auto command = private_netns_command();
+  for (char** a = argv + 1; *a != nullptr; ++a) command.emplace_back(*a);
+  auto status = process::run_inherited(command);
+  return status ? *status : 1;
+}
+
+void rerun_current_test_in_private_netns() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto argv = private_netns_command();
+  argv.push_back(std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name());
   argv.push_back("--gtest_color=no");
   auto run = process::run_process(argv, {.stdin_data = {}, .timeout = std::chrono::seconds(120)});
   ASSERT_TRUE(run.has_value()) << run.error();
@@ -176,6 +186,31 @@ TcpListener::TcpListener(uint16_t port, const std::string& address) {
 
 TcpListener::~TcpListener() {
   if (fd_ >= 0) ::close(fd_);
+}
+
+SilentListener::SilentListener(uint16_t port, const std::string& address) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
+    throw std::invalid_argument("listener address " + address);
+  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+    fail_setup("bind " + address + ":" + std::to_string(port));
+  // Backlog 0 holds one finished handshake; the second filler stays pending
+  // and every later attempt is dropped unanswered.
+  ::listen(listener_, 0);
+  for (int i = 0; i < 2; ++i) {
+    int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers_.push_back(c);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+SilentListener::~SilentListener() {
+  for (int c : fillers_) ::close(c);
+  ::close(listener_);
 }
 
 }  // namespace pendrel::testing

@@ -19,6 +19,11 @@ bool in_private_netns();
 // output) when it fails there.
 void rerun_current_test_in_private_netns();
 
+// For tools outside a test (benchmarks): unless already inside, runs this
+// program again with the same arguments in the private namespace and answers
+// its exit status; inside, answers -1 and the caller goes on.
+int rerun_program_in_private_netns(char** argv);
+
 // First statement of a test body that must run in the private namespace.
 #define PENDREL_RUN_IN_PRIVATE_NETNS()                           \
   do {                                                           \
@@ -60,6 +65,20 @@ class TcpListener {
  private:
   int fd_ = -1;
   uint16_t port_ = 0;
+};
+
+// A listener whose accept queue is kept full, so that further connection
+// attempts get no answer at all and wait out their own limit.
+class SilentListener {
+ public:
+  explicit SilentListener(uint16_t port, const std::string& address = "127.0.0.1");
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+ private:
+  int listener_ = -1;
+  std::vector<int> fillers_;
 };
 
 }  // namespace pendrel::testing
