@@ -79,6 +79,7 @@ async function started() {
 describe('start-up', () => {
   it('first start saves the seeds once, then synchronises every seed account in order', async () => {
     await started();
+    await waitFor(() => expect(saves()).toHaveLength(2));
     const order = names().filter((n) => n !== 'probe_kestle_mesh');
     expect(order).toEqual([
       'load_workspace_state',
@@ -202,11 +203,13 @@ describe('keyboard', () => {
     fireEvent.keyDown(window, { key: 'e' });
     const rows = screen.getAllByTestId('message-row').map((r) => r.dataset.emailId);
     expect(rows).toEqual(['second']);
-    const lastDoc = JSON.parse(saves().at(-1)!.args.stateJson as string);
-    expect(lastDoc.emails.map((e: { id: string; folder: string }) => [e.id, e.folder])).toEqual([
-      ['first', 'archive'],
-      ['second', 'inbox'],
-    ]);
+    await waitFor(() => {
+      const lastDoc = JSON.parse(saves().at(-1)!.args.stateJson as string);
+      expect(lastDoc.emails.map((e: { id: string; folder: string }) => [e.id, e.folder])).toEqual([
+        ['first', 'archive'],
+        ['second', 'inbox'],
+      ]);
+    });
   });
 
   it('"1", "2", "3" switch modules', async () => {
@@ -254,8 +257,10 @@ describe('messages through the screens', () => {
     expect(screen.getByText('Email moved to Trash.')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: /Undo/ }));
     expect(screen.queryByText('Email moved to Trash.')).not.toBeInTheDocument();
-    const doc = JSON.parse(saves().at(-1)!.args.stateJson as string);
-    expect(doc.emails[0].folder).toBe('inbox');
+    // Undo is saved too: the message is back in the inbox (it was filed under archive).
+    await waitFor(() =>
+      expect(JSON.parse(saves().at(-1)!.args.stateJson as string).emails[0].folder).toBe('inbox'),
+    );
   });
 
   it('top bar actions need a selection', async () => {
@@ -311,6 +316,7 @@ describe('messages through the screens', () => {
     expect(screen.getByText('Categorizing...')).toBeInTheDocument();
     await act(async () => vi.advanceTimersByTime(1));
     expect(screen.getByText(/^AI Classification Complete/)).toBeInTheDocument();
+    await act(async () => vi.advanceTimersByTime(1));
     const doc = JSON.parse(saves().at(-1)!.args.stateJson as string);
     expect(doc.emails.every((e: { autoCategorized?: unknown }) => e.autoCategorized)).toBe(true);
   });

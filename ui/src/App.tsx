@@ -191,14 +191,32 @@ export default function App() {
     );
   }, [openDialog]);
 
+  // Work queued for the next task; whatever is still queued when the page goes away
+  // is dropped with it.
+  const queued = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const later = useCallback((work: () => void) => {
+    const timer = setTimeout(() => {
+      queued.current.delete(timer);
+      work();
+    }, 0);
+    queued.current.add(timer);
+  }, []);
+  useEffect(() => {
+    const pending = queued.current;
+    return () => pending.forEach(clearTimeout);
+  }, []);
+
   // Saving: after every change of a persisted list, and once when the load settles;
   // never after a failed load, so a document this run could not read stays on disk.
   const lists = workspaceKeys.map((key) => root[key]);
   useEffect(() => {
     if (!loaded || !savingAllowed) return;
-    saveWorkspaceState(rootRef.current).catch(() => undefined);
+    // Each change is saved, in order, with its own snapshot; the text is built in the
+    // next task so that a click is not held up by writing a large document.
+    const snapshot = rootRef.current;
+    later(() => saveWorkspaceState(snapshot).catch(() => undefined));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the nine lists are the trigger
-  }, [loaded, savingAllowed, ...lists]);
+  }, [loaded, savingAllowed, later, ...lists]);
   const { accounts, emails, contacts } = root;
 
   const syncStarted = useRef(false);
@@ -208,8 +226,9 @@ export default function App() {
   useEffect(() => {
     if (!loaded || syncStarted.current) return;
     syncStarted.current = true;
-    triggerSync();
-  }, [loaded, triggerSync]);
+    // Queued behind the first save's task, so the seeds are saved before any sync.
+    later(triggerSync);
+  }, [loaded, later, triggerSync]);
 
   // Composer openers.
   const openComposerWith = useCallback(
