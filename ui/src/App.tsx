@@ -321,11 +321,17 @@ export default function App() {
       }, categorizeDelayMs);
     },
     onRunRulesNow: () => {
-      const s = rootRef.current;
-      const result = runRules(s.emails, s.rules);
-      setRoot((cur) => ({ ...cur, emails: result.updatedEmails, rules: result.updatedRules }));
+      // The toast reports the run on the list as shown; the lists are replaced from the
+      // state current when the update applies, with the same clock.
+      const now = new Date();
+      const shown = rootRef.current;
+      const { totalMatches } = runRules(shown.emails, shown.rules, now);
+      setRoot((cur) => {
+        const result = runRules(cur.emails, cur.rules, now);
+        return { ...cur, emails: result.updatedEmails, rules: result.updatedRules };
+      });
       showToast(
-        `Rules processed: Evaluated across ${s.emails.length} emails with ${result.totalMatches} actions applied.`,
+        `Rules processed: Evaluated across ${shown.emails.length} emails with ${totalMatches} actions applied.`,
       );
     },
     requestEmpty: (folder: EmptyableFolder) => {
