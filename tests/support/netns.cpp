@@ -112,16 +112,17 @@ void rerun_current_test_in_private_netns() {
 LocalDns::LocalDns(const std::vector<std::string>& records) {
   if (!in_private_netns()) throw std::logic_error("LocalDns outside the private namespace");
   // Our own resolv.conf, seen only inside this mount namespace.
-  static const std::string resolv = [] {
-    auto path = std::filesystem::temp_directory_path() /
-                ("pendrel-resolv-" + std::to_string(::getpid()) + ".conf");
+  static const bool resolv_mounted = [] {
+    // A fresh name: every namespace's first process has the same pid.
+    TempDir dir("pendrel-resolv");
+    auto path = dir.path() / "resolv.conf";
     write_file(path, "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
     if (::mount(path.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
       fail_setup("bind-mount resolv.conf");
-    // The mount keeps the file's content; nothing is left behind in /tmp.
-    std::filesystem::remove(path);
-    return path.string();
+    // The mount keeps the file's content after the folder is removed.
+    return true;
   }();
+  (void)resolv_mounted;
 
   std::vector<std::string> args = {"dnsmasq",
                                    "--keep-in-foreground",
