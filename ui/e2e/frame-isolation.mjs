@@ -164,6 +164,21 @@ try {
     JSON.stringify(opened),
   );
   check('the page raised no error', pageErrors.length === 0, pageErrors.join('; '));
+
+  // Mail sized by the frame's own height must not make the frame grow without end.
+  const chase = await context.newPage();
+  await chase.goto(base + '/?mode=viewport');
+  await chase.waitForSelector('iframe[title="isolated"]', { timeout: 5000 });
+  await chase.waitForTimeout(400);
+  const early = await frameHeight(chase);
+  await chase.waitForTimeout(600);
+  const late = await frameHeight(chase);
+  check(
+    'mail sized by the frame height does not make the frame grow without end',
+    late === early && late < 2000,
+    early + ' then ' + late,
+  );
+  await chase.close();
 } catch (err) {
   check('the check ran to its end', false, err instanceof Error ? err.stack : String(err));
 } finally {

@@ -43,7 +43,10 @@ const navigation =
 const text = '<p id="prose">' + 'Words that wrap when the pane narrows. '.repeat(60) + '</p>';
 const tall = '<div style="height:1500px">tall</div>';
 
-const control = new URLSearchParams(window.location.search).get('mode') === 'control';
+const mode = new URLSearchParams(window.location.search).get('mode');
+const control = mode === 'control';
+// Mail whose height follows the frame's own: sized naively, the frame would chase it.
+const viewportSized = '<div style="height:100vh">screen-high</div><p>below</p>';
 const pane = document.createElement('div');
 pane.id = 'pane';
 pane.style.width = '800px';
@@ -58,7 +61,7 @@ createRoot(pane).render(
   ) : (
     <IsolatedHtmlFrame
       title="isolated"
-      html={scripts + navigation + text + tall}
+      html={mode === 'viewport' ? viewportSized : scripts + navigation + text + tall}
       onOpenLink={(url) => window.openedLinks.push(url)}
     />
   ),

@@ -91,7 +91,17 @@ export function IsolatedHtmlFrame({
     observerRef.current?.disconnect();
     observerRef.current = null;
     if (!doc || !doc.body) return;
-    const measure = () => setHeight(Math.max(minHeight, contentHeight(doc)));
+    const frame = frameRef.current!;
+    const measure = () => {
+      // Measured with the frame at its least height: mail sized by the viewport (100vh)
+      // would otherwise grow with every new height and the frame would chase it forever.
+      // Both style writes happen before the next paint, so nothing flickers.
+      const shown = frame.style.height;
+      frame.style.height = minHeight + 'px';
+      const next = Math.max(minHeight, contentHeight(doc));
+      frame.style.height = shown;
+      setHeight(next);
+    };
     measure();
     if (typeof ResizeObserver !== 'undefined') {
       // Images that load late, or a narrower pane, change the height after load.
