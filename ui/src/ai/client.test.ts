@@ -46,13 +46,13 @@ const json = (value: unknown, status = 200) => (_req: IncomingMessage, res: Serv
   res.end(JSON.stringify(value));
 };
 
-/** Timers whose requested delays are recorded; the listed delays fire after a few ms. */
-function recordTimers(fast: number[]) {
+/** Timers whose requested delays are recorded; the listed delays fire after `fastMs`. */
+function recordTimers(fast: number[], fastMs = 5) {
   const delays: number[] = [];
   setAiClock({
     setTimeout: (fn, ms) => {
       delays.push(ms);
-      return setTimeout(fn, fast.includes(ms) ? 5 : ms);
+      return setTimeout(fn, fast.includes(ms) ? fastMs : ms);
     },
   });
   return delays;
@@ -225,9 +225,11 @@ describe('chatWithModel', () => {
     const { base } = await serve((_q, res) => {
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.write('{"message":{"content":"sl');
-      setTimeout(() => res.end('ow"},"eval_count":5}'), 100);
+      setTimeout(() => res.end('ow"},"eval_count":5}'), 600);
     });
-    recordTimers([12_000]); // the limit would fire 5 ms after the request
+    // The limit would fire 150 ms after the request: long after the response's head
+    // arrives on a busy machine, long before its body ends.
+    recordTimers([12_000], 150);
     const r = await chatWithModel(ollama(base), [{ role: 'user', content: 'x' }]);
     expect(r).toMatchObject({ text: 'slow', isSimulated: false, evalCount: 5 });
   });
