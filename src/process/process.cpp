@@ -70,6 +70,9 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, in
   if (in >= 0) posix_spawn_file_actions_adddup2(&fa, in, 0);
   if (out >= 0) posix_spawn_file_actions_adddup2(&fa, out, 1);
   if (err >= 0) posix_spawn_file_actions_adddup2(&fa, err, 2);
+  // Sockets and files opened elsewhere in the process without close-on-exec
+  // (Asio's, for one) must not leak into the child and outlive their owner.
+  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
   auto cargv = make_argv(argv);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), environ);

@@ -2,6 +2,11 @@
 // deadlock, exit status, and the OS error text for a program that is missing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <sstream>
+
 #include "process/process.hpp"
 
 using pendrel::process::run_process;
@@ -35,4 +40,19 @@ TEST(RunProcess, TimeoutKillsTheChild) {
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->exited);
   EXPECT_EQ(r->signal, 9);
+}
+
+TEST(RunProcess, ChildInheritsNoDescriptorBeyondItsThreeStreams) {
+  // A descriptor opened without close-on-exec, as some libraries do.
+  int fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 3);
+  auto r = run_process({"sh", "-c", "ls /proc/self/fd"});
+  ::close(fd);
+  ASSERT_TRUE(r) << r.error();
+  // ls itself opens one descriptor for the listing; nothing else above 2.
+  int above_two = 0;
+  std::istringstream lines(r->stdout_bytes);
+  for (std::string line; std::getline(lines, line);)
+    if (std::stoi(line) > 2) ++above_two;
+  EXPECT_LE(above_two, 1) << r->stdout_bytes;
 }
