@@ -36,12 +36,12 @@ export class WebDriverError extends Error {
   }
 }
 
-async function request(base, method, path, body) {
+async function request(base, method, path, body, limitMs = STEP_LIMIT_MS) {
   const res = await fetch(base + path, {
     method,
     headers: body === undefined ? {} : { "content-type": "application/json" },
     body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(STEP_LIMIT_MS),
+    signal: AbortSignal.timeout(limitMs),
   });
   const json = await res.json();
   // Only the status tells a driver error from a script result holding `error`.
@@ -49,7 +49,7 @@ async function request(base, method, path, body) {
   return json.value;
 }
 
-export async function launchApp({ binary, env = {}, home } = {}) {
+export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_LIMIT_MS } = {}) {
   if (!binary) throw new Error("launchApp needs the executable's path");
   const ownHome = home === undefined;
   const dir = home ?? mkdtempSync(join(tmpdir(), "pendrel-e2e-"));
@@ -68,7 +68,16 @@ export async function launchApp({ binary, env = {}, home } = {}) {
   const driver = spawn("WebKitWebDriver", [`--host=127.0.0.1`, `--port=${port}`], {
     env: driverEnv,
     stdio: ["ignore", "ignore", "pipe"],
+    // Its own process group, so the program it starts goes down with it.
+    detached: true,
   });
+  const killGroup = (signal) => {
+    try {
+      process.kill(-driver.pid, signal);
+    } catch {
+      /* already gone */
+    }
+  };
   let driverLog = "";
   driver.stderr.on("data", (d) => (driverLog += d));
   const base = `http://127.0.0.1:${port}`;
@@ -82,7 +91,7 @@ export async function launchApp({ binary, env = {}, home } = {}) {
       /* not listening yet */
     }
     if (Date.now() > deadline) {
-      driver.kill("SIGKILL");
+      killGroup("SIGKILL");
       throw new Error("WebKitWebDriver did not start: " + driverLog);
     }
     await sleep(50);
@@ -95,9 +104,9 @@ export async function launchApp({ binary, env = {}, home } = {}) {
       capabilities: {
         alwaysMatch: { "webkitgtk:browserOptions": { binary, args: [] } },
       },
-    });
+    }, sessionLimitMs);
   } catch (e) {
-    driver.kill("SIGKILL");
+    killGroup("SIGKILL");
     throw new Error(`session not created: ${e.message}\n${driverLog}`);
   }
   const sid = session.sessionId;
@@ -145,7 +154,7 @@ export async function launchApp({ binary, env = {}, home } = {}) {
       driver.kill("SIGTERM");
       await new Promise((r) => {
         const t = setTimeout(() => {
-          driver.kill("SIGKILL");
+          killGroup("SIGKILL");
           r();
         }, 3000);
         driver.once("exit", () => {
@@ -153,6 +162,7 @@ export async function launchApp({ binary, env = {}, home } = {}) {
           r();
         });
       });
+      killGroup("SIGKILL");  // anything of the run still left
       if (ownHome) rmSync(dir, { recursive: true, force: true });
     },
   };
