@@ -81,6 +81,12 @@ test("show on a minimised window restores, shows and focuses it", async () => {
   }, 5000, "restored");
 });
 
+test("show on a shown and focused window changes nothing", async () => {
+  await menu.click(menu.entries.find((e) => e.label === "Show Kestle Pendrel").id);
+  assert.deepEqual(await state(), { minimized: false, visible: true, focused: true });
+  assert.equal(await clientWindows(), 1);
+});
+
 test("a menu event for an unknown entry changes nothing", async () => {
   await menu.click(9999).catch(() => {});
   const s = await state();
@@ -120,9 +126,7 @@ test("quit in the tray menu ends the process with status 0", async () => {
   const run = startProgram([binary], { env: baseEnv(home) });
   const own = await trayMenu(await watcher.nextLine(15_000));
   await own.click(own.entries.find((e) => e.label === "Quit").id);
-  const status = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r("still running"), 10_000))]);
-  if (status === "still running") await run.stop();
-  assert.equal(status, 0);
+  assert.equal(await run.exitWithin(10_000), 0);
 });
 
 test("closing the window ends the process with status 0", async () => {
@@ -135,9 +139,7 @@ test("closing the window ends the process with status 0", async () => {
   }, 10_000, "a managed window");
   assert.equal(ids.length, 1);
   assert.equal((await runProgram([standin, "close-window", ids[0]], { env: baseEnv(scratch) })).status, 0);
-  const status = await Promise.race([run.exited, new Promise((r) => setTimeout(() => r("still running"), 10_000))]);
-  if (status === "still running") await run.stop();
-  assert.equal(status, 0);
+  assert.equal(await run.exitWithin(10_000), 0);
 });
 
 test("a hand-over that fails ends the later start with 101", async () => {

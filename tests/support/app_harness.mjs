@@ -77,6 +77,12 @@ export function startProgram(argv, { env, cwd } = {}) {
         };
       });
     },
+    // The exit status, or "still running" (and stopped) after limitMs.
+    async exitWithin(limitMs) {
+      const status = await Promise.race([exited, sleep(limitMs).then(() => "still running")]);
+      if (status === "still running") await this.stop();
+      return status;
+    },
     async stop() {
       child.stdin.end();
       child.kill("SIGTERM");
