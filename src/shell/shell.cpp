@@ -203,6 +203,9 @@ ShellBuilder& ShellBuilder::automation(const AutomationHooks* hooks) {
 std::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(app::AppContext context) {
   auto impl = std::move(state_->impl);
   impl->context = std::move(context);
+  // Before GTK starts, so the window class and the desktop's app id match.
+  g_set_prgname(impl->context.identifier.c_str());
+  g_set_application_name(impl->context.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("failed to initialise GTK");
 
   if (state_->single_instance) {

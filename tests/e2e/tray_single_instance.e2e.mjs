@@ -138,6 +138,8 @@ test("closing the window ends the process with status 0", async () => {
     return r.stdout.match(/0x[0-9a-f]+/g);
   }, 10_000, "a managed window");
   assert.equal(ids.length, 1);
+  const wmClass = await runProgram(["xprop", "-id", ids[0], "WM_CLASS"], { env: baseEnv(undefined) });
+  assert.match(wmClass.stdout, /"com\.kestlesoft\.pendrel"/);
   assert.equal((await runProgram([standin, "close-window", ids[0]], { env: baseEnv(scratch) })).status, 0);
   assert.equal(await run.exitWithin(10_000), 0);
 });
