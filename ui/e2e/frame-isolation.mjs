@@ -139,8 +139,12 @@ try {
   );
   check('the frame takes the pane width', Math.abs(frameWidth - 800) < 1, String(frameWidth));
   check('the frame grows to its content', wide >= 1500, String(wide));
+  // A reader scrolled down in the mail stays where it is while the frame re-measures.
+  await page.evaluate(() => window.scrollTo(0, 1200));
   await page.evaluate(() => window.setPaneWidth(240));
   const grew = await waitFor(async () => (await frameHeight(page)) > wide + 100);
+  const scrolled = await page.evaluate(() => window.scrollY);
+  check('re-measuring keeps the reader scroll position', scrolled === 1200, String(scrolled));
   check(
     'the frame follows its content when the pane narrows',
     grew,

@@ -93,13 +93,14 @@ export function IsolatedHtmlFrame({
     if (!doc || !doc.body) return;
     const frame = frameRef.current!;
     const measure = () => {
-      // Measured with the frame at its least height: mail sized by the viewport (100vh)
-      // would otherwise grow with every new height and the frame would chase it forever.
-      // Both style writes happen before the next paint, so nothing flickers.
-      const shown = frame.style.height;
-      frame.style.height = minHeight + 'px';
+      // Measured with the frame's viewport at its least height: mail sized by the
+      // viewport (100vh) would otherwise grow with every new height, and the frame would
+      // chase it for ever. Padding fills the rest of the frame's box meanwhile, so the
+      // page's layout and its scroll position never see a shorter frame; both writes
+      // happen before the next paint.
+      frame.style.paddingBottom = Math.max(0, frame.offsetHeight - minHeight) + 'px';
       const next = Math.max(minHeight, contentHeight(doc));
-      frame.style.height = shown;
+      frame.style.paddingBottom = '';
       setHeight(next);
     };
     measure();
@@ -131,7 +132,13 @@ export function IsolatedHtmlFrame({
       onLoad={onLoad}
       className={'block w-full border-0 ' + className}
       // The same scheme inside and out keeps the frame's canvas transparent.
-      style={{ width: '100%', height, border: 0, colorScheme: darkMode ? 'dark' : 'light' }}
+      style={{
+        width: '100%',
+        height,
+        border: 0,
+        boxSizing: 'border-box',
+        colorScheme: darkMode ? 'dark' : 'light',
+      }}
     />
   );
 }
