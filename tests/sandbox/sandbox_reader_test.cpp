@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/netns.hpp"
 #include "support/sandbox_server.hpp"
 
 namespace pendrel::mail {
@@ -174,7 +175,10 @@ TEST_F(SandboxReaderTest, EmptyAccountAddressMatchesEmptyAddresses) {
 }
 
 TEST(SandboxReaderWithoutSandbox, AnswersAnEmptyList) {
-  // The suite holds the sandbox lock, so nothing listens on 8025 here.
+  // The lock only orders the suites of one CTest run; a parallel run may hold
+  // 8025 with messages for this address, so look from a network of our own.
+  PENDREL_RUN_IN_PRIVATE_NETNS();
+  ASSERT_FALSE(testing::port_accepts(testing::SandboxServer::http_port));
   EXPECT_THAT(fetch_mailpit_messages("a", "me@x.test"), IsEmpty());
 }
 
