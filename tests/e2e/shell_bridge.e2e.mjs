@@ -130,3 +130,28 @@ test("page responses carry the policy; unknown paths have no content", async () 
   assert.equal(r[5], "image/svg+xml");
   assert.ok(existsSync(workspaceFile()));
 });
+
+test("a large document and odd arguments cross the bridge intact", async () => {
+  const big = await app.executeAsync(`const done = arguments[0];
+    const doc = JSON.stringify({ emails: Array.from({ length: 4000 }, (_, i) => ({ id: "msg-" + i, body: "\\u00e9\\n\\"".repeat(300) })) });
+    window.__PENDREL_IPC__.invoke("save_workspace_state", { stateJson: doc })
+      .then(() => window.__PENDREL_IPC__.invoke("load_workspace_state"))
+      .then((back) => done([doc.length, back === doc]), (e) => done(["rejected", String(e)]));`);
+  assert.ok(big[0] > 4_000_000, String(big[0]));
+  assert.equal(big[1], true);
+  const odd = await app.executeAsync(`const done = arguments[0];
+    const cyclic = {}; cyclic.self = cyclic;
+    const settle = (p) => p.then((v) => ["resolved", v], (e) => ["rejected", typeof e, String(e)]);
+    Promise.all([
+      settle(window.__PENDREL_IPC__.invoke("save_workspace_state", cyclic)),
+      settle(window.__PENDREL_IPC__.invoke("save_workspace_state", () => 1)),
+      settle(window.__PENDREL_IPC__.invoke("bad\\nname", {})),
+    ]).then(done);`);
+  assert.equal(odd[0][0], "rejected");
+  assert.equal(odd[0][1], "string");
+  assert.deepEqual(odd[1], [
+    "rejected", "string",
+    "invalid args `stateJson` for command `save_workspace_state`: command save_workspace_state missing required key stateJson",
+  ]);
+  assert.deepEqual(odd[2], ["rejected", "string", "Command bad\nname not found"]);
+});
