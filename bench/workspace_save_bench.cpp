@@ -26,8 +26,9 @@ int main() {
            "\",\"subject\":\"Quarterly report\",\"bodyHtml\":\"<p>" + std::string(900, 'x') +
            "</p>\"}";
   }
-  doc += "],\"events\":[],\"contacts\":[],\"tasks\":[],\"templates\":[],\"rules\":[],"
-         "\"signatures\":[],\"signatureAssignments\":[]}";
+  doc +=
+      "],\"events\":[],\"contacts\":[],\"tasks\":[],\"templates\":[],\"rules\":[],"
+      "\"signatures\":[],\"signatureAssignments\":[]}";
 
   const double save = pendrel::bench::median_ms(
       [&] {
