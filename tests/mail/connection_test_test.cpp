@@ -11,6 +11,7 @@
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
 #include "support/keyring_session.hpp"
+#include "support/netns.hpp"
 #include "support/server_process.hpp"
 #include "support/smtp_server.hpp"
 #include "support/temp_home.hpp"
@@ -483,6 +484,31 @@ TEST(ProbeTcpSocket, AddressForms) {
   }
   acceptor.close();
   EXPECT_FALSE(runtime::block_on(probe_tcp_socket("127.0.0.1:" + port)));
+}
+
+TEST(ProbeTcpSocket, TriesOnlyTheFirstResolvedAddress) {
+  PENDREL_RUN_IN_PRIVATE_NETNS();
+  testing::LocalDns dns({"--host-record=multi.test,127.0.0.1,::1"});
+  // The system resolver decides which of the two comes first; only the other
+  // one listens at first.
+  asio::io_context ctx;
+  asio::ip::tcp::resolver resolver(ctx);
+  std::vector<asio::ip::address> addresses;
+  for (const auto& entry : resolver.resolve("multi.test", "1")) {
+    addresses.push_back(entry.endpoint().address());
+  }
+  ASSERT_EQ(addresses.size(), 2u);
+  asio::ip::tcp::acceptor later(ctx, asio::ip::tcp::endpoint(addresses[1], 0));
+  const uint16_t port = later.local_endpoint().port();
+  const std::string address = "multi.test:" + std::to_string(port);
+  EXPECT_FALSE(runtime::block_on(probe_tcp_socket(address)));
+  auto r = answer_of(runtime::block_on(imap_test_connection(args_for("multi.test", port, "None"))));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.status_message,
+            "TCP connection to multi.test:" + std::to_string(port) + " failed or timed out.");
+
+  asio::ip::tcp::acceptor first(ctx, asio::ip::tcp::endpoint(addresses[0], port));
+  EXPECT_TRUE(runtime::block_on(probe_tcp_socket(address)));
 }
 
 class SmtpConnectionTest : public RealServerTest {};
