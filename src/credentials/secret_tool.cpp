@@ -15,6 +15,17 @@ const char* account_attribute(SecretKind kind) {
   return kind == SecretKind::password ? "account" : "oauth-account";
 }
 
+// secret-tool's option parser would read an id that starts with a dash as an
+// option: "-h" prints the usage and exits 0, so a store would seem to succeed
+// and a lookup would answer the usage text as the secret. "--" ends the
+// options; other ids keep the plain argument list.
+std::vector<std::string> with_account_id(std::vector<std::string> args,
+                                         const std::string& account_id) {
+  if (account_id.starts_with('-')) args.push_back("--");
+  args.push_back(account_id);
+  return args;
+}
+
 std::vector<std::string> with_program(std::vector<std::string> args) {
   args.insert(args.begin(), kProgram);
   return args;
@@ -23,16 +34,17 @@ std::vector<std::string> with_program(std::vector<std::string> args) {
 }  // namespace
 
 std::vector<std::string> store_arguments(SecretKind kind, const std::string& account_id) {
-  return {"store",          kLabelArgument,          "service",
-          app::kIdentifier, account_attribute(kind), account_id};
+  return with_account_id(
+      {"store", kLabelArgument, "service", app::kIdentifier, account_attribute(kind)}, account_id);
 }
 
 std::vector<std::string> lookup_arguments(SecretKind kind, const std::string& account_id) {
-  return {"lookup", "service", app::kIdentifier, account_attribute(kind), account_id};
+  return with_account_id({"lookup", "service", app::kIdentifier, account_attribute(kind)},
+                         account_id);
 }
 
 std::vector<std::string> clear_password_arguments(const std::string& account_id) {
-  return {"clear", "service", app::kIdentifier, "account", account_id};
+  return with_account_id({"clear", "service", app::kIdentifier, "account"}, account_id);
 }
 
 std::string refused_text(const process::ProcessOutput& out) {

@@ -334,6 +334,25 @@ TEST_F(SecretStore, AccountIdsTravelAsOneArgumentUnchanged) {
   EXPECT_EQ(lines.front().back(), odd);
 }
 
+TEST_F(SecretStore, IdsThatLookLikeOptionsAreStillIds) {
+  for (const std::string a : {"-h", "--help", "--label=x", "--", "-"}) {
+    SCOPED_TRACE(a);
+    // secret-tool would print its usage for "-h" and exit 0: a held entry.
+    EXPECT_EQ(presence({a})[a], false);
+    ASSERT_EQ(answer(save(a, "pw" + a)), "true");
+    EXPECT_EQ(get_account_secret(a), "pw" + a);
+    ASSERT_EQ(answer(save(a, "", OAuthToken{"tok" + a, {}, {}, {}})), "true");
+    EXPECT_EQ(get_account_token(a), "tok" + a);
+    ASSERT_EQ(answer(save(a, " ")), "true");
+    EXPECT_EQ(get_account_secret(a), std::nullopt);
+    EXPECT_EQ(get_account_token(a), "tok" + a);
+  }
+  for (const auto& line : recorded()) {
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line[line.size() - 2], "--");
+  }
+}
+
 // The page reaches both commands through the dispatcher.
 TEST_F(SecretStore, AnswersThroughTheBridge) {
   auto call = [](const std::string& name, const std::string& args) {
