@@ -92,9 +92,12 @@ void decode_status(int status, ProcessOutput& out) {
   }
 }
 
-int wait_for(pid_t pid) {
+// The child's wait status, or errno when waiting failed: a failed wait must
+// not read as a normal exit with status 0.
+std::expected<int, int> wait_for(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::unexpected(errno);
   }
   return status;
 }
@@ -167,7 +170,9 @@ std::expected<ProcessOutput, std::string> run_process(const std::vector<std::str
     drain(idx_out, out_r, result.stdout_bytes);
     drain(idx_err, err_r, result.stderr_bytes);
   }
-  decode_status(wait_for(*pid), result);
+  auto status = wait_for(*pid);
+  if (!status) return std::unexpected(text::os_error_text(status.error()));
+  decode_status(*status, result);
   return result;
 }
 
@@ -175,8 +180,9 @@ std::expected<int, std::string> run_inherited(const std::vector<std::string>& ar
   ignore_sigpipe_once();
   auto pid = spawn(argv, -1, -1, -1);
   if (!pid) return std::unexpected(pid.error());
-  int status = wait_for(*pid);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  auto status = wait_for(*pid);
+  if (!status) return std::unexpected(text::os_error_text(status.error()));
+  return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 std::expected<void, std::string> spawn_detached(const std::vector<std::string>& argv) {

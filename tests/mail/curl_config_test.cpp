@@ -4,6 +4,7 @@
 #include "mail/curl/curl_config.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "runtime/runtime.hpp"
@@ -218,6 +219,21 @@ TEST(RunCurlConfig, JudgesExitShapes) {
     EXPECT_EQ(run->output_text(), c.output) << c.body;
     EXPECT_EQ(run->error_text(), c.error) << c.body;
   }
+}
+
+TEST(RunCurlConfig, FailedWaitGivesTheOsErrorTextNotAStatus) {
+  // With SIGCHLD ignored the kernel reaps the child itself and waiting for it
+  // fails (ECHILD); a run that exited 3 must not pass for a status of 0.
+  FakeCurl fake("exit 3\n");
+  struct sigaction ignore = {};
+  struct sigaction saved = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &saved), 0);
+  auto run = runtime::block_on(run_curl_config("silent\n"));
+  sigaction(SIGCHLD, &saved, nullptr);
+  ASSERT_FALSE(run.has_value()) << "exit status " << run->exit_code;
+  EXPECT_NE(run.error().find("(os error 10)"), std::string::npos) << run.error();
 }
 
 TEST(RunCurlConfig, MissingProgramGivesTheOsErrorText) {
