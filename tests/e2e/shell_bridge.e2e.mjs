@@ -155,3 +155,15 @@ test("a large document and odd arguments cross the bridge intact", async () => {
   ]);
   assert.deepEqual(odd[2], ["rejected", "string", "Command bad\nname not found"]);
 });
+
+test("a top frame showing any other origin never receives the bridge", async () => {
+  try {
+    await app.call("POST", "/url", { url: "data:text/html,<p>elsewhere</p>" });
+    assert.deepEqual(await app.execute("return [location.protocol, typeof window.__PENDREL_IPC__, typeof window.__PENDREL_BRIDGE__]"), [
+      "data:", "undefined", "undefined",
+    ]);
+  } finally {
+    await app.call("POST", "/url", { url: "pendrel://app/index.html" });
+  }
+  assert.equal(await app.execute("return typeof window.__PENDREL_IPC__"), "object");
+});
