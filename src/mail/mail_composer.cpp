@@ -25,10 +25,13 @@ std::string display_name(std::string_view name) {
   return out;
 }
 
+// A line break inside a value would end the header line early: a subject
+// decoded from a received message could then add header lines, or the empty
+// line and a body of its own, to our reply. Each CR or LF becomes a space.
 void add_header(std::string& out, std::string_view name, std::string_view value) {
   out += name;
   out += ": ";
-  out += value;
+  for (char c : value) out += (c == '\r' || c == '\n') ? ' ' : c;
   out += kCrlf;
 }
 

@@ -90,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                                "Subject: Hello\r\n"
                                "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
                        kTail + "<p>a</p>\n<p>b</p>\r\n.\r\n\r\n"},
+        HeaderCase{"LineBreaksInHeaderValuesBecomeSpaces",
+                   [](SendArgs& a) {
+                     a.from_name = "Ada\r\nBcc: eve@example.org";
+                     a.subject = "Re: Hi\r\nX-Evil: 1\r\n\r\n<p>evil</p>\n";
+                   },
+                   std::string("From: \"Ada  Bcc: eve@example.org\" <ada@example.org>\r\n"
+                               "To: bob@example.org\r\n"
+                               "Subject: Re: Hi  X-Evil: 1    <p>evil</p> \r\n"
+                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
+                       kTail + "<p>Hi</p>\r\n"},
         HeaderCase{"EmptyBodyAndName",
                    [](SendArgs& a) {
                      a.body_html.clear();
