@@ -149,6 +149,44 @@ TEST(Dispatch, BytesPayloadFailsOnFirstKeyButNotForArgumentlessCommands) {
   auto load = call("load_workspace_state", "", std::string("bytes"));
   ASSERT_TRUE(load.has_value()) << load.error();
   EXPECT_TRUE(load->is_null());
+  auto probe = call("probe_kestle_mesh", R"({"any":"thing"})", std::string("bytes"));
+  ASSERT_TRUE(probe.has_value()) << probe.error();
+  EXPECT_TRUE(probe->is_object());
+}
+
+TEST(Dispatch, TwoSyncCallsRunAtTheSameTime) {
+  pendrel::testing::TempHome home;
+  // Every `curl` run waits (up to 5 s) until runs of both calls have started,
+  // so the calls can only finish in time when they run side by side.
+  pendrel::testing::TempDir bin;
+  pendrel::testing::write_file(bin.path() / "curl",
+                               "#!/bin/sh\n"
+                               "d=$(dirname \"$0\")\n"
+                               "touch \"$d/started.$$\"\n"
+                               "i=0\n"
+                               "while [ $(ls \"$d\" | grep -c '^started') -lt 2 ]; do\n"
+                               "  i=$((i+1)); [ $i -gt 500 ] && { touch \"$d/alone\"; exit 7; }\n"
+                               "  sleep 0.01\n"
+                               "done\n",
+                               0755);
+  pendrel::testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  auto sync_call = [](const std::string& id) {
+    return std::async(std::launch::async, [id] {
+      return call("imap_sync_account",
+                  R"({"accountId":")" + id +
+                      R"(","email":"e@x.test","host":"127.0.0.1","port":1,"security":"None",)"
+                      R"("username":"u","oauthToken":"t"})");
+    });
+  };
+  auto first = sync_call("acct-a");
+  auto second = sync_call("acct-b");
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_TRUE(a.has_value()) << a.error();
+  ASSERT_TRUE(b.has_value()) << b.error();
+  EXPECT_EQ((*a)["account_id"], "acct-a");
+  EXPECT_EQ((*b)["account_id"], "acct-b");
+  EXPECT_FALSE(std::filesystem::exists(bin.path() / "alone"));
 }
 
 }  // namespace
