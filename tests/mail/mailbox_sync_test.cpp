@@ -105,7 +105,7 @@ TEST(ImapRecord, HeadersPassedOnAsTheRulesSay) {
                               "From: \"Lab North\" <lab@x.test>\n"
                               "To: \"Doe, Jane\" <jane@x.test>, <>, bob@x.test\n"
                               "Cc: c@x.test\n"
-                              "Subject: =?UTF-8?Q??=\n"
+                              "Subject: =?UTF-8?Q?" "?=\n"
                               "Date: not a date at all\n"
                               "Content-Type: text/html\n\n<p>Only <b>html</b></p>");
   EXPECT_EQ(e.from_name, "Lab North");

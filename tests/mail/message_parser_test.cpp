@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"text_around_words_kept_and_trimmed", "  Re: =?UTF-8?Q?caf=C3=A9?= menu ",
                  "Re: caf\u00e9 menu"},
         TextCase{"each_word_decoded_alone", "=?UTF-8?Q?=C3?==?UTF-8?Q?=A9?=", "\uFFFD\uFFFD"},
-        TextCase{"empty_word", "=?UTF-8?Q??=", ""}),
+        TextCase{"empty_word", "=?UTF-8?Q?" "?=", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBadEscapes) {
