@@ -1,32 +1,30 @@
 // The mail view in a real browser: start, module keys, the rail, selection, archive
 // by key, emptying the trash, and both themes on screen.
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { runnerImport } from 'vite';
 
 const storageKey = 'kestle_pendrel_workspace_v1';
 
-function message(id, over = {}) {
-  return {
-    id,
+// The page tests' own record builders; they are TypeScript, so Vite loads them.
+const { module: fixtures } = await runnerImport(
+  fileURLToPath(new URL('../src/workspace/testFixtures.ts', import.meta.url)),
+  { configFile: false, logLevel: 'warn' },
+);
+
+const message = (id, over = {}) =>
+  fixtures.makeNumberedEmail(id, {
     accountId: 'acc-kestle-owner',
     accountName: 'Work',
     accountColor: '#F97316',
-    from: { name: 'Sender ' + id, email: id + '@example.org' },
     to: ['rowan@kestleworks.com'],
     subject: 'Subject of ' + id,
     preview: 'A short preview of message ' + id,
     bodyHtml: '<p>Body</p>',
     bodyText: 'Body',
     date: '2026-10-14T09:15:00Z',
-    isRead: false,
-    isStarred: false,
-    isFlagged: false,
-    category: 'primary',
-    folder: 'inbox',
-    tags: [],
-    hasAttachments: false,
     ...over,
-  };
-}
+  });
 
 const storedEmails = [
   message('m1', { subject: 'Kickoff agenda', tags: [{ name: 'AfterHours', color: '#6366F1' }] }),

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { hostingSmtpHost } from '../settings';
+import { makeAccount } from '../workspace/testFixtures';
 import type { Account } from '../workspace/types';
 import {
   detectMailSettings,
@@ -32,16 +33,7 @@ function removeShell() {
   delete window.__PENDREL_BRIDGE__;
 }
 
-const plainAccount: Account = {
-  id: 'acc-1',
-  name: '',
-  email: 'me@example.org',
-  type: 'imap',
-  color: '#000000',
-  unreadCount: 0,
-  syncStatus: 'synced',
-  lastSynced: 'Ready to sync',
-};
+const plainAccount: Account = makeAccount({ name: '', email: 'me@example.org' });
 
 beforeEach(removeShell);
 afterEach(() => {

@@ -1,18 +1,10 @@
 import { describe, expect, it } from 'vitest';
+import { makeAccount } from '../workspace/testFixtures';
 import type { Account } from '../workspace/types';
 import { toUiEmail } from './toUiEmail';
 import type { SyncedEmail } from './types';
 
-const account: Account = {
-  id: 'acc-7',
-  name: 'Work',
-  email: 'me@x',
-  type: 'imap',
-  color: '#112233',
-  unreadCount: 0,
-  syncStatus: 'synced',
-  lastSynced: 'Ready to sync',
-};
+const account: Account = makeAccount({ id: 'acc-7', email: 'me@x', color: '#112233' });
 
 const synced: SyncedEmail = {
   id: 'imap-acc-7-12',

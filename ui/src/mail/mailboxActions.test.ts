@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { SyncResult, SyncedEmail } from '../bridge/types';
 import { toUiEmail } from '../bridge/toUiEmail';
+import { makeAccount, makeNumberedEmail } from '../workspace/testFixtures';
 import type { Account, Email } from '../workspace/types';
 import {
   confirmReadReceipt,
@@ -27,43 +28,26 @@ import {
   type RootState,
 } from './mailboxActions';
 
-function email(id: string, over: Partial<Email> = {}): Email {
-  return {
-    id,
+const email = (id: string, over: Partial<Email> = {}): Email =>
+  makeNumberedEmail(id, {
     accountId: 'acc-a',
     accountName: 'A',
     accountColor: '#111111',
-    from: { name: 'Sender ' + id, email: id + '@example.org' },
-    to: ['me@example.org'],
-    subject: 'Subject ' + id,
     preview: '',
-    bodyHtml: '',
     bodyText: 'body of ' + id,
     date: '2026-10-14T09:00:00Z',
-    isRead: false,
-    isStarred: false,
-    isFlagged: false,
-    category: 'primary',
-    folder: 'inbox',
-    tags: [],
-    hasAttachments: false,
     ...over,
-  };
-}
+  });
 
-function account(id: string, over: Partial<Account> = {}): Account {
-  return {
+const account = (id: string, over: Partial<Account> = {}): Account =>
+  makeAccount({
     id,
     name: 'Account ' + id,
     email: id + '@kestleworks.com',
-    type: 'imap',
     color: '#F97316',
-    unreadCount: 0,
     syncStatus: 'error',
-    lastSynced: 'Ready to sync',
     ...over,
-  };
-}
+  });
 
 function state(emails: Email[], over: Partial<RootState> = {}): RootState {
   return {

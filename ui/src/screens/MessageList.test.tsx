@@ -1,32 +1,21 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { makeNumberedEmail } from '../workspace/testFixtures';
 import type { Email } from '../workspace/types';
 import MessageList, { type MessageListProps } from './MessageList';
 import { dateLabel, isTodayGroup } from './messageDates';
 
-function email(id: string, over: Partial<Email> = {}): Email {
-  return {
-    id,
+const email = (id: string, over: Partial<Email> = {}): Email =>
+  makeNumberedEmail(id, {
     accountId: 'a',
     accountName: 'A',
     accountColor: '#111111',
-    from: { name: 'Sender ' + id, email: id + '@example.org' },
-    to: ['me@example.org'],
-    subject: 'Subject ' + id,
     preview: 'Preview ' + id,
-    bodyHtml: '',
     bodyText: '',
     date: '2026-10-14T09:30:00',
     isRead: true,
-    isStarred: false,
-    isFlagged: false,
-    category: 'primary',
-    folder: 'inbox',
-    tags: [],
-    hasAttachments: false,
     ...over,
-  };
-}
+  });
 
 function renderList(over: Partial<MessageListProps> = {}) {
   const props: MessageListProps = {

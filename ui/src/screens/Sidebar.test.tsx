@@ -1,19 +1,11 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { makeAccount } from '../workspace/testFixtures';
 import type { Account } from '../workspace/types';
 import Sidebar, { type SidebarProps } from './Sidebar';
 
-const account = (id: string, over: Partial<Account> = {}): Account => ({
-  id,
-  name: 'Name ' + id,
-  email: id + '@x.test',
-  type: 'imap',
-  color: '#F97316',
-  unreadCount: 0,
-  syncStatus: 'synced',
-  lastSynced: 'Ready to sync',
-  ...over,
-});
+const account = (id: string, over: Partial<Account> = {}): Account =>
+  makeAccount({ id, name: 'Name ' + id, email: id + '@x.test', color: '#F97316', ...over });
 
 function renderSidebar(over: Partial<SidebarProps> = {}) {
   const props: SidebarProps = {

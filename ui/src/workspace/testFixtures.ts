@@ -1,7 +1,7 @@
-// Small records for tests: a complete message with every required field, to be
-// overridden field by field.
+// Small records for tests: a complete message or account with every required field,
+// to be overridden field by field.
 
-import type { Email } from './types';
+import type { Account, Email } from './types';
 
 export function makeEmail(extra: Partial<Email> = {}): Email {
   return {
@@ -23,6 +23,32 @@ export function makeEmail(extra: Partial<Email> = {}): Email {
     folder: 'inbox',
     tags: [],
     hasAttachments: false,
+    ...extra,
+  };
+}
+
+// One of several messages in a list: its sender, sender address and subject carry
+// its id, so each row can be told apart on screen and in results.
+export function makeNumberedEmail(id: string, extra: Partial<Email> = {}): Email {
+  return makeEmail({
+    id,
+    from: { name: 'Sender ' + id, email: id + '@example.org' },
+    to: ['me@example.org'],
+    subject: 'Subject ' + id,
+    ...extra,
+  });
+}
+
+export function makeAccount(extra: Partial<Account> = {}): Account {
+  return {
+    id: 'acc-1',
+    name: 'Work',
+    email: 'me@x.test',
+    type: 'imap',
+    color: '#000000',
+    unreadCount: 0,
+    syncStatus: 'synced',
+    lastSynced: 'Ready to sync',
     ...extra,
   };
 }

@@ -4,13 +4,15 @@ import { makeId } from './ids';
 import { applyStoredWorkspace, loadStartupWorkspace, type TokenHandOver } from './load';
 import { serializeWorkspace } from './save';
 import { seedWorkspace } from './seeds';
+import { makeAccount } from './testFixtures';
 import { workspaceKeys } from './types';
 
 const seeds = seedWorkspace();
 const okHandOver: TokenHandOver = async () => true;
 
+// Stored documents may carry fields the page does not know, so extra is untyped.
 function account(id: string, email: string, extra: object = {}) {
-  return { id, name: id, email, type: 'imap', color: '#000000', unreadCount: 0, syncStatus: 'synced', lastSynced: 'Ready to sync', ...extra };
+  return { ...makeAccount({ id, name: id, email }), ...extra };
 }
 function email(id: string, from = 'a@x.test') {
   return { id, from: { name: 'A', email: from }, subject: id, tags: [] };

@@ -2,6 +2,7 @@ import { act, renderHook } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ownerName } from '../../settings';
 import type { RootState } from '../../mail/mailboxActions';
+import { makeAccount, makeEmail } from '../../workspace/testFixtures';
 import type { Email, Template } from '../../workspace/types';
 import {
   aiDraftFields,
@@ -31,26 +32,18 @@ describe('toasts', () => {
   });
 });
 
-const mail: Email = {
+const mail: Email = makeEmail({
   id: 'm',
   accountId: 'a',
   accountName: 'A',
-  accountColor: '#000000',
   from: { name: 'Ada Lovelace', email: 'ada@x.test' },
   to: ['b@x.test', 'c@x.test'],
   subject: 'Plans',
   preview: '',
-  bodyHtml: '',
   bodyText: 'the text',
   date: '2026-10-14T09:00:00Z',
   isRead: true,
-  isStarred: false,
-  isFlagged: false,
-  category: 'primary',
-  folder: 'inbox',
-  tags: [],
-  hasAttachments: false,
-};
+});
 const when = new Date(mail.date).toLocaleString();
 
 describe('composer openers', () => {
@@ -133,8 +126,7 @@ describe('record callbacks', () => {
     });
     return { cb, toasts, removed, get: () => s };
   }
-  const acc = (id: string) =>
-    ({ id, name: 'N' + id, email: id + '@x.test' }) as RootState['accounts'][number];
+  const acc = (id: string) => makeAccount({ id, name: 'N' + id, email: id + '@x.test' });
 
   it('the last account cannot be deleted', () => {
     const h = harness({ accounts: [acc('only')] });
