@@ -120,6 +120,15 @@ describe('merge', () => {
     expect(mergeSyncedEmails(s0, [email('1')])).toBe(s0);
     expect(mergeSyncedEmails(s0, [email('2')]).selectedEmailId).toBe('1');
   });
+  it.each([
+    ['only held messages', ['1'], '2'],
+    ['no messages', [], null],
+  ])('with nothing selected, an answer with %s selects %j', (_, incoming, selected) => {
+    const s0 = state([email('2'), email('1')]);
+    const s = mergeSyncedEmails(s0, incoming.map((id) => email(id)));
+    expect(s.selectedEmailId).toBe(selected);
+    expect(s.emails).toBe(s0.emails);
+  });
 });
 
 describe('message actions', () => {

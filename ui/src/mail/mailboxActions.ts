@@ -101,7 +101,12 @@ export function mergeSyncedEmails(state: RootState, incoming: readonly Email[]):
     held.add(e.id);
     fresh.push(e);
   }
-  if (fresh.length === 0) return state;
+  // An answer whose messages are all held still selects the first one when none is.
+  if (fresh.length === 0) {
+    if (incoming.length === 0 || state.selectedEmailId !== null || state.emails.length === 0)
+      return state;
+    return { ...state, selectedEmailId: state.emails[0].id };
+  }
   const emails = [...fresh, ...state.emails];
   return { ...state, emails, selectedEmailId: state.selectedEmailId ?? emails[0].id };
 }
