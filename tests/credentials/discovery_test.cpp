@@ -162,6 +162,65 @@ TEST(Discovery, MxRulesAreTestedInOrder) {
   EXPECT_FALSE(classify_mx({}, "corp.com", "me@corp.com", defaults()));
 }
 
+TEST(Discovery, EachMxRuleAnswersItsWholeRow) {
+  struct Case {
+    std::string mx;
+    std::string json;
+  };
+  const std::string tail = R"j(,"suggested_username":"Me@corp.com",)j";
+  const std::vector<Case> cases = {
+      {"mx1.hostinger.com",
+       R"j({"domain":"corp.com","provider":"hostinger","provider_name":"Hostinger Business Mail",)j"
+       R"j("incoming_host":"imap.hostinger.com","incoming_port":993,"incoming_security":"SSL/TLS",)j"
+       R"j("outgoing_host":"smtp.hostinger.com","outgoing_port":465,"outgoing_security":"SSL/TLS")j" +
+           tail +
+           R"j("auth_type":"password","help_instructions":"Hostinger mailbox detected. Use your )j"
+           R"j(full email address and mailbox password.","detected_mx":["mx1.hostinger.com"]})j"},
+      {"aspmx.l.google.com",
+       R"j({"domain":"corp.com","provider":"gmail","provider_name":"Google Workspace (Custom )j"
+       R"j(Domain)","incoming_host":"imap.gmail.com","incoming_port":993,)j"
+       R"j("incoming_security":"SSL/TLS","outgoing_host":"smtp.gmail.com","outgoing_port":465,)j"
+       R"j("outgoing_security":"SSL/TLS")j" +
+           tail +
+           R"j("auth_type":"app_password","help_instructions":"Google Workspace detected. Use a )j"
+           R"j(Google App Password from https://myaccount.google.com/apppasswords.",)j"
+           R"j("detected_mx":["aspmx.l.google.com"]})j"},
+      {"corp-com.mail.protection.outlook.com",
+       R"j({"domain":"corp.com","provider":"office365","provider_name":"Microsoft 365 )j"
+       R"j(Enterprise","incoming_host":"outlook.office365.com","incoming_port":993,)j"
+       R"j("incoming_security":"SSL/TLS","outgoing_host":"smtp.office365.com",)j"
+       R"j("outgoing_port":587,"outgoing_security":"STARTTLS")j" +
+           tail +
+           R"j("auth_type":"password","help_instructions":"Microsoft 365 detected. Use your )j"
+           R"j(corporate credentials or App Password.",)j"
+           R"j("detected_mx":["corp-com.mail.protection.outlook.com"]})j"},
+      {"mx.zoho.eu",
+       R"j({"domain":"corp.com","provider":"zoho","provider_name":"Zoho Mail",)j"
+       R"j("incoming_host":"imap.zoho.com","incoming_port":993,"incoming_security":"SSL/TLS",)j"
+       R"j("outgoing_host":"smtp.zoho.com","outgoing_port":465,"outgoing_security":"SSL/TLS")j" +
+           tail +
+           R"j("auth_type":"password","help_instructions":"Zoho Mail detected. Use your full )j"
+           R"j(email address and account password.","detected_mx":["mx.zoho.eu"]})j"},
+  };
+  for (const auto& c : cases) {
+    auto rule = classify_mx({c.mx}, "corp.com", "Me@corp.com", defaults());
+    ASSERT_TRUE(rule.has_value()) << c.mx;
+    EXPECT_EQ(to_compact_json(rule->to_json()), c.json) << c.mx;
+  }
+}
+
+TEST(Discovery, MicrosoftPresetAnswersItsWholeRow) {
+  EXPECT_EQ(
+      to_compact_json(discover(" Boss@Outlook.com ").to_json()),
+      R"j({"domain":"outlook.com","provider":"office365","provider_name":"Microsoft 365 / )j"
+      R"j(Outlook","incoming_host":"outlook.office365.com","incoming_port":993,)j"
+      R"j("incoming_security":"SSL/TLS","outgoing_host":"smtp.office365.com","outgoing_port":587,)j"
+      R"j("outgoing_security":"STARTTLS","suggested_username":"Boss@Outlook.com",)j"
+      R"j("auth_type":"password","help_instructions":"Use your Microsoft account credentials. )j"
+      R"j(If MFA is active, create an App Password in your Microsoft security settings.",)j"
+      R"j("detected_mx":["outlook.office365.com"]})j");
+}
+
 TEST(Discovery, MicrosoftRuleUsesStartTlsOnSubmission) {
   auto rule =
       classify_mx({"corp.mail.protection.outlook.com"}, "corp.com", "me@corp.com", defaults());

@@ -198,6 +198,15 @@ TEST_F(GoogleSignIn, ExchangesTheCodeAndAsksForTheAddress) {
                                  "%20https://www.googleapis.com/auth/userinfo.email"
                                  "&access_type=offline&prompt=consent&state="));
   EXPECT_EQ(call["answer"], std::string(oauth_answer_page()));
+  // The state closes the address and nothing follows it.
+  const std::string state = query_value(consent, "state");
+  EXPECT_GE(state.size(), 22u);
+  EXPECT_EQ(consent, std::string(kAuthEndpoint) +
+                         "?client_id=cid.apps&redirect_uri=" + redirect_uri +
+                         "&response_type=code&scope=https://mail.google.com/"
+                         "%20https://www.googleapis.com/auth/userinfo.email"
+                         "&access_type=offline&prompt=consent&state=" +
+                         state);
 
   auto requests = endpoints_.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -365,6 +374,15 @@ TEST(GoogleSignInParts, RedirectParameterStopsAtAmpersandOrSpace) {
   EXPECT_EQ(redirect_parameter("GET /?code=&state=s", "code"), "");
   EXPECT_EQ(redirect_parameter("GET /?state=s1 HTTP/1.1", "state"), "s1");
   EXPECT_EQ(redirect_parameter("GET /?error=access_denied", "code"), std::nullopt);
+}
+
+TEST(GoogleSignInParts, AnswerPageIsTheFixedSuccessPage) {
+  EXPECT_EQ(oauth_answer_page(),
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+            "<html><body style=\"font-family: sans-serif; text-align: center; padding-top: 50px; "
+            "background: #0f172a; color: #f8fafc;\"><h2>Kestle Pendrel: Google Authentication "
+            "Successful!</h2><p>You can close this window and return to the application.</p>"
+            "</body></html>");
 }
 
 TEST(GoogleSignInParts, RequestConfigurationsHoldTheirLinesInOrder) {
