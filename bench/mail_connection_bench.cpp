@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_home.hpp"
 #include "bench/median_timing.hpp"
 #include "mail/connection_test.hpp"
 #include "process/process.hpp"
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
 #include "support/smtp_server.hpp"
-#include "support/temp_home.hpp"
 
 namespace {
 
@@ -34,15 +34,9 @@ void bare_curl(const std::vector<std::string>& args) {
 }  // namespace
 
 int main() {
-  testing::TempHome home;
-  testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
-                         "unix:path=" + (home.path() / "no-bus").string());
-
+  bench::BenchHome home;
   testing::DovecotServer dovecot;
-  if (!dovecot.error().empty()) {
-    std::fprintf(stderr, "%s\n", dovecot.error().c_str());
-    return 1;
-  }
+  if (!bench::server_started(dovecot)) return 1;
   mail::ConnectionTestArgs imap{.account_id = "bench",
                                 .host = "127.0.0.1",
                                 .port = dovecot.imap_port(),
@@ -63,10 +57,7 @@ int main() {
   report("IMAP", imap_ours, imap_bare);
 
   testing::SmtpServer smtp_server;
-  if (!smtp_server.error().empty()) {
-    std::fprintf(stderr, "%s\n", smtp_server.error().c_str());
-    return 1;
-  }
+  if (!bench::server_started(smtp_server)) return 1;
   auto smtp = imap;
   smtp.port = smtp_server.port();
   std::string smtp_url = "smtp://127.0.0.1:" + std::to_string(smtp_server.port());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_home.hpp"
 #include "bench/median_timing.hpp"
 #include "credentials/secrets_file.hpp"
 #include "mail/mail_composer.hpp"
@@ -19,14 +20,9 @@ using namespace pendrel;
 using bench::median_ms;
 
 int main() {
-  testing::TempHome home;
-  testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
-                         "unix:path=" + (home.path() / "no-bus").string());
+  bench::BenchHome home;
   testing::SmtpServer server;  // STARTTLS by default
-  if (!server.error().empty()) {
-    std::fprintf(stderr, "%s\n", server.error().c_str());
-    return 1;
-  }
+  if (!bench::server_started(server)) return 1;
   testing::SandboxServer sandbox;
   if (!sandbox.running())
     std::fprintf(stderr, "sandbox stand-in not running (%s); the offer is measured failing\n",

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_home.hpp"
 #include "bench/median_timing.hpp"
 #include "mail/mailbox_sync.hpp"
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
-#include "support/temp_home.hpp"
 
 namespace {
 
@@ -33,16 +33,10 @@ std::string message(int i) {
 }  // namespace
 
 int main() {
-  testing::TempHome home;
-  // No keyring here: the password lookups answer nothing quickly and the
-  // token travels in the call, as the test server takes it.
-  testing::ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS",
-                         "unix:path=" + (home.path() / "no-bus").string());
+  // The token travels in the call, as the test server takes it.
+  bench::BenchHome home;
   testing::DovecotServer dovecot;
-  if (!dovecot.error().empty()) {
-    std::fprintf(stderr, "%s\n", dovecot.error().c_str());
-    return 1;
-  }
+  if (!bench::server_started(dovecot)) return 1;
   for (int i = 1; i <= kMessages; ++i)
     (void)dovecot.doveadm({"save", "-u", "alice", "-m", "INBOX"}, message(i));
 
