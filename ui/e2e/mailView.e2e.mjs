@@ -149,6 +149,27 @@ export const mailViewTests = [
     },
   },
   {
+    name: 'the category menu lies above the rows below it and reclassifies',
+    async run({ page, base }) {
+      await open(page, base);
+      await page.getByTitle('Change Category').first().click();
+      const last = page.getByRole('menuitem', { name: 'Other' });
+      await last.waitFor();
+      const onTop = await last.evaluate((entry) => {
+        const box = entry.getBoundingClientRect();
+        const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+        return entry.contains(hit);
+      });
+      check(onTop, 'the last menu entry is not covered or clipped');
+      await last.click();
+      await page.getByText('Conversation reassigned to OTHER.').waitFor();
+      check(
+        (await stored(page)).emails.find((e) => e.id === 'm1').category === 'other',
+        'reclassification saved',
+      );
+    },
+  },
+  {
     name: 'screenshots of the dark and light themes',
     async run({ page, base, shots }) {
       await open(page, base);

@@ -50,7 +50,13 @@ function MessageRow({
     : 'Change Category';
   const receipt = e.readReceipt?.requested ? e.readReceipt : null;
   return (
-    <div className="[contain-intrinsic-size:auto_76px] [content-visibility:auto]">
+    // Off-screen rows skip rendering; not the row with its menu open, as the containment
+    // would clip the menu to the row.
+    <div
+      className={
+        menuOpen ? undefined : '[contain-intrinsic-size:auto_76px] [content-visibility:auto]'
+      }
+    >
       <div
         data-testid="message-row"
         data-email-id={e.id}
