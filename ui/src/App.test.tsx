@@ -212,6 +212,21 @@ describe('keyboard', () => {
     });
   });
 
+  it("each module's sidebar starts with its own folding flags", async () => {
+    await started();
+    const account = () => within(screen.getByTestId('account-acc-kestle-info'));
+    await userEvent.click(account().getByLabelText('Unfold account'));
+    await userEvent.click(screen.getByText('Favorites'));
+    expect(account().getByLabelText('Fold account')).toBeInTheDocument();
+    expect(screen.queryByTestId('favorite-trash')).not.toBeInTheDocument();
+    for (const key of ['2', '3', '1']) {
+      fireEvent.keyDown(window, { key });
+      expect(account().getByLabelText('Unfold account')).toBeInTheDocument();
+      expect(screen.getByTestId('favorite-trash')).toBeInTheDocument();
+      await userEvent.click(account().getByLabelText('Unfold account'));
+    }
+  });
+
   it('"1", "2", "3" switch modules', async () => {
     const { container } = await started();
     const moduleOf = () => (container.firstElementChild as HTMLElement).dataset.module;

@@ -426,8 +426,10 @@ export default function App() {
     closeDialog,
   ];
 
+  // Keyed by module: each module shows a sidebar of its own, with fresh folding flags.
   const sidebar = (
     <Sidebar
+      key={activeModule}
       darkMode={darkMode}
       accounts={accounts}
       selectedFolder={selectedFolder}
