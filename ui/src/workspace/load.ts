@@ -47,6 +47,9 @@ function keptEmails(list: unknown[]): Email[] {
   return list.filter((entry) => {
     if (!isObject(entry)) throw new MalformedEntry('email');
     const id = requireString(entry, 'id');
+    // The list groups and labels every message by its date text; a stored
+    // message without one would break the whole view.
+    requireString(entry, 'date');
     const from = entry.from;
     if (!isObject(from)) throw new MalformedEntry('from');
     return !id.startsWith('msg-marketing') && requireString(from, 'email') !== retiredSampleSenderEmail;

@@ -15,7 +15,7 @@ function account(id: string, email: string, extra: object = {}) {
   return { ...makeAccount({ id, name: id, email }), ...extra };
 }
 function email(id: string, from = 'a@x.test') {
-  return { id, from: { name: 'A', email: from }, subject: id, tags: [] };
+  return { id, from: { name: 'A', email: from }, subject: id, date: '2026-10-14T09:00:00', tags: [] };
 }
 const apply = (doc: unknown, handOver = okHandOver) =>
   applyStoredWorkspace(typeof doc === 'string' ? doc : JSON.stringify(doc), seedWorkspace(), handOver);
@@ -128,8 +128,9 @@ describe('applying a stored document', () => {
   it.each([
     ['an account that is not an object', { accounts: [null] }],
     ['an account without an address', { accounts: [{ id: 'a' }] }],
-    ['a message without an id', { emails: [{ from: { email: 'a@x' } }] }],
-    ['a message without a sender', { emails: [{ id: 'm' }] }],
+    ['a message without an id', { emails: [{ from: { email: 'a@x' }, date: '2026-10-14T09:00:00' }] }],
+    ['a message without a sender', { emails: [{ id: 'm', date: '2026-10-14T09:00:00' }] }],
+    ['a message without a date', { emails: [{ id: 'm', from: { email: 'a@x' } }] }],
   ] as [string, Record<string, unknown>][])('%s fails the load, keeping the steps applied before it', async (_n, doc) => {
     const out = await apply({ ...doc, ...(doc.emails ? { accounts: [account('acc-1', 'me@x.test')] } : {}), tasks: [] });
     expect(out.ok).toBe(false);
