@@ -3,11 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "runtime/runtime.hpp"
 #include "support/netns.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/temp_home.hpp"
 
 namespace pendrel::credentials {
@@ -356,28 +358,27 @@ TEST(DiscoveryNetwork, ReachabilityUsesTheResolverAndTheFirstAddress) {
   EXPECT_FALSE(tcp_reachable("down.test", 2525));
   EXPECT_FALSE(tcp_reachable("", listener.port()));
   testing::SilentListener silent(2527, "127.0.0.5");
+  const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(tcp_reachable("up.test", 2527));
+  // The probe gives up after its 1.2 s limit, not sooner and not much later.
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(1200));
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
 }
 
 TEST(DiscoveryNetwork, DomainStartingWithHyphenNeverReachesDig) {
   PENDREL_RUN_IN_PRIVATE_NETNS();
   testing::LocalDns dns({"--mx-host=plain.test,mx.zoho.eu,10"});
-  // A dig that notes each call before handing over to the real one.
-  testing::TempDir bin("pendrel-dig");
-  const auto calls = bin.path() / "calls";
-  testing::write_file(
-      bin.path() / "dig",
-      "#!/bin/sh\necho \"$@\" >> '" + calls.string() + "'\nexec /usr/bin/dig \"$@\"\n", 0755);
-  testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  testing::ArgvRecorder dig("dig", "/usr/bin/dig");
 
   auto hyphen = discover("me@-plain.test");
   EXPECT_EQ(hyphen.provider, "corporate");
   EXPECT_THAT(hyphen.detected_mx, IsEmpty());
-  EXPECT_FALSE(std::filesystem::exists(calls));
+  EXPECT_THAT(dig.calls(), IsEmpty());
 
   auto plain = discover("me@plain.test");
   EXPECT_EQ(plain.provider, "zoho");
-  EXPECT_EQ(testing::read_file(calls), "+short MX plain.test\n");
+  EXPECT_THAT(dig.calls(), ElementsAre(ElementsAre("+short", "MX", "plain.test")));
 }
 
 }  // namespace

@@ -376,6 +376,12 @@ TEST(GoogleSignInParts, RedirectParameterStopsAtAmpersandOrSpace) {
   EXPECT_EQ(redirect_parameter("GET /?error=access_denied", "code"), std::nullopt);
 }
 
+TEST(GoogleSignInParts, DefaultsWaitTwoMinutesForGooglesConsentPage) {
+  GoogleSignInSettings s;
+  EXPECT_EQ(s.redirect_limit, std::chrono::seconds(120));
+  EXPECT_EQ(s.authorization_endpoint, "https://accounts.google.com/o/oauth2/v2/auth");
+}
+
 TEST(GoogleSignInParts, AnswerPageIsTheFixedSuccessPage) {
   EXPECT_EQ(oauth_answer_page(),
             "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
