@@ -160,11 +160,21 @@ test("a hand-over that fails ends the later start with 101", async () => {
   }
 });
 
-test("without a loadable app-indicator library start-up ends with 101", async () => {
+// Start-ups that fail once the loop runs: the report on standard error, then 101.
+const hideIndicator = `for f in $(/sbin/ldconfig -p | awk '/appindicator3\\.so/ {print $NF}'); do
+    mount --bind /dev/null "$(readlink -f "$f")"; done; exec "$0"`;
+const failedStarts = [
   // A private mount namespace where every copy of the four libraries reads as empty.
-  const hide = `for f in $(/sbin/ldconfig -p | awk '/appindicator3\\.so/ {print $NF}'); do
-      mount --bind /dev/null "$(readlink -f "$f")"; done; exec "$0"`;
-  const r = await runProgram(["unshare", "-m", "sh", "-c", hide, binary], { env: baseEnv(scratch) });
-  assert.equal(r.status, 101, r.stderr);
-  assert.match(r.stderr, /^Failed to load ayatana-appindicator3 or appindicator3 dynamic library$/m);
-});
+  ["without a loadable app-indicator library", ["unshare", "-m", "sh", "-c", hideIndicator, binary], {},
+    /^Failed to load ayatana-appindicator3 or appindicator3 dynamic library$/m],
+  // The tray icon's picture has nowhere to go, so building the icon fails.
+  ["when the tray icon cannot be built", [binary], { TMPDIR: join(scratch, "missing") },
+    /^Failed to setup app: error encountered during setup hook: \S.*$/m],
+];
+for (const [name, argv, env, report] of failedStarts) {
+  test(`${name} start-up ends with 101`, async () => {
+    const r = await runProgram(argv, { env: baseEnv(mkdtempSync(join(scratch, "home-")), env) });
+    assert.equal(r.status, 101, r.stderr);
+    assert.match(r.stderr, report);
+  });
+}
