@@ -92,9 +92,11 @@ gboolean start_when_ready(gpointer) {
 
 bool on_main_thread() { return std::this_thread::get_id() == g_main_thread; }
 
+// Always queued: g_main_context_invoke would run f on the calling worker
+// thread whenever that thread can take the main context, as it can once the
+// loop has ended and the process is on its way out.
 void post_to_main(std::function<void()> f) {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted,
-                             new std::function<void()>(std::move(f)), nullptr);
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_posted, new std::function<void()>(std::move(f)), nullptr);
 }
 
 Shell::Impl* current_shell() { return g_shell; }
