@@ -9,7 +9,9 @@ namespace pendrel::app {
 struct PagePolicySettings {
   std::string font_style_host = "https://fonts.googleapis.com";
   std::string font_file_host = "https://fonts.gstatic.com";
-  std::string favicon_host = "https://www.google.com";
+  // The favicon service answers from its own host and redirects to its image
+  // host; a redirect must match the policy too.
+  std::string favicon_host = "https://www.google.com https://*.gstatic.com";
 };
 
 // Scripts only from the embedded page (no inline script, no eval); styles

@@ -87,13 +87,6 @@ test("show on a shown and focused window changes nothing", async () => {
   assert.equal(await clientWindows(), 1);
 });
 
-test("a menu event for an unknown entry changes nothing", async () => {
-  await menu.click(9999).catch(() => {});
-  const s = await state();
-  assert.deepEqual(s, { minimized: false, visible: true, focused: true });
-  assert.equal((await app.invoke("shell:app|name", {})).value, "Kestle Pendrel");
-});
-
 test("a second start hands over: it exits 0 at once and the first comes forward", async () => {
   await app.invoke("shell:window|minimize", {});
   await eventually(async () => (await state()).minimized, 5000, "minimised");

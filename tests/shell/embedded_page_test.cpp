@@ -111,7 +111,7 @@ TEST(PagePolicy, AllowsOnlyWhatThePageNeeds) {
   EXPECT_EQ(directive("style-src"),
             "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com");
   EXPECT_EQ(directive("font-src"), "font-src https://fonts.gstatic.com");
-  EXPECT_EQ(directive("img-src"), "img-src 'self' data: https://www.google.com");
+  EXPECT_EQ(directive("img-src"), "img-src 'self' data: https://www.google.com https://*.gstatic.com");
   EXPECT_EQ(directive("connect-src"), "connect-src 'self' http: https:");
   EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos);
   PagePolicySettings moved;
