@@ -7,6 +7,7 @@
 
 #include "bridge/args.hpp"
 #include "bridge/dispatcher.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/temp_home.hpp"
 
 namespace {
@@ -158,18 +159,15 @@ TEST(Dispatch, TwoSyncCallsRunAtTheSameTime) {
   pendrel::testing::TempHome home;
   // Every `curl` run waits (up to 5 s) until runs of both calls have started,
   // so the calls can only finish in time when they run side by side.
-  pendrel::testing::TempDir bin;
-  pendrel::testing::write_file(bin.path() / "curl",
-                               "#!/bin/sh\n"
-                               "d=$(dirname \"$0\")\n"
-                               "touch \"$d/started.$$\"\n"
-                               "i=0\n"
-                               "while [ $(ls \"$d\" | grep -c '^started') -lt 2 ]; do\n"
-                               "  i=$((i+1)); [ $i -gt 500 ] && { touch \"$d/alone\"; exit 7; }\n"
-                               "  sleep 0.01\n"
-                               "done\n",
-                               0755);
-  pendrel::testing::ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+  pendrel::testing::PathStandIn curl(
+      "curl",
+      "d=$(dirname \"$0\")\n"
+      "touch \"$d/started.$$\"\n"
+      "i=0\n"
+      "while [ $(ls \"$d\" | grep -c '^started') -lt 2 ]; do\n"
+      "  i=$((i+1)); [ $i -gt 500 ] && { touch \"$d/alone\"; exit 7; }\n"
+      "  sleep 0.01\n"
+      "done\n");
   auto sync_call = [](const std::string& id) {
     return std::async(std::launch::async, [id] {
       return call("imap_sync_account",
@@ -186,7 +184,7 @@ TEST(Dispatch, TwoSyncCallsRunAtTheSameTime) {
   ASSERT_TRUE(b.has_value()) << b.error();
   EXPECT_EQ((*a)["account_id"], "acct-a");
   EXPECT_EQ((*b)["account_id"], "acct-b");
-  EXPECT_FALSE(std::filesystem::exists(bin.path() / "alone"));
+  EXPECT_FALSE(std::filesystem::exists(curl.dir() / "alone"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ using pendrel::credentials::OAuthToken;
 using pendrel::credentials::parse_secrets_text;
 using pendrel::credentials::remove_secrets_file_entry;
 using pendrel::credentials::SecretsMap;
+using pendrel::testing::entry_names;
 using pendrel::testing::read_file;
 using pendrel::testing::TempDir;
 using pendrel::testing::write_file;
@@ -77,10 +78,8 @@ class SecretsFileRemoval : public ::testing::Test {
   fs::path file() const { return dir_.path() / ".secrets.json"; }
   // Everything in the directory apart from the secrets file itself.
   std::vector<std::string> strays() const {
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_.path()))
-      if (e.path() != file()) out.push_back(e.path().filename().string());
-    return out;
+    return entry_names(dir_.path(),
+                       [](const std::string& name) { return name != ".secrets.json"; });
   }
   TempDir dir_;
 };

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <future>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "process/process.hpp"
 #include "runtime/runtime.hpp"
 #include "support/keyring_session.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/temp_home.hpp"
 
 namespace {
@@ -84,42 +84,21 @@ class SecretStore : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(keyring_);
-    // A wrapper first on PATH records every secret-tool command line, then
-    // hands over to the real program.
-    write_file(bin_.path() / "secret-tool",
-               "#!/bin/sh\n"
-               "sep=''\n"
-               "for a in \"$@\"; do printf '%s%s' \"$sep\" \"$a\"; sep='\t'; done >> '" +
-                   log_path().string() +
-                   "'\n"
-                   "echo >> '" +
-                   log_path().string() + "'\nexec '" + real_secret_tool() + "' \"$@\"\n",
-               0755);
-    path_.emplace("PATH", bin_.path().string() + ":" + std::string(std::getenv("PATH")));
+    // Records every secret-tool command line, then hands over to the real program.
+    secret_tool_.emplace("secret-tool", real_secret_tool());
   }
 
-  fs::path log_path() const { return bin_.path() / "argv.log"; }
   fs::path secrets_file() const { return bridge::data_dir() / ".secrets.json"; }
   // Ids differ per test so the suite's shared keyring never carries over.
   std::string id(const std::string& suffix = "") const {
     return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix;
   }
-  std::vector<std::vector<std::string>> recorded() const {
-    std::vector<std::vector<std::string>> out;
-    std::istringstream log(read_file(log_path()));
-    for (std::string line; std::getline(log, line);) {
-      std::vector<std::string> args;
-      std::istringstream fields(line);
-      for (std::string f; std::getline(fields, f, '\t');) args.push_back(f);
-      out.push_back(args);
-    }
-    return out;
-  }
+  std::vector<std::vector<std::string>> recorded() const { return secret_tool_->calls(); }
 
   static inline std::unique_ptr<support::KeyringSession> keyring_;
   support::TempHome home_;
   TempDir bin_{"pendrel-bin"};
-  std::optional<ScopedEnv> path_;
+  std::optional<support::ArgvRecorder> secret_tool_;
 };
 
 TEST_F(SecretStore, StoresReplacesAndClearsAPassword) {

@@ -12,6 +12,7 @@
 #include "support/dovecot_server.hpp"
 #include "support/keyring_session.hpp"
 #include "support/netns.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/server_process.hpp"
 #include "support/smtp_server.hpp"
 #include "support/temp_home.hpp"
@@ -220,25 +221,6 @@ TEST(ConnectionTestOutcome, SmtpTable) {
 
 // ---- the commands against real servers -------------------------------------
 
-// `curl` first on PATH: records the argument list it was given, one run per
-// line, then becomes the real curl.
-class CurlArgvLog {
- public:
-  CurlArgvLog() : path_("PATH", dir_.path().string() + ":" + std::getenv("PATH")) {
-    testing::write_file(dir_.path() / "curl",
-                        "#!/bin/sh\n"
-                        "for a in \"$@\"; do printf '[%s]' \"$a\"; done >> \"$0.argv\"\n"
-                        "echo >> \"$0.argv\"\n"
-                        "exec /usr/bin/curl \"$@\"\n",
-                        0755);
-  }
-  std::string log() const { return testing::read_file(dir_.path() / "curl.argv"); }
-
- private:
-  TempDir dir_;
-  ScopedEnv path_;
-};
-
 struct Answer {
   bool ok;
   uint64_t latency_ms;
@@ -260,7 +242,8 @@ class RealServerTest : public ::testing::Test {
  protected:
   TempHome home_;
   ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.path() / "no-bus").string()};
-  CurlArgvLog curl_;
+  // Records the argument list of every curl run.
+  testing::ArgvRecorder curl_{"curl", "/usr/bin/curl"};
 
   Answer imap(ConnectionTestArgs a) {
     return answer_of(runtime::block_on(imap_test_connection(std::move(a))));
@@ -270,9 +253,7 @@ class RealServerTest : public ::testing::Test {
   }
   // Each run got "-K -" and nothing else: no secret on any command line.
   void expect_runs(int n) {
-    std::string want;
-    for (int i = 0; i < n; ++i) want += "[-K][-]\n";
-    EXPECT_EQ(curl_.log(), want);
+    EXPECT_EQ(curl_.calls(), std::vector<std::vector<std::string>>(n, {"-K", "-"}));
   }
 };
 

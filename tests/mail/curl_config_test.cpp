@@ -8,11 +8,13 @@
 #include <sys/stat.h>
 
 #include "runtime/runtime.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/temp_home.hpp"
 
 namespace pendrel::mail {
 namespace {
 
+using testing::PathStandIn;
 using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_file;
@@ -141,21 +143,6 @@ TEST(SharedRules, TlsLinesComeInOrder) {
   EXPECT_EQ(*none.text(), "");
 }
 
-// A stand-in `curl` first on PATH: a shell script, so the exit shapes the
-// real program cannot be made to show on demand can be checked.
-class FakeCurl {
- public:
-  explicit FakeCurl(const std::string& body)
-      : path_env_("PATH", dir_.path().string() + ":" + std::getenv("PATH")) {
-    write_file(dir_.path() / "curl", "#!/bin/sh\n" + body, 0755);
-  }
-  const std::filesystem::path& dir() const { return dir_.path(); }
-
- private:
-  TempDir dir_;
-  ScopedEnv path_env_;
-};
-
 TEST(RunCurlConfig, RealCurlReadsTheTextFromStandardInput) {
   // A file URL keeps this off the network; curl reads it only if it took the
   // configuration, and reports the missing file with its own error.
@@ -183,9 +170,9 @@ TEST(RunCurlConfig, RealCurlReadsTheTextFromStandardInput) {
 }
 
 TEST(RunCurlConfig, PassesOnlyDashKDashAndTheWholeInput) {
-  FakeCurl fake(
-      "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\n"
-      "cat > \"$(dirname \"$0\")/stdin\"\n");
+  PathStandIn fake("curl",
+                   "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\n"
+                   "cat > \"$(dirname \"$0\")/stdin\"\n");
   std::string big(200000, 'x');  // larger than a pipe buffer
   auto run = runtime::block_on(run_curl_config("user = \"bob:" + big + "\"\n"));
   ASSERT_TRUE(run.has_value());
@@ -194,6 +181,8 @@ TEST(RunCurlConfig, PassesOnlyDashKDashAndTheWholeInput) {
   EXPECT_EQ(testing::read_file(fake.dir() / "stdin"), "user = \"bob:" + big + "\"\n");
 }
 
+// A stand-in `curl` shows the exit shapes the real program cannot be made to show
+// on demand.
 TEST(RunCurlConfig, JudgesExitShapes) {
   struct Case {
     std::string body;
@@ -212,7 +201,7 @@ TEST(RunCurlConfig, JudgesExitShapes) {
       {"kill -9 $$\n", false, "", ""},
   };
   for (const auto& c : cases) {
-    FakeCurl fake(c.body);
+    PathStandIn fake("curl", c.body);
     auto run = runtime::block_on(run_curl_config("silent\n"));
     ASSERT_TRUE(run.has_value()) << c.body;
     EXPECT_EQ(run->succeeded(), c.succeeded) << c.body;
@@ -224,7 +213,7 @@ TEST(RunCurlConfig, JudgesExitShapes) {
 TEST(RunCurlConfig, FailedWaitGivesTheOsErrorTextNotAStatus) {
   // With SIGCHLD ignored the kernel reaps the child itself and waiting for it
   // fails (ECHILD); a run that exited 3 must not pass for a status of 0.
-  FakeCurl fake("exit 3\n");
+  PathStandIn fake("curl", "exit 3\n");
   struct sigaction ignore = {};
   struct sigaction saved = {};
   ignore.sa_handler = SIG_IGN;

@@ -67,10 +67,8 @@ class SendTest : public ::testing::Test {
  protected:
   void TearDown() override {
     // Test servers keep their own folders here too; only message files count.
-    std::vector<std::string> left;
-    for (auto& e : fs::directory_iterator(tmp_.path()))
-      if (e.path().filename().string().starts_with("pendrel-msg"))
-        left.push_back(e.path().string());
+    const auto left = testing::entry_names(
+        tmp_.path(), [](const std::string& name) { return name.starts_with("pendrel-msg"); });
     EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << ::testing::PrintToString(left);
   }
 

@@ -13,6 +13,7 @@
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
 #include "support/keyring_session.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/sandbox_server.hpp"
 #include "support/temp_home.hpp"
 
@@ -239,26 +240,18 @@ class WrappedCurlSyncTest : public MailboxSyncTest {
  protected:
   void SetUp() override {
     MailboxSyncTest::SetUp();
-    log_ = bin_.path() / "configs.log";
-    const char* old_path = std::getenv("PATH");
-    std::string real = "/usr/bin/curl";
-    testing::write_file(bin_.path() / "curl",
-                        "#!/bin/sh\n"
-                        "config=$(cat)\n"
-                        "printf '%s\\n----\\n' \"$config\" >> '" +
-                            log_.string() +
-                            "'\n"
-                            "case \"$config\" in *';UID='" +
-                            fail_uid_ +
-                            "'\"'*)\n"
-                            "  echo 'curl: (78) The remote file was not found' >&2; exit 78;;\n"
-                            "esac\n"
-                            "printf '%s\\n' \"$config\" | exec " +
-                            real + " \"$@\"\n",
-                        0755);
-    path_.emplace("PATH", bin_.path().string() + ":" + (old_path ? old_path : "/usr/bin"));
+    curl_.emplace("curl",
+                  "config=$(cat)\n"
+                  "printf '%s\\n----\\n' \"$config\" >> \"$0.configs\"\n"
+                  "case \"$config\" in *';UID='" +
+                      fail_uid_ +
+                      "'\"'*)\n"
+                      "  echo 'curl: (78) The remote file was not found' >&2; exit 78;;\n"
+                      "esac\n"
+                      "printf '%s\\n' \"$config\" | exec /usr/bin/curl \"$@\"\n");
+    log_ = curl_->dir() / "curl.configs";
   }
-  void TearDown() override { path_.reset(); }
+  void TearDown() override { curl_.reset(); }
 
   // The logged configuration texts of the IMAP runs, in order.
   std::vector<std::string> configs() {
@@ -276,9 +269,8 @@ class WrappedCurlSyncTest : public MailboxSyncTest {
   }
 
   std::string fail_uid_ = "3";
-  testing::TempDir bin_;
+  std::optional<testing::PathStandIn> curl_;
   std::filesystem::path log_;
-  std::optional<testing::ScopedEnv> path_;
 };
 
 TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {

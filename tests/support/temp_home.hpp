@@ -3,8 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pendrel::testing {
 
@@ -48,5 +50,10 @@ class TempHome {
 // Writes a file (creating parent directories) and optionally sets its mode.
 void write_file(const std::filesystem::path& p, const std::string& content, int mode = -1);
 std::string read_file(const std::filesystem::path& p);
+
+// The names of the entries directly in `dir` for which `counts` holds, sorted: what
+// an operation left behind beside the files it was meant to leave.
+std::vector<std::string> entry_names(const std::filesystem::path& dir,
+                                     const std::function<bool(const std::string&)>& counts);
 
 }  // namespace pendrel::testing

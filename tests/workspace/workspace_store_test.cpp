@@ -42,11 +42,9 @@ const char* kSubdir = ".local/share/com.kestlesoft.pendrel";
   return true;
 }();
 
-std::vector<fs::path> stray_temporaries(const fs::path& dir) {
-  std::vector<fs::path> out;
-  for (auto& e : fs::directory_iterator(dir))
-    if (e.path().filename() != "workspace.json") out.push_back(e.path());
-  return out;
+std::vector<std::string> stray_temporaries(const fs::path& dir) {
+  return pendrel::testing::entry_names(
+      dir, [](const std::string& name) { return name != "workspace.json"; });
 }
 
 TEST(DataDir, FollowsHomeAndIsCreatedOnEveryCall) {
