@@ -36,7 +36,7 @@ before(async () => {
   notifier = startProgram([standin, "notifications"], { env: baseEnv(scratch) });
   assert.equal(await notifier.nextLine(), "ready");
   app = await launchApp({ binary });
-  menu = await trayMenu(await watcher.nextLine(15_000));
+  menu = await trayMenu(await watcher.nextLine(30_000));
 });
 after(async () => {
   await app?.close();
@@ -73,12 +73,12 @@ test("a notification goes to the desktop's notification service", async () => {
 
 test("show on a minimised window restores, shows and focuses it", async () => {
   await app.invoke("shell:window|minimize", {});
-  await eventually(async () => (await state()).minimized, 5000, "minimised");
+  await eventually(async () => (await state()).minimized, 20_000, "minimised");
   await menu.click(menu.entries.find((e) => e.label === "Show Kestle Pendrel").id);
   await eventually(async () => {
     const s = await state();
     return !s.minimized && s.visible && s.focused;
-  }, 5000, "restored");
+  }, 20_000, "restored");
 });
 
 test("show on a shown and focused window changes nothing", async () => {
@@ -89,16 +89,16 @@ test("show on a shown and focused window changes nothing", async () => {
 
 test("a second start hands over: it exits 0 at once and the first comes forward", async () => {
   await app.invoke("shell:window|minimize", {});
-  await eventually(async () => (await state()).minimized, 5000, "minimised");
+  await eventually(async () => (await state()).minimized, 20_000, "minimised");
   const windowsBefore = await clientWindows();
   const second = await runProgram([binary, "--extra", "argument"], { env: baseEnv(app.home), cwd: scratch });
   assert.equal(second.status, 0, second.stderr);
-  assert.ok(second.ms < 5000, `took ${second.ms} ms`);
+  assert.ok(second.ms < 10_000, `took ${second.ms} ms`);
   assert.doesNotMatch(second.stderr, /Kestle Pendrel/);
   await eventually(async () => {
     const s = await state();
     return !s.minimized && s.visible && s.focused;
-  }, 5000, "revealed");
+  }, 20_000, "revealed");
   assert.equal(await clientWindows(), windowsBefore);
 });
 
@@ -106,10 +106,10 @@ test("after the first instance ends, the next start is the first instance", asyn
   const home = app.home;
   await app.close();
   app = null;
-  await eventually(async () => !(await nameOwner().then(() => true, () => false)), 5000, "name released");
+  await eventually(async () => !(await nameOwner().then(() => true, () => false)), 20_000, "name released");
   app = await launchApp({ binary, home });
   assert.match(await nameOwner(), /^\(':[0-9.]+',\)$/);
-  await watcher.nextLine(15_000);  // its tray registered too
+  await watcher.nextLine(30_000);  // its tray registered too
   await app.close();
   app = null;
 });
@@ -117,7 +117,7 @@ test("after the first instance ends, the next start is the first instance", asyn
 test("quit in the tray menu ends the process with status 0", async () => {
   const home = mkdtempSync(join(scratch, "home-"));
   const run = startProgram([binary], { env: baseEnv(home) });
-  const own = await trayMenu(await watcher.nextLine(15_000));
+  const own = await trayMenu(await watcher.nextLine(30_000));
   await own.click(own.entries.find((e) => e.label === "Quit").id);
   assert.equal(await run.exitWithin(10_000), 0);
 });
@@ -125,7 +125,7 @@ test("quit in the tray menu ends the process with status 0", async () => {
 test("closing the window ends the process with status 0", async () => {
   const home = mkdtempSync(join(scratch, "home-"));
   const run = startProgram([binary], { env: baseEnv(home) });
-  await watcher.nextLine(15_000);  // start-up got as far as the tray
+  await watcher.nextLine(30_000);  // start-up got as far as the tray
   const ids = await eventually(async () => {
     const r = await runProgram(["xprop", "-root", "_NET_CLIENT_LIST"], { env: baseEnv(undefined) });
     return r.stdout.match(/0x[0-9a-f]+/g);

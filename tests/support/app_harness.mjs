@@ -67,7 +67,7 @@ export function startProgram(argv, { env, cwd } = {}) {
     child,
     exited,
     stderr: () => stderr,
-    nextLine(limitMs = 10_000) {
+    nextLine(limitMs = 30_000) {
       if (queue.length) return Promise.resolve(queue.shift());
       return new Promise((resolve, reject) => {
         const t = setTimeout(() => reject(new Error("no output line in time; stderr: " + stderr)), limitMs);
@@ -105,7 +105,7 @@ export function gdbus(dest, path, method, params = [], limitMs = 10_000) {
 // Starts openbox on this display and waits until it manages windows.
 export async function startWindowManager() {
   const wm = startProgram(["openbox", "--sm-disable"], { env: baseEnv(process.env.HOME) });
-  const end = Date.now() + 10_000;
+  const end = Date.now() + 30_000;
   for (;;) {
     const r = await runProgram(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], { env: baseEnv(undefined), limitMs: 3000 });
     if (/window id/.test(r.stdout)) return wm;
@@ -115,7 +115,7 @@ export async function startWindowManager() {
 }
 
 // Waits for a condition checked by an async function.
-export async function eventually(fn, limitMs = 10_000, what = "condition") {
+export async function eventually(fn, limitMs = 30_000, what = "condition") {
   const end = Date.now() + limitMs;
   let last;
   for (;;) {

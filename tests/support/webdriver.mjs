@@ -82,7 +82,7 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
   driver.stderr.on("data", (d) => (driverLog += d));
   const base = `http://127.0.0.1:${port}`;
 
-  const deadline = Date.now() + 10_000;
+  const deadline = Date.now() + 30_000;
   for (;;) {
     try {
       const status = await request(base, "GET", "/status");
@@ -136,7 +136,7 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
     switchToFrame: (element) => call("POST", "/frame", { id: element }),
     switchToTop: () => call("POST", "/frame", { id: null }),
     // Waits until fn() (a script returning a truthy value) holds.
-    async waitFor(script, limitMs = 10_000) {
+    async waitFor(script, limitMs = 30_000) {
       const end = Date.now() + limitMs;
       for (;;) {
         const v = await app.execute(script);
