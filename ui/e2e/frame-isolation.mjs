@@ -12,21 +12,11 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import react from '@vitejs/plugin-react';
-import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { launchChromium } from './chromium.mjs';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const harnessDir = join(here, 'frame-isolation');
-const chromiumPath = process.env.PENDREL_CHROMIUM ?? '/usr/bin/chromium';
-const chromiumFlags = [
-  '--no-sandbox',
-  '--disable-gpu',
-  '--disable-quic',
-  '--no-first-run',
-  '--disable-background-networking',
-  '--disable-component-update',
-  '--disable-sync',
-];
 
 // The whole run stops by itself.
 const deadline = setTimeout(() => {
@@ -98,11 +88,7 @@ try {
     build: { outDir, emptyOutDir: true, modulePreload: { polyfill: false } },
   });
   const { base, requests } = await serve();
-  context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: chromiumFlags,
-  });
+  context = await launchChromium(profileDir);
 
   // Control: without a sandbox the same mail reaches the bridge, the page and storage.
   const control = await context.newPage();

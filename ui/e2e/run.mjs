@@ -7,8 +7,8 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs'
 import { tmpdir } from 'node:os';
 import { extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { chromium } from 'playwright-core';
 import { build } from 'vite';
+import { launchChromium } from './chromium.mjs';
 import { mailViewTests } from './mailView.e2e.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
@@ -63,20 +63,9 @@ try {
   await build({ root: uiDir, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
   server = await serve(outDir);
   const base = 'http://127.0.0.1:' + server.address().port + '/';
-  context = await chromium.launchPersistentContext(join(scratch, 'profile'), {
-    executablePath: '/usr/bin/chromium',
-    headless: true,
+  context = await launchChromium(join(scratch, 'profile'), {
     viewport: { width: 1280, height: 800 },
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+    args: ['--headless'],
   });
   // Loopback only: the font and favicon services are refused, so the page must
   // render in its fallback fonts.
