@@ -13,8 +13,7 @@ namespace pendrel::bench {
 // no keyring wait enters the figures.
 struct BenchHome {
   testing::TempHome home;
-  testing::ScopedEnv bus{"DBUS_SESSION_BUS_ADDRESS",
-                         "unix:path=" + (home.path() / "no-bus").string()};
+  testing::NoSessionBus no_bus;
 };
 
 // False, with the reason on stderr, when a test server did not come up.

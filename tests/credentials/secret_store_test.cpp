@@ -97,7 +97,6 @@ class SecretStore : public ::testing::Test {
 
   static inline std::unique_ptr<support::KeyringSession> keyring_;
   support::TempHome home_;
-  TempDir bin_{"pendrel-bin"};
   std::optional<support::ArgvRecorder> secret_tool_;
 };
 
@@ -257,7 +256,7 @@ TEST_F(SecretStore, WithoutSecretToolSavesFailAndLookupsAnswerFromTheFile) {
 }
 
 TEST_F(SecretStore, AnUnreachableServiceAnswersSecretToolsOwnError) {
-  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (bin_.path() / "no-bus").string());
+  support::NoSessionBus no_bus;
   for (const auto& [secret, token] :
        {std::pair<std::string, std::optional<OAuthToken>>{"pw", std::nullopt},
         {"", std::nullopt},

@@ -241,7 +241,7 @@ Answer answer_of(const CommandResult& r) {
 class RealServerTest : public ::testing::Test {
  protected:
   TempHome home_;
-  ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_.path() / "no-bus").string()};
+  testing::NoSessionBus no_bus_;
   // Records the argument list of every curl run.
   testing::ArgvRecorder curl_{"curl", "/usr/bin/curl"};
 

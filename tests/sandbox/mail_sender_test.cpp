@@ -80,7 +80,7 @@ class SendTest : public ::testing::Test {
   TempHome home_;
   TempDir tmp_{"pendrel-send-tmp"};
   ScopedEnv tmpdir_{"TMPDIR", tmp_.path().string()};
-  ScopedEnv bus_{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus"};
+  testing::NoSessionBus no_bus_;
 };
 
 class SandboxSendTest : public SendTest {

@@ -36,6 +36,16 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The session bus pointed at a socket that does not exist, so a keyring lookup
+// fails at once instead of waiting for a secret service.
+class NoSessionBus {
+ public:
+  NoSessionBus() : env_("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pendrel-bus") {}
+
+ private:
+  ScopedEnv env_;
+};
+
 // HOME pointed at a fresh temporary directory for the scope.
 class TempHome {
  public:
