@@ -5,29 +5,26 @@ import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import App from './App';
 import type { SyncedEmail } from './bridge/types';
+import { makeSyncedEmail } from './workspace/testFixtures';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 let calls: Array<{ cmd: string; args: Record<string, unknown> }>;
 let handlers: Record<string, Handler>;
 
-function synced(id: string, accountId: string, over: Partial<SyncedEmail> = {}): SyncedEmail {
-  return {
+const synced = (id: string, accountId: string, over: Partial<SyncedEmail> = {}): SyncedEmail =>
+  makeSyncedEmail({
     id,
     account_id: accountId,
     from_name: 'Sender ' + id,
     from_email: id + '@example.org',
     to: ['me@example.org'],
-    cc: [],
     subject: 'Subject ' + id,
     preview: 'Preview ' + id,
     body_html: '<p>hi</p>',
     body_text: 'hi',
     date: '2026-10-14T09:00:00Z',
-    is_read: false,
-    folder: '',
     ...over,
-  };
-}
+  });
 
 function syncAnswer(emails: SyncedEmail[], status = 'Synced') {
   return { account_id: 'x', ok: true, source: 'imap', status_message: status, emails };

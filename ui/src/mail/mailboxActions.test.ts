@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { SyncResult, SyncedEmail } from '../bridge/types';
 import { toUiEmail } from '../bridge/toUiEmail';
-import { makeAccount, makeNumberedEmail } from '../workspace/testFixtures';
+import { makeAccount, makeNumberedEmail, makeSyncedEmail } from '../workspace/testFixtures';
 import type { Account, Email } from '../workspace/types';
 import {
   confirmReadReceipt,
@@ -288,23 +288,8 @@ describe('synchronisation arguments', () => {
   });
 });
 
-function synced(id: string): SyncedEmail {
-  return {
-    id,
-    account_id: 'ignored',
-    from_name: 'N',
-    from_email: 'n@x.test',
-    to: [],
-    cc: [],
-    subject: 's',
-    preview: 'p',
-    body_html: '',
-    body_text: '',
-    date: '2026-10-14T08:00:00Z',
-    is_read: false,
-    folder: '',
-  };
-}
+const synced = (id: string): SyncedEmail =>
+  makeSyncedEmail({ id, account_id: 'ignored', date: '2026-10-14T08:00:00Z' });
 
 function harness(initial: RootState, answers: Array<SyncResult | Error | string>) {
   let current = initial;

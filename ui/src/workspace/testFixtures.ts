@@ -1,6 +1,7 @@
-// Small records for tests: a complete message or account with every required field,
-// to be overridden field by field.
+// Small records for tests: a complete message, account or synchronised message with
+// every required field, to be overridden field by field.
 
+import type { SyncedEmail } from '../bridge/types';
 import type { Account, Email } from './types';
 
 export function makeEmail(extra: Partial<Email> = {}): Email {
@@ -49,6 +50,25 @@ export function makeAccount(extra: Partial<Account> = {}): Account {
     unreadCount: 0,
     syncStatus: 'synced',
     lastSynced: 'Ready to sync',
+    ...extra,
+  };
+}
+
+export function makeSyncedEmail(extra: Partial<SyncedEmail> = {}): SyncedEmail {
+  return {
+    id: 'imap-acc-1-1',
+    account_id: 'acc-1',
+    from_name: 'Ann Lee',
+    from_email: 'ann@x.test',
+    to: ['me@x.test'],
+    cc: [],
+    subject: 'Subject',
+    preview: 'preview',
+    body_html: '',
+    body_text: 'body',
+    date: '2026-10-14T12:00:00Z',
+    is_read: false,
+    folder: '',
     ...extra,
   };
 }
