@@ -32,6 +32,16 @@ constexpr const char* kMarker = "PENDREL_PRIVATE_NETNS";
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+// `address` must be a dotted IPv4 address: a listener is never given a host name.
+sockaddr_in ipv4_endpoint(const std::string& address, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
+    throw std::invalid_argument("listener address " + address);
+  return a;
+}
+
 void bring_loopback_up() {
   int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) fail_setup("socket for loopback");
@@ -172,11 +182,7 @@ TcpListener::TcpListener(uint16_t port, const std::string& address) {
   if (fd_ < 0) fail_setup("listener socket");
   int one = 1;
   ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
-    throw std::invalid_argument("listener address " + address);
+  sockaddr_in a = ipv4_endpoint(address, port);
   if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
     fail_setup("bind " + address + ":" + std::to_string(port));
   if (::listen(fd_, 128) != 0) fail_setup("listen");
@@ -190,11 +196,7 @@ TcpListener::~TcpListener() {
 }
 
 SilentListener::SilentListener(uint16_t port, const std::string& address) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1)
-    throw std::invalid_argument("listener address " + address);
+  sockaddr_in a = ipv4_endpoint(address, port);
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
     fail_setup("bind " + address + ":" + std::to_string(port));
