@@ -41,8 +41,8 @@ SandboxServer::SandboxServer() {
 
 bool SandboxServer::start() {
   error_.clear();
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+  int out[2], err[2], in[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(in, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
     return false;
   }
@@ -53,7 +53,9 @@ bool SandboxServer::start() {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  // Standard input is a pipe we hold open: when this process ends, even by a
+  // crash, the stand-in sees its end and exits, freeing the fixed ports.
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
   posix_spawn_file_actions_adddup2(&fa, out[1], 1);
   posix_spawn_file_actions_adddup2(&fa, err[1], 2);
   pid_t pid = -1;
@@ -61,13 +63,16 @@ bool SandboxServer::start() {
   posix_spawn_file_actions_destroy(&fa);
   ::close(out[1]);
   ::close(err[1]);
+  ::close(in[0]);
   if (rc != 0) {
+    ::close(in[1]);
     error_ = std::string("cannot start node: ") + std::strerror(rc);
     ::close(out[0]);
     ::close(err[0]);
     return false;
   }
   pid_ = pid;
+  stdin_fd_ = in[1];
 
   // Wait for "ready" on standard output; collect standard error meanwhile so
   // that a failed start (a port already taken) can say why.
@@ -96,6 +101,8 @@ bool SandboxServer::start() {
     ::kill(pid_, SIGKILL);
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    ::close(stdin_fd_);
+    stdin_fd_ = -1;
     // The child is gone, so the rest of its error output ends in EOF.
     char buf[512];
     for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) errors.append(buf, size_t(n));
@@ -108,6 +115,7 @@ bool SandboxServer::start() {
 }
 
 SandboxServer::~SandboxServer() {
+  if (stdin_fd_ >= 0) ::close(stdin_fd_);
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   for (int i = 0; i < 40; ++i) {

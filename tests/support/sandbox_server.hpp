@@ -47,6 +47,7 @@ class SandboxServer {
   bool start();
 
   pid_t pid_ = -1;
+  int stdin_fd_ = -1;
   std::string error_;
 };
 

@@ -207,3 +207,8 @@ for (const sig of ['SIGTERM', 'SIGINT']) {
     setTimeout(() => process.exit(0), 500).unref();
   });
 }
+
+// The harness stops us; also end when the test process goes away (even by a
+// crash) and its end of our standard input closes, so the fixed ports free up.
+process.stdin.on('end', () => process.exit(0));
+process.stdin.resume();
