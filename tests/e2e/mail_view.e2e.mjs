@@ -27,7 +27,7 @@ let app;
 
 function startSandbox() {
   const child = spawn(process.execPath, [join(nodeDir, "sandbox.mjs")], {
-    stdio: ["ignore", "pipe", "inherit"],
+    stdio: ["pipe", "pipe", "inherit"],  // it ends when our end of its stdin closes
   });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error("sandbox stand-in did not start")), 10_000);
