@@ -54,8 +54,18 @@ const mail = (extra: Partial<Email> = {}): Email =>
 
 describe('parseSummaryText', () => {
   it.each([
-    ['bullets of three kinds', 'Sum.\n- one\n*  two \n• three\n-no space', ['one', 'two', 'three'], 'Medium'],
-    ['no bullets', 'Just a line.\n\nAnother.', ['Review attached project brief', 'Confirm scheduled deliverables'], 'Medium'],
+    [
+      'bullets of three kinds',
+      'Sum.\n- one\n*  two \n• three\n-no space',
+      ['one', 'two', 'three'],
+      'Medium',
+    ],
+    [
+      'no bullets',
+      'Just a line.\n\nAnother.',
+      ['Review attached project brief', 'Confirm scheduled deliverables'],
+      'Medium',
+    ],
     ['urgency in capitals', 'S\nURGENCY: HIGH', undefined, 'High'],
     ['later lines win', 'S\nUrgency: high\nurgency low after all', undefined, 'Low'],
     ['bullets never set urgency', 'S\n- urgency high', ['urgency high'], 'Medium'],
@@ -71,12 +81,26 @@ describe('summarizeEmail', () => {
   it('sends the summary prompt and parses a live answer', async () => {
     const config = await modelAnswering('\n  Ship it.\n- Book room\nUrgency: High\n');
     const r = await summarizeEmail(mail(), config);
-    expect(r).toMatchObject({ summary: 'Ship it.', actionItems: ['Book room'], urgency: 'High', isSimulated: false, modelName: config.selectedModel, tokenSpeed: expect.stringMatching(/ tok\/s$/) });
+    expect(r).toMatchObject({
+      summary: 'Ship it.',
+      actionItems: ['Book room'],
+      urgency: 'High',
+      isSimulated: false,
+      modelName: config.selectedModel,
+      tokenSpeed: expect.stringMatching(/ tok\/s$/),
+    });
     const [system, agent, user] = prompts[0];
     expect(system.content).toBe(defaultAiConfig.systemPrompt);
-    expect(agent).toStrictEqual({ role: 'system', content: 'You are an executive email summarization agent. Extract concise facts, eliminate fluff, and pinpoint clear action items.' });
+    expect(agent).toStrictEqual({
+      role: 'system',
+      content:
+        'You are an executive email summarization agent. Extract concise facts, eliminate fluff, and pinpoint clear action items.',
+    });
     const lines = user.content.split('\n');
-    expect(lines.slice(0, 2)).toStrictEqual(['Email Subject: "Launch plan"', 'From: Ann Lee <ann@x.test>']);
+    expect(lines.slice(0, 2)).toStrictEqual([
+      'Email Subject: "Launch plan"',
+      'From: Ann Lee <ann@x.test>',
+    ]);
     expect(lines[2].startsWith('Date: ')).toBe(true);
     expect(lines.slice(3, 5)).toStrictEqual(['Content:', '"""']);
     expect(lines[5]).toBe('x'.repeat(1500));
@@ -116,9 +140,17 @@ describe('draftReply', () => {
   it('sends the tone, the instructions and the sign-off, and trims a live draft', async () => {
     const config = await modelAnswering('  Dear Ann, done.  \n');
     const r = await draftReply(mail(), 'friendly', 'mention Friday', config);
-    expect(r).toStrictEqual({ replyText: 'Dear Ann, done.', tokenSpeed: expect.any(String), modelName: config.selectedModel });
+    expect(r).toStrictEqual({
+      replyText: 'Dear Ann, done.',
+      tokenSpeed: expect.any(String),
+      modelName: config.selectedModel,
+    });
     const [, system, user] = prompts[0];
-    expect(system.content).toBe('You are an email ghostwriter for ' + ownerName + ' (Kestleworks). Provide clean, ready-to-send email drafts.');
+    expect(system.content).toBe(
+      'You are an email ghostwriter for ' +
+        ownerName +
+        ' (Kestleworks). Provide clean, ready-to-send email drafts.',
+    );
     expect(user.content.split('\n')).toStrictEqual([
       'Original Email From: Ann Lee',
       'Subject: Launch plan',
@@ -143,25 +175,65 @@ describe('draftReply', () => {
       'concise',
       'Ann Lee',
       '',
-      ['Hi Ann,', '', "Thanks for sending this over. I've reviewed the details and everything looks solid on my end.", '', 'I will follow up once the updates are finalized.', '', 'Best,', ownerName],
+      [
+        'Hi Ann,',
+        '',
+        "Thanks for sending this over. I've reviewed the details and everything looks solid on my end.",
+        '',
+        'I will follow up once the updates are finalized.',
+        '',
+        'Best,',
+        ownerName,
+      ],
     ],
     [
       'assertive',
       '',
       'Call me',
-      ['Hello there,', '', 'Thank you for the update on Launch plan.', '', 'Please ensure all referenced deliverables are finalized on schedule so we can proceed without bottlenecks.', '', 'Regards,', ownerName, '', 'P.S. Call me'],
+      [
+        'Hello there,',
+        '',
+        'Thank you for the update on Launch plan.',
+        '',
+        'Please ensure all referenced deliverables are finalized on schedule so we can proceed without bottlenecks.',
+        '',
+        'Regards,',
+        ownerName,
+        '',
+        'P.S. Call me',
+      ],
     ],
     [
       'technical',
       'Bo',
       '',
-      ['Hi Bo,', '', 'Acknowledging receipt of the specification regarding "Launch plan".', '', 'Action items queued on our side:', '• Verify configuration and endpoints', '• Validate integration metrics', '', 'Best,', ownerName],
+      [
+        'Hi Bo,',
+        '',
+        'Acknowledging receipt of the specification regarding "Launch plan".',
+        '',
+        'Action items queued on our side:',
+        '• Verify configuration and endpoints',
+        '• Validate integration metrics',
+        '',
+        'Best,',
+        ownerName,
+      ],
     ],
     [
       'unknown-tone',
       'Cy Do',
       '',
-      ['Hi Cy,', '', 'Thank you for your email regarding "Launch plan".', '', 'I have reviewed the information provided and will follow up with our consolidated response shortly.', '', 'Best regards,', ownerName],
+      [
+        'Hi Cy,',
+        '',
+        'Thank you for your email regarding "Launch plan".',
+        '',
+        'I have reviewed the information provided and will follow up with our consolidated response shortly.',
+        '',
+        'Best regards,',
+        ownerName,
+      ],
     ],
   ])('canned %s draft', async (tone, name, instructions, lines) => {
     const email = mail({ from: { name, email: 'a@x.test' } });
@@ -172,33 +244,66 @@ describe('draftReply', () => {
   });
 
   it('gives the friendly draft its own lines', () => {
-    expect(cannedReply(mail(), 'friendly', '')).toContain('Great to hear from you! Thank you for putting together this update.\n\nLet me know if you need anything from my side in the meantime.\n\nWarm regards,\n' + ownerName);
+    expect(cannedReply(mail(), 'friendly', '')).toContain(
+      'Great to hear from you! Thank you for putting together this update.\n\nLet me know if you need anything from my side in the meantime.\n\nWarm regards,\n' +
+        ownerName,
+    );
   });
 });
 
 describe('rewriteDraft', () => {
   it('asks the editor and trims a live answer', async () => {
     const config = await modelAnswering('\n Better. \n');
-    expect(await rewriteDraft('Hi Bo', 'proofread', config)).toBe('Better.');
-    expect(prompts[0][1]).toStrictEqual({ role: 'system', content: 'You are an email editor. Return only the revised text.' });
-    expect(prompts[0][2].content).toBe('Please Fix all grammar, spelling, and punctuation errors cleanly.:\n\n"Hi Bo"');
+    expect(await rewriteDraft('Hi Bo', 'proofread', config)).toStrictEqual({
+      text: 'Better.',
+      isSimulated: false,
+    });
+    expect(prompts[0][1]).toStrictEqual({
+      role: 'system',
+      content: 'You are an email editor. Return only the revised text.',
+    });
+    expect(prompts[0][2].content).toBe(
+      'Please Fix all grammar, spelling, and punctuation errors cleanly.:\n\n"Hi Bo"',
+    );
   });
 
   it.each([
     ['concise', 'one\n\n  \nthree\nfour\nfive', 'one\n\n  \n\nthree'],
-    ['formal', 'Hi Bo, Thanks! Highlights: Hi', 'Dear Colleague,\n\nDear Bo, Thank you for your correspondence.! Dearghlights: Dear\n\nSincerely,\n' + ownerName],
+    [
+      'formal',
+      'Hi Bo, Thanks! Highlights: Hi',
+      'Dear Colleague,\n\nDear Bo, Thank you for your correspondence.! Highlights: Dear\n\nSincerely,\n' +
+        ownerName,
+    ],
     ['improve', '  keep me  \n', 'keep me'],
     ['proofread', '\tkeep\n', 'keep'],
   ])('canned %s rewrite', async (mode, draft, expected) => {
     expect(cannedRewrite(draft, mode)).toBe(expected);
-    expect(await rewriteDraft(draft, mode, offline)).toBe(expected);
+    expect(await rewriteDraft(draft, mode, offline)).toStrictEqual({
+      text: expected,
+      isSimulated: true,
+    });
+  });
+
+  it.each([
+    ['History of Hi-Fi', 'History of Dear-Fi'],
+    ['OHi hi Hi_x Hi2 Hié (Hi)', 'OHi hi Hi_x Hi2 Hié (Dear)'],
+    ['Thanksgiving, Thanks.', 'Thanksgiving, Thank you for your correspondence..'],
+    ['Hi\nHi', 'Dear\nDear'],
+  ])('the canned formal rewrite replaces whole words only: %j', (draft, body) => {
+    expect(cannedRewrite(draft, 'formal')).toBe(
+      'Dear Colleague,\n\n' + body + '\n\nSincerely,\n' + ownerName,
+    );
   });
 });
 
 describe('extractActionTasks', () => {
   it('dates the tasks by the UTC day 24 hours ahead and takes the urgency for the first', async () => {
     // 23:30 UTC: the following 24 hours end on the 15th in UTC, whatever the local zone.
-    setAiClock({ wallClock: () => Date.UTC(2026, 9, 14, 23, 30), setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms) });
+    setAiClock({
+      wallClock: () => Date.UTC(2026, 9, 14, 23, 30),
+      setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms),
+    });
     const config = await modelAnswering('Sum\n- First\n- Second\nUrgency: low');
     expect(await extractActionTasks(mail(), config)).toStrictEqual([
       { title: 'First', dueDate: '2026-10-15', priority: 'low' },

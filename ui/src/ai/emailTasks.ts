@@ -10,6 +10,7 @@ import type {
   ReplyDraft,
   ReplyTone,
   RewriteMode,
+  RewriteResult,
   TaskSeed,
   Urgency,
 } from './types';
@@ -25,7 +26,9 @@ function isLive(result: { text: string; isSimulated: boolean }): boolean {
 const defaultActionItems = ['Review attached project brief', 'Confirm scheduled deliverables'];
 
 /** Reads bullets and the urgency out of a model's summary text. */
-export function parseSummaryText(text: string): Pick<EmailSummary, 'summary' | 'actionItems' | 'urgency'> {
+export function parseSummaryText(
+  text: string,
+): Pick<EmailSummary, 'summary' | 'actionItems' | 'urgency'> {
   const lines = text
     .split(/\r?\n/)
     .map((line) => line.trim())
@@ -97,7 +100,8 @@ const toneInstructions: Record<ReplyTone, string> = {
   professional: 'Write a polished, polite, and executive-ready business email response.',
   concise:
     'Write an ultra-concise 2 to 3 sentence email that confirms receipt and states immediate next steps.',
-  friendly: 'Write a warm, enthusiastic, and collaborative message expressing genuine appreciation.',
+  friendly:
+    'Write a warm, enthusiastic, and collaborative message expressing genuine appreciation.',
   assertive: 'Write a direct, clear response setting firm boundaries, schedules, and expectations.',
   technical:
     'Write an engineering-focused response with precise technical terms, timeline details, and bullet points.',
@@ -194,6 +198,11 @@ const rewriteInstructions: Record<RewriteMode, string> = {
   proofread: 'Fix all grammar, spelling, and punctuation errors cleanly.',
 };
 
+/** Matches `word` where no letter, digit or underscore touches it on either side. */
+function wholeWord(word: string): RegExp {
+  return new RegExp('(?<![\\p{L}\\p{N}_])' + word + '(?![\\p{L}\\p{N}_])', 'gu');
+}
+
 /** The rewrite used when no model answers. */
 export function cannedRewrite(draft: string, mode: string): string {
   if (mode === 'concise') {
@@ -204,25 +213,32 @@ export function cannedRewrite(draft: string, mode: string): string {
       .join('\n\n');
   }
   if (mode === 'formal') {
+    // Whole words only: "Hi" inside "History" stays as written.
     const body = draft
-      .replaceAll('Hi', 'Dear')
-      .replaceAll('Thanks', 'Thank you for your correspondence.');
+      .replace(wholeWord('Hi'), 'Dear')
+      .replace(wholeWord('Thanks'), 'Thank you for your correspondence.');
     return 'Dear Colleague,\n\n' + body + '\n\nSincerely,\n' + ownerName;
   }
   return draft.trim();
 }
 
+/**
+ * The revised text, and whether it is the canned one: a caller that must not replace
+ * the user's words with canned text can tell that no model answered.
+ */
 export async function rewriteDraft(
   draft: string,
   mode: RewriteMode | string,
   config: AiConfig,
-): Promise<string> {
+): Promise<RewriteResult> {
   const instruction = rewriteInstructions[mode as RewriteMode] ?? rewriteInstructions.improve;
   const result = await chatWithModel(config, [
     { role: 'system', content: 'You are an email editor. Return only the revised text.' },
     { role: 'user', content: 'Please ' + instruction + ':\n\n"' + draft + '"' },
   ]);
-  return isLive(result) ? result.text.trim() : cannedRewrite(draft, mode);
+  return isLive(result)
+    ? { text: result.text.trim(), isSimulated: false }
+    : { text: cannedRewrite(draft, mode), isSimulated: true };
 }
 
 export async function extractActionTasks(email: Email, config: AiConfig): Promise<TaskSeed[]> {

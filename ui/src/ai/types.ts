@@ -80,6 +80,11 @@ export interface ReplyDraft {
 export type ReplyTone = 'professional' | 'concise' | 'friendly' | 'assertive' | 'technical';
 export type RewriteMode = 'improve' | 'concise' | 'formal' | 'proofread';
 
+export interface RewriteResult {
+  text: string;
+  isSimulated: boolean;
+}
+
 export interface TaskSeed {
   title: string;
   dueDate: string;
