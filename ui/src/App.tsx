@@ -53,6 +53,8 @@ import {
 import { makeRecordCallbacks } from './screens/app/recordCallbacks';
 import { shortcutFor, suppressesDefault } from './screens/app/shortcuts';
 import { useToast } from './screens/app/useToast';
+import Composer from './screens/composer/Composer';
+import SignatureEditor from './screens/signatures/SignatureEditor';
 import MessageList from './screens/MessageList';
 import Sidebar, { type Module } from './screens/Sidebar';
 import TopBar from './screens/TopBar';
@@ -387,7 +389,8 @@ export default function App() {
   // One key handler for the whole page; it reads the latest state through refs.
   const keyActions = useRef<Record<string, () => void>>({});
   keyActions.current = {
-    compose: openers.onOpenComposer,
+    // An open composer keeps what is being typed: the key never empties it.
+    compose: () => !dialogs.composer && openers.onOpenComposer(),
     shortcuts: () => openDialog('shortcuts'),
     toggleMonitor: () => toggleDialog('monitor'),
     toggleAiSettings: () => toggleDialog('aiSettings'),
@@ -540,6 +543,32 @@ export default function App() {
         onOpenAiSettings={() => openDialog('aiSettings')}
         onOpenMonitor={() => openDialog('monitor')}
         onTestNotification={mailbox.onTestNotification}
+      />
+      <Composer
+        darkMode={darkMode}
+        isOpen={dialogs.composer}
+        onClose={() => closeDialog('composer')}
+        accounts={accounts}
+        templates={root.templates}
+        initialRecipient={composerFields.to}
+        initialSubject={composerFields.subject}
+        initialBody={composerFields.body}
+        ollamaConfig={aiConfig}
+        signatures={root.signatures}
+        signatureAssignments={root.signatureAssignments}
+        onOpenSignaturesSettings={() => openDialog('signatures')}
+        onSendEmail={mailbox.onSendEmail}
+      />
+      <SignatureEditor
+        darkMode={darkMode}
+        isOpen={dialogs.signatures}
+        onClose={() => closeDialog('signatures')}
+        accounts={accounts}
+        signatures={root.signatures}
+        assignments={root.signatureAssignments}
+        onSaveSignature={records.onSaveSignature}
+        onDeleteSignature={records.onDeleteSignature}
+        onUpdateAssignments={records.onUpdateAssignments}
       />
       <EmptyFolderDialog
         darkMode={darkMode}

@@ -14,15 +14,8 @@ import {
   ownerName,
   ownerWorkEmail,
 } from '../settings';
+import { escapeHtml } from '../mail/htmlText';
 import type { Signature } from './types';
-
-function escapeHtml(text: string): string {
-  return text
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;');
-}
 
 /** "https://example.com/x/" shown as "example.com/x". */
 function bareAddress(url: string): string {
@@ -35,9 +28,7 @@ const systemStack = "system-ui, -apple-system, BlinkMacSystemFont, 'Segoe UI', R
 const seedUpdatedAt = '2026-10-16T09:00:00Z';
 
 function link(href: string, text: string, style: string): string {
-  return (
-    '<a href="' + escapeHtml(href) + '" style="' + style + '">' + escapeHtml(text) + '</a>'
-  );
+  return '<a href="' + escapeHtml(href) + '" style="' + style + '">' + escapeHtml(text) + '</a>';
 }
 
 function founderSignature(): Signature {

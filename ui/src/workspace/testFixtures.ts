@@ -1,8 +1,8 @@
-// Small records for tests: a complete message, account or synchronised message with
+// Small records for tests: a complete message, account, signature or synchronised message with
 // every required field, to be overridden field by field.
 
 import type { SyncedEmail } from '../bridge/types';
-import type { Account, Email } from './types';
+import type { Account, Email, Signature } from './types';
 
 export function makeEmail(extra: Partial<Email> = {}): Email {
   return {
@@ -50,6 +50,20 @@ export function makeAccount(extra: Partial<Account> = {}): Account {
     unreadCount: 0,
     syncStatus: 'synced',
     lastSynced: 'Ready to sync',
+    ...extra,
+  };
+}
+
+/** A signature named after its id, whose HTML and text name the id too. */
+export function makeSignature(id: string, extra: Partial<Signature> = {}): Signature {
+  return {
+    id,
+    name: 'Sig ' + id,
+    contentHtml: '<i>' + id + '</i>',
+    contentText: 'text ' + id,
+    isDefault: false,
+    assignedAccountIds: [],
+    updatedAt: '2026-10-14T09:00:00Z',
     ...extra,
   };
 }

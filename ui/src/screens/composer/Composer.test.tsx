@@ -1,0 +1,260 @@
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createServer, type Server } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setAiClock } from '../../ai/client';
+import { defaultAiConfig } from '../../ai/providers';
+import type { AiConfig } from '../../ai/types';
+import type { OutgoingMessage } from '../../mail/mailboxActions';
+import { makeAccount, makeSignature } from '../../workspace/testFixtures';
+import type { SignatureAssignment } from '../../workspace/types';
+import Composer, { type ComposerProps } from './Composer';
+import { noModelAnsweredError, recipientError } from './composerRules';
+
+const accounts = [
+  makeAccount({ id: 'work', name: 'Work', email: 'me@work.test', type: 'imap' }),
+  makeAccount({ id: 'home', name: 'Personal Gmail', email: 'me@home.test', type: 'google' }),
+];
+const sig = makeSignature;
+const signatures = [sig('s-work'), sig('s-home'), sig('s-star', { isDefault: true })];
+const assignments: SignatureAssignment[] = [
+  { accountId: 'work', newEmailSignatureId: 's-work', replyEmailSignatureId: 's-home' },
+  { accountId: 'home', newEmailSignatureId: 's-home' },
+];
+// Nothing listens on port 9 of the loopback: every AI call is simulated.
+const offline: AiConfig = { ...defaultAiConfig, host: 'http://127.0.0.1:9' };
+
+let server: Server | undefined;
+beforeEach(() => setAiClock({ setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms) }));
+afterEach(async () => {
+  setAiClock();
+  server?.closeAllConnections();
+  if (server) await new Promise((resolve) => server!.close(resolve));
+  server = undefined;
+});
+
+function setup(extra: Partial<ComposerProps> = {}) {
+  const sent: OutgoingMessage[] = [];
+  const onClose = vi.fn();
+  const props: ComposerProps = {
+    darkMode: true,
+    isOpen: true,
+    onClose,
+    accounts,
+    templates: [],
+    ollamaConfig: offline,
+    signatures,
+    signatureAssignments: assignments,
+    onSendEmail: (m) => sent.push(m),
+    ...extra,
+  };
+  const view = render(<Composer {...props} />);
+  const rerender = (more: Partial<ComposerProps>) => {
+    Object.assign(props, more);
+    view.rerender(<Composer {...props} />);
+  };
+  return { sent, onClose, rerender, user: userEvent.setup({ delay: null }) };
+}
+
+const field = (name: string) => screen.getByLabelText(name) as HTMLInputElement;
+const body = () => screen.getByLabelText('Message body') as HTMLTextAreaElement;
+const send = () => fireEvent.click(screen.getByText('Send Message'));
+
+// Typing through user-event is slow on a loaded machine; the steps themselves wait for nothing.
+describe('the composer', { timeout: 20_000 }, () => {
+  it('sends the escaped body with the chosen signature after it, and the split recipients', async () => {
+    const { sent, onClose, user } = setup({ initialRecipient: 'a@x.test, ,b@x.test,' });
+    await user.click(screen.getByText('CC'));
+    await user.type(field('CC:'), 'c@x.test');
+    await user.type(body(), '2 < 3 & more');
+    await user.click(
+      screen.getByTitle('Request Read Receipt (Disposition-Notification-To header)'),
+    );
+    expect(screen.getByText('Read Receipt Requested')).toBeTruthy();
+    send();
+    expect(sent).toStrictEqual([
+      {
+        accountId: 'work',
+        to: ['a@x.test', 'b@x.test'],
+        cc: ['c@x.test'],
+        subject: '(No Subject)',
+        bodyHtml: '<p>2 &lt; 3 &amp; more</p>\n<i>s-work</i>',
+        attachments: [],
+        requestReadReceipt: true,
+      },
+    ]);
+    expect(onClose).toHaveBeenCalledOnce();
+  });
+
+  it('"(None - Do not attach signature)" sends the paragraph alone', async () => {
+    const { sent, user } = setup({ initialRecipient: 'a@x.test', initialBody: 'x' });
+    await user.click(screen.getByTitle('Select signature for this outgoing email'));
+    await user.click(screen.getByText('(None - Do not attach signature)'));
+    expect(screen.queryByRole('menu')).toBeNull();
+    send();
+    expect(sent[0].bodyHtml).toBe('<p>x</p>');
+  });
+
+  it('a To text of blanks shows the recipient error and sends nothing', async () => {
+    const { sent, user } = setup({ initialBody: 'x' });
+    await user.type(field('To:'), '   ');
+    send();
+    expect(sent).toHaveLength(0);
+    expect(screen.getByRole('alert').textContent).toContain(recipientError);
+  });
+
+  it('each opening resets the fields but keeps From, the revealed CC row and the menus', async () => {
+    const { rerender, user } = setup({ initialRecipient: 'a@x.test', initialBody: 'old' });
+    await user.selectOptions(field('From:'), 'home');
+    await user.click(screen.getByText('CC'));
+    await user.type(field('CC:'), 'c@x.test');
+    await user.click(screen.getByTitle('Attach File'));
+    await user.click(
+      screen.getByTitle('Request Read Receipt (Disposition-Notification-To header)'),
+    );
+    await user.click(screen.getByTitle('Select signature for this outgoing email'));
+    await user.click(screen.getByText('Sig s-star'));
+    expect(screen.getAllByText(/project_brief\.pdf|quarterly_metrics\.csv/)).toHaveLength(1);
+
+    rerender({ isOpen: false });
+    rerender({
+      isOpen: true,
+      initialRecipient: 'b@x.test',
+      initialSubject: 'Re: s',
+      initialBody: '',
+    });
+
+    expect(field('To:').value).toBe('b@x.test');
+    expect(field('Subject:').value).toBe('Re: s');
+    expect(body().value).toBe('');
+    expect(field('CC:').value).toBe('');
+    expect(screen.queryByLabelText('Attachments')).toBeNull();
+    expect(screen.getByText('Read Receipt: OFF')).toBeTruthy();
+    expect((field('From:') as unknown as HTMLSelectElement).value).toBe('home');
+    // The signature becomes the default of the From account kept from before.
+    expect(screen.getByTitle('Select signature for this outgoing email').textContent).toBe(
+      'Sig s-home',
+    );
+  });
+
+  it('new values from App while open reset the fields; a change of the lists does not', async () => {
+    const { rerender, user } = setup({ initialRecipient: 'a@x.test' });
+    await user.type(body(), 'typed');
+    rerender({ signatures: [...signatures, sig('s-new')], accounts: [...accounts] });
+    expect(body().value).toBe('typed');
+    rerender({ initialBody: 'from App' });
+    expect(body().value).toBe('from App');
+  });
+
+  it('focuses To for a new message and the start of the Body for a reply', () => {
+    const { rerender } = setup();
+    expect(document.activeElement).toBe(field('To:'));
+    rerender({ isOpen: false });
+    rerender({ isOpen: true, initialRecipient: 'a@x.test', initialBody: '\n\n--- quoted' });
+    expect(document.activeElement).toBe(body());
+    expect(body().selectionStart).toBe(0);
+  });
+
+  it('Ctrl+Enter in the Body sends; Escape closes the open menu only', async () => {
+    const { sent, onClose, user } = setup({ initialRecipient: 'a@x.test' });
+    await user.click(screen.getByText('Template'));
+    expect(screen.getByText('Quick Insert Templates')).toBeTruthy();
+    await user.keyboard('{Escape}');
+    expect(screen.queryByText('Quick Insert Templates')).toBeNull();
+    expect(onClose).not.toHaveBeenCalled();
+    await user.type(body(), 'hello{Control>}{Enter}{/Control}');
+    expect(sent).toHaveLength(1);
+    expect(sent[0].bodyHtml.startsWith('<p>hello</p>')).toBe(true);
+  });
+
+  it('the six formatting buttons change nothing', async () => {
+    const { user } = setup({ initialRecipient: 'a@x.test', initialBody: 'keep' });
+    for (const title of ['Bold', 'Italic', 'Bullet List', 'Numbered List', 'Quote', 'Code block'])
+      await user.click(screen.getByTitle(title));
+    expect(body().value).toBe('keep');
+  });
+
+  it('a polish that no model answered keeps the Body and says so', async () => {
+    const { user } = setup({ initialRecipient: 'a@x.test', initialBody: 'Hi team, History.' });
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('👔 Formal / Executive Tone'));
+    await waitFor(() =>
+      expect(screen.getByRole('alert').textContent).toContain(noModelAnsweredError),
+    );
+    expect(body().value).toBe('Hi team, History.');
+    expect(screen.getByText('Ollama Assistant')).toBeTruthy();
+  });
+
+  it('a live polish replaces the Body; the Body cannot be typed into meanwhile', async () => {
+    let answer: (() => void) | undefined;
+    server = createServer((req, res) => {
+      req.resume();
+      answer = () => {
+        res.writeHead(200, { 'Content-Type': 'application/json' });
+        res.end(JSON.stringify({ message: { content: ' Dear team. ' } }));
+      };
+    });
+    await new Promise<void>((resolve) => server!.listen(0, '127.0.0.1', resolve));
+    const live = {
+      ...defaultAiConfig,
+      host: 'http://127.0.0.1:' + (server.address() as AddressInfo).port,
+    };
+    const { user } = setup({
+      initialRecipient: 'a@x.test',
+      initialBody: 'hi team',
+      ollamaConfig: live,
+    });
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('✓ Fix Grammar & Typos'));
+    await waitFor(() => expect(screen.getByText('Ollama...')).toBeTruthy());
+    expect(body().readOnly).toBe(true);
+    await waitFor(() => expect(answer).toBeDefined(), { timeout: 5000 });
+    await act(async () => answer!());
+    await waitFor(() => expect(body().value).toBe('Dear team.'), { timeout: 5000 });
+    expect(body().readOnly).toBe(false);
+  });
+
+  it('Draft from Subject needs a Subject, then fills the Body even without a model', async () => {
+    const { user } = setup({ initialRecipient: 'a@x.test' });
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('✍️ Draft from Subject'));
+    expect(screen.getByRole('alert').textContent).toContain('Please enter a Subject first');
+    await user.type(field('Subject:'), 'Roadmap');
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('✍️ Draft from Subject'));
+    await waitFor(() => expect(body().value).toContain('Suggested email draft:'), {
+      timeout: 5000,
+    });
+  });
+
+  it('inserting a template fills {{my_name}} with the owner, not the account label', async () => {
+    const { user } = setup({
+      templates: [
+        {
+          id: 't',
+          title: 'T',
+          category: 'General',
+          shortcut: '',
+          subject: 'S',
+          body: 'Bye, {{my_name}}',
+        },
+      ],
+    });
+    await user.selectOptions(field('From:'), 'home');
+    await user.click(screen.getByText('Template'));
+    await user.click(screen.getByText('T'));
+    expect(body().value).not.toContain('Personal');
+    expect(body().value).toMatch(/^Bye, \S+ \S+/);
+    expect(field('Subject:').value).toBe('S');
+  });
+
+  it('"Manage Signatures..." closes the menu and opens the editor', async () => {
+    const open = vi.fn();
+    const { user } = setup({ onOpenSignaturesSettings: open });
+    await user.click(screen.getByTitle('Select signature for this outgoing email'));
+    await user.click(screen.getByText('Manage Signatures...'));
+    expect(open).toHaveBeenCalledOnce();
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+});
