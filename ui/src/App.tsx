@@ -36,6 +36,8 @@ import {
   type RootState,
 } from './mail/mailboxActions';
 import { runRules } from './mail/rules';
+import AccountManager from './screens/accounts/AccountManager';
+import AccountWizard from './screens/accounts/AccountWizard';
 import EmptyFolderDialog from './screens/app/EmptyFolderDialog';
 import Footer from './screens/app/Footer';
 import Toast from './screens/app/Toast';
@@ -117,7 +119,7 @@ export default function App() {
   const [memoryMb, setMemoryMb] = useState(28.4);
   const [serviceText, setServiceText] = useState('Kestle Mesh Active');
   const [notification, setNotification] = useState<{ email: Email } | null>(null);
-  const { toast, showToast, clearToast } = useToast();
+  const { toast, toastTone, showToast, clearToast } = useToast();
 
   const openDialog = useCallback(
     (name: DialogName) => setDialogs((d) => ({ ...d, [name]: true })),
@@ -576,9 +578,30 @@ export default function App() {
         onCancel={() => setEmptyTarget(null)}
         onConfirm={mailbox.confirmEmpty}
       />
+      <AccountWizard
+        darkMode={darkMode}
+        isOpen={dialogs.accountWizard}
+        onClose={() => closeDialog('accountWizard')}
+        onAddAccount={records.onAddAccount}
+        accounts={accounts}
+      />
+      <AccountManager
+        darkMode={darkMode}
+        isOpen={dialogs.accountManager}
+        onClose={() => closeDialog('accountManager')}
+        accounts={accounts}
+        onUpdateAccount={records.onUpdateAccount}
+        onDeleteAccount={records.onDeleteAccount}
+        onAddNew={() => {
+          closeDialog('accountManager');
+          openDialog('accountWizard');
+        }}
+        onSyncAccount={mailbox.onSyncAccount}
+      />
       <Toast
         darkMode={darkMode}
         text={toast}
+        tone={toastTone}
         onUndo={root.lastTrashed ? mailbox.onUndo : undefined}
       />
     </div>

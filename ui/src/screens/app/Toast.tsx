@@ -1,24 +1,31 @@
-import { CircleCheck, RotateCcw } from 'lucide-react';
+import { CircleCheck, RotateCcw, TriangleAlert } from 'lucide-react';
+import type { ToastTone } from './useToast';
 
 export interface ToastProps {
   darkMode: boolean;
   text: string | null;
+  tone?: ToastTone;
   /** Shown while a trashed message can still be brought back. */
   onUndo?: () => void;
 }
 
-export default function Toast({ darkMode, text, onUndo }: ToastProps) {
+export default function Toast({ darkMode, text, tone = 'info', onUndo }: ToastProps) {
   if (text === null) return null;
   return (
     <div
-      role="status"
+      role={tone === 'warning' ? 'alert' : 'status'}
+      data-tone={tone}
       className={`fixed bottom-11 left-1/2 z-[70] flex max-w-[36rem] -translate-x-1/2 items-center gap-2 rounded-xl border px-4 py-2.5 text-xs shadow-2xl ${
         darkMode
           ? 'border-slate-700 bg-slate-800 text-slate-100'
           : 'border-slate-200 bg-white text-slate-800'
       }`}
     >
-      <CircleCheck size={15} className="shrink-0 text-emerald-500" />
+      {tone === 'warning' ? (
+        <TriangleAlert size={15} className="shrink-0 text-amber-500" />
+      ) : (
+        <CircleCheck size={15} className="shrink-0 text-emerald-500" />
+      )}
       <span>{text}</span>
       {onUndo && (
         <button

@@ -2,6 +2,7 @@
 // built from the current one, and names the record in its toast.
 
 import type { RootState } from '../../mail/mailboxActions';
+import type { ToastTone } from './useToast';
 import type {
   Account,
   CalendarEvent,
@@ -27,7 +28,7 @@ export interface RecordCallbackDeps {
   update: Update;
   /** The state as last rendered: what the user saw when acting. */
   current: () => RootState;
-  toast: (text: string) => void;
+  toast: (text: string, tone?: ToastTone) => void;
   onAccountRemoved: (id: string) => void;
 }
 
@@ -61,9 +62,13 @@ export function makeRecordCallbacks({
       set('contacts', (l) => removeById(l, id));
       toast(`Contact "${name}" removed.`);
     },
-    onAddAccount(a: Account) {
+    /** `warning`: why its connection test did not pass; it is added all the same. */
+    onAddAccount(a: Account, warning?: string) {
       set('accounts', (l) => [...l, a]);
-      toast(`Account "${a.name}" added with unified inbox synchronization.`);
+      if (warning === undefined)
+        toast(`Account "${a.name}" added with unified inbox synchronization.`);
+      else
+        toast(`Account "${a.name}" added, but its connection test failed: ${warning}`, 'warning');
     },
     onUpdateAccount(a: Account) {
       set('accounts', (l) => replaceById(l, a));

@@ -1,0 +1,316 @@
+// Adding and managing an account in the real executable, against a real Dovecot
+// (seeded with doveadm save), a real SMTP server with AUTH and gnome-keyring on a
+// private bus of this test, with stand-ins for dig and the desktop's browser.
+//   node tests/e2e/accounts.e2e.mjs <pendrel-test> <bus stand-in> <pendrel_test_servers>
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { createInterface } from "node:readline";
+import { after, before, test } from "node:test";
+
+import { runProgram } from "../support/app_harness.mjs";
+import { ELEMENT, launchApp } from "../support/webdriver.mjs";
+
+const [binary, , serversBinary] = process.argv.slice(2);
+const stubBin = fileURLToPath(new URL("../support/stub_bin/", import.meta.url));
+
+const user = { name: "alice", password: "alice-pass" };
+const address = "alice@corp.test";
+const inboxSubject = "Quarterly numbers are in";
+const sentSubject = "Numbers received, thanks";
+
+let servers;
+let where;
+let dir;
+let app;
+let accountId;
+
+function startServers(config) {
+  const child = spawn(serversBinary, [JSON.stringify(config)], { stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: child.stdout });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("the test servers did not start")), 60_000);
+    lines.once("line", (line) => {
+      clearTimeout(timer);
+      const answer = JSON.parse(line);
+      if (answer.error) reject(new Error(answer.error));
+      else resolve({ child, answer });
+    });
+    child.once("exit", (code) => reject(new Error("the test servers exited: " + code)));
+  });
+}
+
+// The secret the desktop secret service holds for an account id, through the same
+// private bus the application uses; null when there is none.
+async function storedSecret(id) {
+  const r = await runProgram(
+    ["secret-tool", "lookup", "service", "com.kestlesoft.pendrel", "account", id],
+    { env: { PATH: process.env.PATH, HOME: where.keyringHome, DBUS_SESSION_BUS_ADDRESS: where.keyringBus }, limitMs: 10_000 },
+  );
+  return r.status === 0 ? r.stdout : null;
+}
+
+const workspace = () =>
+  JSON.parse(readFileSync(join(dir, "home/.local/share/com.kestlesoft.pendrel/workspace.json"), "utf8"));
+
+async function eventuallyTrue(fn, what, limitMs = 20_000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// --- page helpers: real clicks and key presses through WebDriver ---------------------
+
+const id = (ref) => ref[ELEMENT];
+async function element(script, ...args) {
+  const ref = await app.execute(script, args);
+  if (!ref) throw new Error("no element for: " + script + " " + JSON.stringify(args));
+  return ref;
+}
+const dialog = (label) => `document.querySelector('[role="dialog"][aria-label="${label}"]')`;
+const wizard = dialog("Connect Mail Account");
+const manager = dialog("Accounts & Live Stream Credentials");
+const button = (scope, text) =>
+  element(
+    `return [...(${scope} ?? document).querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
+    text,
+  );
+const field = (scope, label) =>
+  element(
+    `return [...${scope}.querySelectorAll('label')].find((l) => l.firstElementChild?.textContent.trim() === arguments[0])?.querySelector('input, select') ?? null`,
+    label,
+  );
+const click = async (ref) => app.call("POST", `/element/${id(ref)}/click`, {});
+// Selects what the field holds and types over it, as a user would.
+async function type(ref, text) {
+  await app.call("POST", `/element/${id(ref)}/value`, { text: "\uE009a" });
+  await app.call("POST", `/element/${id(ref)}/value`, { text: "\uE003" + String(text) });
+}
+const valueOf = (ref) => app.execute("return arguments[0].value", [ref]);
+const toastText = () => app.execute(`return document.querySelector('[data-tone]')?.textContent ?? ''`);
+const outcome = (scope) =>
+  app.execute(`const o = ${scope}?.querySelector('[data-testid="outcome"]'); return o && { ok: o.dataset.ok === 'true', text: o.textContent }`);
+const open = (name) => app.execute(`return document.querySelector('[data-open-dialogs]').dataset.openDialogs.split(' ').includes(arguments[0])`, [name]);
+const cardOf = (accId) => `document.querySelector('li[data-account-id="${accId}"]')`;
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), "pendrel-accounts-"));
+  const message = join(dir, "inbox.eml");
+  writeFileSync(
+    message,
+    [
+      "From: Dana Ops <dana@corp.test>",
+      `To: ${address}`,
+      `Subject: ${inboxSubject}`,
+      "Date: Tue, 13 Oct 2026 09:30:00 +0000",
+      "Message-ID: <quarterly@corp.test>",
+      "Content-Type: text/plain; charset=utf-8",
+      "",
+      "The spreadsheet is on the share.",
+      "",
+    ].join("\r\n"),
+  );
+  servers = await startServers({
+    keyring: true,
+    dovecot: { users: [user], messages: [{ user: user.name, file: message }] },
+    smtp: { mode: "tls", user: user.name, password: user.password },
+  });
+  where = servers.answer;
+  app = await launchApp({
+    binary,
+    home: join(dir, "home"),
+    env: {
+      PATH: `${stubBin}:${process.env.PATH}`,
+      // The application's secrets go to this test's keyring, never the machine's.
+      DBUS_SESSION_BUS_ADDRESS: where.keyringBus,
+      PENDREL_STUB_DIG_MX: "10 mx.corp.test.",
+      PENDREL_STUB_LOG: join(dir, "stubs.log"),
+    },
+  });
+  await app.setRect({ width: 1280, height: 800 });
+  await app.waitFor(`return document.querySelector('[data-open-dialogs]') !== null`, 20_000);
+});
+
+after(async () => {
+  await app?.close();
+  servers?.child.stdin.end();
+  if (servers) await new Promise((r) => servers.child.once("exit", r));
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test("a corporate account: detected, tested on both sockets, added, synchronised and sending", async () => {
+  await click(await element(`return document.querySelector('[title="Add IMAP/POP3 or Cloud Account"]')`));
+  await app.waitFor(`return ${wizard} !== null`);
+  // The first field of the first tab has the focus.
+  assert.equal(await app.execute(`return document.activeElement.type`), "email");
+
+  await click(await button(wizard, "Corporate & Custom IMAP / SMTP"));
+  await type(await field(wizard, "Email Address"), address);
+  await click(await button(wizard, "Auto-Detect"));
+  await app.waitFor(`return ${wizard}.querySelector('[data-testid="detected-settings"]') !== null`, 60_000);
+  const banner = await app.execute(`return ${wizard}.querySelector('[data-testid="detected-settings"]').textContent`);
+  assert.match(banner, /Corporate IMAP\/SMTP \(corp\.test\)/);
+  assert.match(banner, /MX: mx\.corp\.test/);
+  assert.match(banner, /Settings Pre-filled/);
+  const digCalls = readFileSync(join(dir, "stubs.log"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  assert.deepEqual(digCalls.filter((c) => c.program === "dig").map((c) => c.argv), [["+short", "MX", "corp.test"]]);
+  // Nothing answers for corp.test here, so detection offers its fallback names.
+  assert.equal(await valueOf(await field(wizard, "Incoming Host")), "mail.corp.test");
+  assert.equal(await valueOf(await field(wizard, "Account Display Name")), "Corporate IMAP/SMTP");
+  assert.equal(
+    await valueOf(await field(wizard, "IMAP Login Username (if different from email, e.g. domain\\user)")),
+    address,
+  );
+
+  // The user puts in the real servers.
+  await type(await field(wizard, "Account Display Name"), "Corp Mail");
+  await type(await field(wizard, "Incoming Host"), "127.0.0.1");
+  const ports = await app.execute(`return [...${wizard}.querySelectorAll('input[type="number"]')]`);
+  await type(ports[0], where.imapsPort);
+  await type(await field(wizard, "IMAP Login Username (if different from email, e.g. domain\\user)"), user.name);
+  await type(await field(wizard, "SMTP Host"), "127.0.0.1");
+  await type(ports[1], where.smtpPort);
+  await click(await element(`return [...${wizard}.querySelectorAll('input[type="checkbox"]')].at(-1)`));
+  await type(await field(wizard, "Mailbox Password"), user.password);
+
+  await click(await button(wizard, "Test Both Sockets"));
+  const tested = await eventuallyTrue(() => outcome(wizard), "the test outcome", 40_000);
+  assert.equal(tested.ok, true, tested.text);
+  assert.match(tested.text, /TLS \+ IMAP Auth Verified .* · SMTP: Verified$/);
+
+  await click(await button(wizard, "Verify & Add Account"));
+  await eventuallyTrue(async () => !(await open("accountWizard")), "the wizard to close", 40_000);
+  assert.equal(await toastText(), 'Account "Corp Mail" added with unified inbox synchronization.');
+  const added = await eventuallyTrue(
+    () => workspace().accounts.find((a) => a.email === address),
+    "the new account in workspace.json",
+  );
+  accountId = added.id;
+  assert.match(accountId, /^acc-\d+$/);
+  assert.equal(added.syncStatus, "synced");
+  assert.deepEqual(added.incomingServer, {
+    protocol: "imap",
+    host: "127.0.0.1",
+    port: where.imapsPort,
+    security: "SSL/TLS",
+    username: user.name,
+    allowInsecureSsl: true,
+  });
+  assert.equal(await storedSecret(accountId), user.password);
+
+  await click(await element(`return document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]')`));
+  await app.waitFor(
+    `return [...document.querySelectorAll('[data-testid="message-row"]')].some((r) => r.textContent.includes(${JSON.stringify(inboxSubject)}))`,
+    40_000,
+  );
+
+  // No composer screen yet: the message goes out through the page's own bridge with
+  // the arguments the page builds for this account, signing in with the stored password.
+  const out = added.outgoingServer;
+  const sent = await app.invoke("smtp_send_email", {
+    accountId,
+    fromName: added.name,
+    fromEmail: added.email,
+    to: ["dana@corp.test"],
+    cc: [],
+    subject: sentSubject,
+    bodyHtml: "<p>Got them.</p>",
+    smtpHost: out.host,
+    smtpPort: out.port,
+    smtpSecurity: out.security,
+    smtpUsername: out.username,
+    requestReadReceipt: false,
+    allowInsecureSsl: true,
+    oauthToken: null,
+  });
+  assert.equal(sent.ok, true, JSON.stringify(sent));
+  assert.equal(sent.value.ok, true, JSON.stringify(sent.value));
+  const envelopes = readdirSync(where.smtpMessages).filter((f) => f.endsWith(".json"));
+  assert.equal(envelopes.length, 1);
+  const envelope = JSON.parse(readFileSync(join(where.smtpMessages, envelopes[0]), "utf8"));
+  assert.deepEqual(envelope, { user: user.name, mailFrom: address, rcptTo: ["dana@corp.test"] });
+  assert.match(readFileSync(join(where.smtpMessages, envelopes[0].replace(".json", ".eml")), "utf8"), new RegExp(sentSubject));
+});
+
+test("a wrong password: the test warns with the server's text, stores nothing, and the address is not added twice", async () => {
+  const before = workspace().accounts.map((a) => a.id);
+  await click(await element(`return document.querySelector('[title="Add IMAP/POP3 or Cloud Account"]')`));
+  await app.waitFor(`return ${wizard} !== null`);
+  // The form kept its entries; the corporate tab is still the one shown.
+  assert.equal(await valueOf(await field(wizard, "Email Address")), address);
+  await type(await field(wizard, "Mailbox Password"), "wrong-pass");
+  await click(await button(wizard, "Test Both Sockets"));
+  const tested = await eventuallyTrue(
+    async () => (await outcome(wizard))?.ok === false && outcome(wizard),
+    "the failed test",
+    40_000,
+  );
+  assert.match(tested.text, /IMAP auth failed: .*(Login denied|AUTHENTICATIONFAILED)/i);
+  assert.equal(await storedSecret("test-corp-preflight"), null);
+
+  // Enter in the password field runs the primary action, which finds the address taken.
+  await app.call("POST", `/element/${id(await field(wizard, "Mailbox Password"))}/value`, { text: "\uE007" });
+  await app.waitFor(`return ${wizard}.querySelector('[data-testid="outcome"]')?.textContent.includes('already exists')`);
+  assert.deepEqual(workspace().accounts.map((a) => a.id), before);
+  assert.equal(await storedSecret(accountId), user.password);
+  await click(await button(wizard, "Cancel"));
+  assert.equal(await open("accountWizard"), false);
+});
+
+test("the manager: a mistyped test password is not kept, a picture is saved, delete asks first", async () => {
+  await click(await element(`return document.querySelector('[title="Kestle Pendrel Menu & Mail Accounts"]')`));
+  await app.waitFor(`return ${manager} !== null`);
+  const card = cardOf(accountId);
+  await app.waitFor(`return ${card}?.textContent.includes('Credential Stored')`);
+  const inCard = (text) => button(card, text);
+  const cardOutcome = () => outcome(card);
+
+  await click(await inCard("Configure"));
+  const password = await element(`return ${manager}.querySelector('input[type="password"]')`);
+  await type(password, "typo-pass");
+  await click(await inCard("Test TLS"));
+  const failed = await eventuallyTrue(async () => (await cardOutcome())?.ok === false && cardOutcome(), "the failed test", 40_000);
+  assert.match(failed.text, /IMAP auth failed/);
+  await click(await inCard("Cancel"));
+  assert.equal(await storedSecret(accountId), user.password);
+  await click(await inCard("Test"));
+  const passed = await eventuallyTrue(async () => (await cardOutcome())?.ok === true && cardOutcome(), "the passing test", 40_000);
+  assert.match(passed.text, /TLS \+ IMAP Auth Verified/);
+
+  // A picture through the file chooser shows on the card and reaches the record on Save.
+  const png = join(dir, "face.png");
+  writeFileSync(
+    png,
+    Buffer.from("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==", "base64"),
+  );
+  await click(await inCard("Configure"));
+  const file = await element(`return ${card}.querySelector('input[type="file"]')`);
+  await app.call("POST", `/element/${id(file)}/value`, { text: png });
+  const pictureScript = `return ${card}.querySelector('[data-testid="account-picture"] img')?.src ?? ''`;
+  await eventuallyTrue(async () => (await app.execute(pictureScript)).startsWith("data:image/png;base64,"), "the picture on the card");
+  await click(await inCard("Save"));
+  await eventuallyTrue(() => workspace().accounts.find((a) => a.id === accountId)?.avatar?.startsWith("data:image/png;base64,"), "the saved picture");
+  assert.ok((await app.execute(pictureScript)).startsWith("data:image/png;base64,"));
+
+  // Delete asks under the card; Keep leaves it, Delete removes the record only.
+  await click(await element(`return ${card}.querySelector('[title="Delete account"]')`));
+  const question = await app.execute(`return ${card}.querySelector('[role="alertdialog"]')?.textContent`);
+  assert.match(question, new RegExp(`Delete ${address.replace(".", "\\.")}\\?`));
+  await click(await inCard("Keep"));
+  assert.ok(workspace().accounts.some((a) => a.id === accountId));
+  await click(await element(`return ${card}.querySelector('[title="Delete account"]')`));
+  await click(await inCard("Delete"));
+  await app.waitFor(`return ${card} === null`);
+  assert.equal(await toastText(), `Account "${address}" removed from sync.`);
+  await eventuallyTrue(() => !workspace().accounts.some((a) => a.id === accountId), "the record to go");
+  // Its messages and its stored secret stay.
+  assert.ok(workspace().emails.some((e) => e.subject === inboxSubject));
+  assert.equal(await storedSecret(accountId), user.password);
+});

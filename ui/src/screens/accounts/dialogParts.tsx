@@ -1,0 +1,271 @@
+// Pieces both account dialogs draw the same way: the dimmed overlay with its movable
+// panel, labelled inputs, the security select and the outcome box.
+
+import type { KeyboardEvent, ReactNode, Ref } from 'react';
+import { CircleCheck, TriangleAlert, X } from 'lucide-react';
+import type { DraggableDialog } from '../../components/useDraggableDialog';
+import { securityValues } from './wizardForm';
+
+export const inputClass = (dark: boolean) =>
+  `w-full rounded-lg border px-2.5 py-1.5 text-xs outline-none focus:border-blue-500 ${
+    dark
+      ? 'border-slate-700 bg-slate-950 text-slate-100 placeholder:text-slate-500'
+      : 'border-slate-300 bg-white text-slate-900 placeholder:text-slate-400'
+  }`;
+
+export const boxClass = (dark: boolean) =>
+  `rounded-xl border p-3 ${dark ? 'border-slate-800 bg-slate-900/60' : 'border-slate-200 bg-slate-50'}`;
+
+export const secondaryButton = (dark: boolean) =>
+  `rounded-lg border px-3 py-1.5 text-xs font-medium disabled:opacity-50 ${
+    dark
+      ? 'border-slate-700 text-slate-200 hover:bg-slate-800'
+      : 'border-slate-300 text-slate-700 hover:bg-slate-100'
+  }`;
+
+export const primaryButton =
+  'rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white hover:bg-blue-500 disabled:opacity-50';
+
+/** Enter in a field runs the dialog's primary action, as a form's submit would. */
+export const onEnter = (action: () => void) => (event: KeyboardEvent<HTMLInputElement>) => {
+  if (event.key === 'Enter' && !event.nativeEvent.isComposing) {
+    event.preventDefault();
+    action();
+  }
+};
+
+export function Field({
+  label,
+  children,
+  className = '',
+}: {
+  label: ReactNode;
+  children: ReactNode;
+  className?: string;
+}) {
+  return (
+    <label className={'flex min-w-0 flex-col gap-1 ' + className}>
+      <span className="text-[11px] font-semibold opacity-75">{label}</span>
+      {children}
+    </label>
+  );
+}
+
+export function SecuritySelect({
+  dark,
+  value,
+  onChange,
+  labels,
+}: {
+  dark: boolean;
+  value: string;
+  onChange: (value: string) => void;
+  labels?: Record<string, string>;
+}) {
+  return (
+    <select value={value} onChange={(e) => onChange(e.target.value)} className={inputClass(dark)}>
+      {securityValues.map((s) => (
+        <option key={s} value={s}>
+          {labels?.[s] ?? s}
+        </option>
+      ))}
+    </select>
+  );
+}
+
+export function OutcomeBox({
+  dark,
+  ok,
+  message,
+  oneLine = false,
+}: {
+  dark: boolean;
+  ok: boolean;
+  message: string;
+  oneLine?: boolean;
+}) {
+  return (
+    <div
+      role={ok ? 'status' : 'alert'}
+      data-testid="outcome"
+      data-ok={ok ? 'true' : 'false'}
+      className={`flex items-start gap-2 rounded-lg border px-3 py-2 text-xs ${
+        ok
+          ? `border-emerald-500/40 bg-emerald-500/10 ${dark ? 'text-emerald-300' : 'text-emerald-700'}`
+          : `border-amber-500/40 bg-amber-500/10 ${dark ? 'text-amber-300' : 'text-amber-700'}`
+      }`}
+    >
+      {ok ? (
+        <CircleCheck size={14} className="mt-px shrink-0" />
+      ) : (
+        <TriangleAlert size={14} className="mt-px shrink-0" />
+      )}
+      <span className={oneLine ? 'truncate' : 'break-words'} title={oneLine ? message : undefined}>
+        {message}
+      </span>
+    </div>
+  );
+}
+
+/**
+ * The dimmed overlay and the movable panel; clicks on the overlay do nothing. The
+ * dialog owns `drag`, so the place it was moved to outlives a closing.
+ */
+export function DialogFrame({
+  drag,
+  dark,
+  label,
+  overlayClass,
+  maxHeight,
+  header,
+  children,
+  footer,
+  panelRef,
+}: {
+  drag: DraggableDialog;
+  dark: boolean;
+  label: string;
+  overlayClass: string;
+  maxHeight: string;
+  header: ReactNode;
+  children: ReactNode;
+  footer: ReactNode;
+  panelRef?: Ref<HTMLDivElement>;
+}) {
+  const { headerProps, modalStyle } = drag;
+  return (
+    <div className={'fixed inset-0 z-[60] flex items-center justify-center p-4 ' + overlayClass}>
+      <div
+        ref={panelRef}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        tabIndex={-1}
+        style={{ ...modalStyle, maxHeight }}
+        className={`flex w-full max-w-[42rem] flex-col overflow-hidden rounded-2xl border shadow-2xl outline-none ${
+          dark
+            ? 'border-slate-700 bg-slate-900 text-slate-100'
+            : 'border-slate-200 bg-white text-slate-900'
+        }`}
+      >
+        <div
+          {...headerProps}
+          data-testid="dialog-header"
+          className={`flex shrink-0 items-start gap-3 border-b px-5 py-4 ${
+            dark ? 'border-slate-800' : 'border-slate-200'
+          }`}
+        >
+          {header}
+        </div>
+        {children}
+        <div
+          className={`flex shrink-0 items-center gap-2 border-t px-5 py-3 ${
+            dark ? 'border-slate-800 bg-slate-900' : 'border-slate-200 bg-slate-50'
+          }`}
+        >
+          {footer}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+const portValue = (text: string) => {
+  const n = Number.parseInt(text, 10);
+  return Number.isFinite(n) ? n : 0;
+};
+
+/** Host, port and security of one server; an empty port field stands for 0. */
+export function ServerRow({
+  dark,
+  labels,
+  host,
+  port,
+  security,
+  onHost,
+  onPort,
+  onSecurity,
+  hostPlaceholder,
+  securityLabels,
+  onPortKeyDown,
+}: {
+  dark: boolean;
+  labels: [string, string];
+  host: string;
+  port: number;
+  security: string;
+  onHost: (host: string) => void;
+  onPort: (port: number) => void;
+  onSecurity: (security: string) => void;
+  hostPlaceholder?: string;
+  securityLabels?: Record<string, string>;
+  onPortKeyDown?: (event: KeyboardEvent<HTMLInputElement>) => void;
+}) {
+  return (
+    <div className="grid grid-cols-[1fr_5rem_7.5rem] gap-2">
+      <Field label={labels[0]}>
+        <input
+          value={host}
+          onChange={(e) => onHost(e.target.value)}
+          placeholder={hostPlaceholder}
+          className={inputClass(dark)}
+        />
+      </Field>
+      <Field label={labels[1]}>
+        <input
+          type="number"
+          value={port || ''}
+          onChange={(e) => onPort(portValue(e.target.value))}
+          onKeyDown={onPortKeyDown}
+          className={inputClass(dark)}
+        />
+      </Field>
+      <Field label="Security">
+        <SecuritySelect
+          dark={dark}
+          value={security}
+          onChange={onSecurity}
+          labels={securityLabels}
+        />
+      </Field>
+    </div>
+  );
+}
+
+/** Icon, title with its badge, the line under it and the close button. */
+export function DialogHeader({
+  dark,
+  icon,
+  title,
+  badge,
+  line,
+  onClose,
+}: {
+  dark: boolean;
+  icon: ReactNode;
+  title: string;
+  badge: ReactNode;
+  line: ReactNode;
+  onClose: () => void;
+}) {
+  return (
+    <>
+      <div className="rounded-xl bg-blue-600/15 p-2 text-blue-500">{icon}</div>
+      <div className="min-w-0 flex-1">
+        <div className="flex flex-wrap items-center gap-2">
+          <h2 className="text-base font-bold">{title}</h2>
+          {badge}
+        </div>
+        <p className="mt-0.5 text-[11px] opacity-70">{line}</p>
+      </div>
+      <button
+        type="button"
+        onClick={onClose}
+        aria-label="Close"
+        className={`rounded-lg p-1.5 ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
+      >
+        <X size={16} />
+      </button>
+    </>
+  );
+}
