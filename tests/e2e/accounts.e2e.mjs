@@ -211,27 +211,20 @@ test("a corporate account: detected, tested on both sockets, added, synchronised
     40_000,
   );
 
-  // No composer screen yet: the message goes out through the page's own bridge with
-  // the arguments the page builds for this account, signing in with the stored password.
-  const out = added.outgoingServer;
-  const sent = await app.invoke("smtp_send_email", {
-    accountId,
-    fromName: added.name,
-    fromEmail: added.email,
-    to: ["dana@corp.test"],
-    cc: [],
-    subject: sentSubject,
-    bodyHtml: "<p>Got them.</p>",
-    smtpHost: out.host,
-    smtpPort: out.port,
-    smtpSecurity: out.security,
-    smtpUsername: out.username,
-    requestReadReceipt: false,
-    allowInsecureSsl: true,
-    oauthToken: null,
-  });
-  assert.equal(sent.ok, true, JSON.stringify(sent));
-  assert.equal(sent.value.ok, true, JSON.stringify(sent.value));
+  // A message composed from the new account signs in with the stored password.
+  await click(await element(`return document.querySelector('[title="Compose New Message (C)"]')`));
+  const composer = dialog("New Message");
+  await app.waitFor(`return ${composer} !== null`);
+  await click(await element(`return ${composer}.querySelector('#composer-from option[value="${accountId}"]')`));
+  await type(await element(`return ${composer}.querySelector('#composer-to')`), "dana@corp.test");
+  await type(await element(`return ${composer}.querySelector('#composer-subject')`), sentSubject);
+  await type(await element(`return ${composer}.querySelector('[aria-label="Message body"]')`), "Got them.");
+  await click(await button(composer, "Send Message"));
+  await eventuallyTrue(
+    () => readdirSync(where.smtpMessages).some((f) => f.endsWith(".json")),
+    "the message at the SMTP server",
+    40_000,
+  );
   const envelopes = readdirSync(where.smtpMessages).filter((f) => f.endsWith(".json"));
   assert.equal(envelopes.length, 1);
   const envelope = JSON.parse(readFileSync(join(where.smtpMessages, envelopes[0]), "utf8"));
@@ -260,6 +253,8 @@ test("a wrong password: the test warns with the server's text, stores nothing, a
   await app.waitFor(`return ${wizard}.querySelector('[data-testid="outcome"]')?.textContent.includes('already exists')`);
   assert.deepEqual(workspace().accounts.map((a) => a.id), before);
   assert.equal(await storedSecret(accountId), user.password);
+  // The send's toast sits over the footer for its four seconds.
+  await app.waitFor(`return document.querySelector('[data-tone]') === null`, 10_000);
   await click(await button(wizard, "Cancel"));
   assert.equal(await open("accountWizard"), false);
 });
