@@ -133,6 +133,22 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
     setRect: (rect) => call("POST", "/window/rect", rect),
     title: () => call("GET", "/title"),
     find: (css) => call("POST", "/element", { using: "css selector", value: css }),
+    // Real input: a click and key presses as the user makes them, on the first
+    // element the selector matches (XPath when it starts with "/", else CSS).
+    async click(selector) {
+      const el = await app.locate(selector);
+      return call("POST", `/element/${el[ELEMENT]}/click`, {});
+    },
+    async type(selector, text) {
+      const el = await app.locate(selector);
+      return call("POST", `/element/${el[ELEMENT]}/value`, { text });
+    },
+    locate: (selector) =>
+      selector.startsWith("/")
+        ? call("POST", "/element", { using: "xpath", value: selector })
+        : app.find(selector),
+    // The window's page as PNG bytes.
+    screenshot: async () => Buffer.from(await call("GET", "/screenshot"), "base64"),
     switchToFrame: (element) => call("POST", "/frame", { id: element }),
     switchToTop: () => call("POST", "/frame", { id: null }),
     // Waits until fn() (a script returning a truthy value) holds.

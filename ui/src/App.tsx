@@ -55,6 +55,8 @@ import {
 import { makeRecordCallbacks } from './screens/app/recordCallbacks';
 import { shortcutFor, suppressesDefault } from './screens/app/shortcuts';
 import { useToast } from './screens/app/useToast';
+import AiPanel from './screens/aiPanel/AiPanel';
+import AiSettingsDialog from './screens/aiSettings/AiSettingsDialog';
 import Composer from './screens/composer/Composer';
 import SignatureEditor from './screens/signatures/SignatureEditor';
 import MessageList from './screens/MessageList';
@@ -421,15 +423,7 @@ export default function App() {
 
   // Screens of later work read these through the same names; kept here so the root
   // owns every flag and callback from the start.
-  void [
-    aiPanelOpen,
-    setAiPanelOpen,
-    notification,
-    setNotification,
-    composerFields,
-    records,
-    closeDialog,
-  ];
+  void [notification, setNotification, composerFields, records, closeDialog];
 
   // Keyed by module: each module shows a sidebar of its own, with fresh folding flags.
   const sidebar = (
@@ -488,6 +482,21 @@ export default function App() {
           contacts={contacts}
         />
         <div className="min-w-0 flex-1" data-testid="reader-area" />
+        <AiPanel
+          darkMode={darkMode}
+          selectedEmail={selectedEmail}
+          contacts={contacts}
+          events={root.events}
+          tasks={root.tasks}
+          templates={root.templates}
+          ollamaConfig={aiConfig}
+          onSelectOllamaModel={selectModel}
+          onOpenOllamaSettings={() => openDialog('aiSettings')}
+          onInsertReplyText={openers.onInsertReplyText}
+          onAddTask={records.onAddTaskFromMessage}
+          isOpen={aiPanelOpen}
+          onToggleOpen={() => setAiPanelOpen((o) => !o)}
+        />
       </>
     );
   } else {
@@ -571,6 +580,14 @@ export default function App() {
         onSaveSignature={records.onSaveSignature}
         onDeleteSignature={records.onDeleteSignature}
         onUpdateAssignments={records.onUpdateAssignments}
+      />
+      <AiSettingsDialog
+        darkMode={darkMode}
+        isOpen={dialogs.aiSettings}
+        onClose={() => closeDialog('aiSettings')}
+        config={aiConfig}
+        onUpdateConfig={setAiConfig}
+        onSelectModel={selectModel}
       />
       <EmptyFolderDialog
         darkMode={darkMode}

@@ -35,7 +35,7 @@ export const providerTable: Record<ProviderKey, AiProvider> = {
     defaultModel: 'gpt-4o-mini',
     openAiCompatible: true,
     requiresKey: true,
-    hint: 'Bring-your-own-key. Key stays in localStorage on this machine.',
+    hint: 'Bring-your-own-key. The key is kept in memory only, for this run.',
   },
 };
 

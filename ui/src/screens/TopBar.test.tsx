@@ -65,13 +65,16 @@ describe('TopBar', () => {
     expect(screen.getByTestId('refresh-icon')).toHaveClass('animate-spin');
   });
 
-  it('New menu entries close the menu; a press outside closes it; a press inside does not', () => {
+  it('New menu entries close the menu; a press outside or Escape closes it; a press inside does not', () => {
     const { props } = renderBar();
     const arrow = screen.getByTitle('More New Options (Email, Event, Contact, Task, Signatures)');
     fireEvent.click(arrow);
     fireEvent.mouseDown(screen.getByText('Create New'));
     expect(screen.getByText('Create New')).toBeInTheDocument();
     fireEvent.mouseDown(document.body);
+    expect(screen.queryByText('Create New')).not.toBeInTheDocument();
+    fireEvent.click(arrow);
+    fireEvent.keyDown(document, { key: 'Escape' });
     expect(screen.queryByText('Create New')).not.toBeInTheDocument();
     fireEvent.click(arrow);
     fireEvent.click(screen.getByText('New Task'));

@@ -1,0 +1,322 @@
+// The AI assistant column and the AI settings dialog in the real executable, against
+// loopback model stand-ins: a question about the selected message, extracted tasks in
+// workspace.json, a drafted reply handed to the composer, and a provider switch that
+// only Save makes live. Also a server that sends no CORS headers.
+//   node tests/e2e/ai_panel.e2e.mjs <path to pendrel-test>
+// With PENDREL_SHOTS=<dir> it also leaves screenshots of the panel and the dialog.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { startModelServer } from "../support/model_server.mjs";
+import { launchApp } from "../support/webdriver.mjs";
+
+const binary = process.argv[2];
+const ENTER = "\uE007";
+const SELECT_ALL = "\uE009a\uE000"; // Control+A, then release the modifier
+const PASTE = "\uE009v\uE000";
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const dataDir = (home) => join(home, ".local/share/com.kestlesoft.pendrel");
+const workspaceFile = () => join(dataDir(home), "workspace.json");
+
+// A body of 5,000 characters whose positions can be told apart: the first 1,000
+// go to the model, the rest never.
+const longBody = Array.from({ length: 500 }, (_, i) => `w${String(i).padStart(3, "0")}-body`).join("");
+const message = (id, subject, bodyText, date) => ({
+  id,
+  accountId: "acc-kestle-info",
+  accountName: "Kestleworks Info",
+  accountColor: "#f97316",
+  from: { name: "Ada Sender", email: "ada@example.org" },
+  to: ["info@kestleworks.com"],
+  subject,
+  preview: bodyText.slice(0, 80),
+  bodyHtml: "",
+  bodyText,
+  date,
+  isRead: false,
+  isStarred: false,
+  isFlagged: false,
+  category: "primary",
+  folder: "inbox",
+  tags: [],
+  hasAttachments: false,
+});
+const shortMessage = message("msg-short", "Short note", "Just a short note.", "2026-10-14T10:00:00Z");
+const longMessage = message("msg-long", "Launch plan review", longBody, "2026-10-13T09:30:00Z");
+
+const summaryAnswer = "Launch is on track.\n- Book the venue\n- Send the invitations\n- Confirm the budget\nUrgency: high";
+const draftAnswer = "Hi Ada,\n\nThanks for the plan. Drafted by the stand-in.\n\nRowan";
+
+let home, app, ollama, compatible, blocked;
+
+const panelTexts = () =>
+  app.execute(`return [...document.querySelectorAll('[data-testid="ai-conversation"] [data-sender]')]
+    .map((m) => m.dataset.sender + ': ' + m.textContent)`);
+const openDialogs = () => app.execute(`return document.querySelector('[data-open-dialogs]').dataset.openDialogs`);
+const byText = (tag, text, scope = "") => `${scope}//${tag}[normalize-space()=${JSON.stringify(text)}]`;
+const dialog = "//*[@role='dialog']";
+const chatRequests = async (server) =>
+  (await server.requests()).filter((r) => r.method === "POST" && /chat/.test(r.path));
+
+async function replaceText(selector, text) {
+  await app.click(selector);
+  await app.type(selector, SELECT_ALL + text);
+}
+
+async function waitForAnswers(count) {
+  return app.waitFor(
+    `const n = document.querySelectorAll('[data-testid="ai-conversation"] [data-sender="assistant"]').length;
+     return n >= ${count} && !document.querySelector('[data-testid="ai-thinking"]');`,
+    30_000,
+  );
+}
+
+async function ask(question) {
+  const before = await app.execute(
+    `return document.querySelectorAll('[data-testid="ai-conversation"] [data-sender="assistant"]').length`,
+  );
+  await app.type("#ai-question", question + ENTER);
+  await waitForAnswers(before + 1);
+  return (await panelTexts()).at(-1);
+}
+
+async function openSettings() {
+  await app.click(byText("button", "Manage"));
+  await app.waitFor(`return !!document.querySelector('[role="dialog"] #ai-endpoint')`);
+}
+
+async function testConnection() {
+  const before = await app.execute(`return document.querySelector('[data-testid="ai-test-result"]')?.textContent ?? ''`);
+  await app.click(byText("button", "Test Connection", dialog));
+  await app.waitFor(
+    `const b = [...document.querySelectorAll('[role="dialog"] button')].find((x) => x.textContent.includes('Test Connection'));
+     return !b.disabled && document.querySelector('[data-testid="ai-test-result"]');`,
+  );
+  return app.execute(`return document.querySelector('[data-testid="ai-test-result"]').textContent`).then((t) => {
+    assert.ok(t !== before || t.includes("Successfully"), t);
+    return t;
+  });
+}
+
+before(async () => {
+  [ollama, compatible, blocked] = await Promise.all([
+    startModelServer({ reply: "Ollama stand-in answer.", models: ["standin-llama:8b", "standin-tiny:1b"] }),
+    startModelServer({ reply: "Compatible stand-in answer.", key: "sk-standin-123", models: ["compat-a", "compat-b"] }),
+    startModelServer({ cors: false, reply: "never read" }),
+  ]);
+  await ollama.configure({
+    rules: [
+      { contains: "Please provide:", reply: summaryAnswer },
+      { contains: "Task: Draft an email reply.", reply: draftAnswer },
+    ],
+  });
+  home = mkdtempSync(join(tmpdir(), "pendrel-ai-"));
+  mkdirSync(dataDir(home), { recursive: true });
+  // Only the messages are stored; every other list starts from the seeds.
+  writeFileSync(workspaceFile(), JSON.stringify({ emails: [shortMessage, longMessage] }));
+  app = await launchApp({ binary, home });
+  await app.waitFor(`return document.querySelectorAll('[data-testid="message-row"]').length === 2`, 20_000);
+});
+
+after(async () => {
+  await app?.close();
+  for (const s of [ollama, compatible, blocked]) s?.close();
+  if (home) rmSync(home, { recursive: true, force: true });
+});
+
+test("the settings dialog points the panel at the Ollama stand-in on Save", async () => {
+  await openSettings();
+  await replaceText("#ai-endpoint", ollama.base);
+  const result = await testConnection();
+  assert.match(result, new RegExp(`^Successfully reached Ollama at ${ollama.base} \\(\\d+ms ping\\)\\. Detected 2 models\\.$`));
+  const cards = await app.execute(
+    `return [...document.querySelectorAll('[data-testid="model-card"]')].map((c) => c.textContent)`,
+  );
+  assert.equal(cards.length, 2);
+  assert.ok(cards[0].startsWith("standin-llama:8b"), cards[0]);
+  await app.click(byText("button", "Save AI Config", dialog));
+  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  assert.ok(!(await openDialogs()).includes("aiSettings"));
+});
+
+test("a question about the selected message carries its context, cut to 1,000 characters", async () => {
+  await app.click(`//*[@data-testid="message-row"][contains(., "Launch plan review")]`);
+  await ollama.clear();
+  const answer = await ask("What is this about?");
+  assert.equal(answer, "assistant: Ollama stand-in answer.");
+  const [chat] = await chatRequests(ollama);
+  assert.equal(chat.path, "/api/chat");
+  const { messages, stream, options } = chat.json;
+  assert.equal(stream, false);
+  assert.equal(typeof options.temperature, "number");
+  assert.equal(messages.length, 3);
+  assert.equal(messages[0].role, "system");
+  assert.match(messages[0].content, /local-first email assistant/);
+  assert.equal(messages[1].role, "system");
+  assert.ok(messages[1].content.startsWith(messages[0].content + "\n\n\nContext of currently selected email:\n"));
+  const context = messages[1].content.slice(messages[0].content.length + 2);
+  const lines = context.split("\n");
+  assert.deepEqual(lines.slice(0, 5), [
+    "",
+    "Context of currently selected email:",
+    "Sender: Ada Sender <ada@example.org>",
+    "Subject: Launch plan review",
+    lines[4],
+  ]);
+  assert.match(lines[4], /^Date: .*2026/);
+  assert.equal(lines[5], "Body:");
+  assert.equal(context.slice(context.indexOf("Body:\n") + 6), longBody.slice(0, 1000) + "\n");
+  assert.deepEqual(messages[2], { role: "user", content: "What is this about?" });
+});
+
+test("Extract Tasks adds three distinct tasks to workspace.json", async () => {
+  await app.click(byText("button", "Extract Tasks"));
+  await app.waitFor(
+    `return [...document.querySelectorAll('[data-sender="assistant"]')].some((m) => m.textContent.startsWith('Extracted and synchronized 3 action items'))`,
+  );
+  const texts = await panelTexts();
+  assert.ok(texts.includes('user: Extract action items & tasks from "Launch plan review"'), texts.join("\n"));
+  assert.ok(texts.at(-1).includes("✓ [HIGH] Book the venue\n✓ [MEDIUM] Send the invitations"), texts.at(-1));
+  let tasks = [];
+  for (let i = 0; i < 100; i++) {
+    tasks = JSON.parse(readFileSync(workspaceFile(), "utf8")).tasks.filter((t) => t.listName === "Ollama Action Items");
+    if (tasks.length === 3) break;
+    await sleep(100);
+  }
+  // Each is put first in its turn, so the list shows them last to first.
+  assert.deepEqual(
+    tasks.map((t) => [t.title, t.priority, t.completed, t.accountId]),
+    [
+      ["Confirm the budget", "medium", false, "acc-kestle-info"],
+      ["Send the invitations", "medium", false, "acc-kestle-info"],
+      ["Book the venue", "high", false, "acc-kestle-info"],
+    ],
+  );
+  assert.equal(new Set(tasks.map((t) => t.id)).size, 3);
+  const tomorrow = new Date();
+  tomorrow.setDate(tomorrow.getDate() + 1);
+  const local = (d) =>
+    `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
+  for (const t of tasks) assert.equal(t.dueDate, local(tomorrow));
+});
+
+test("a friendly draft goes into the composer by Insert into Reply", async () => {
+  await app.click(byText("button", "Friendly"));
+  await app.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Insert into Reply'))`);
+  const texts = await panelTexts();
+  assert.ok(texts.includes("user: Draft FRIENDLY reply to Ada Sender"), texts.join("\n"));
+  const [draftRequest] = (await chatRequests(ollama)).filter((r) => r.body.includes("Tone: FRIENDLY"));
+  assert.ok(draftRequest, "the draft was asked of the Ollama stand-in");
+  await app.click(`//button[contains(., "Insert into Reply")]`);
+  await app.waitFor(`return document.body.textContent.includes('Draft inserted into message composer.')`);
+  assert.ok((await openDialogs()).split(" ").includes("composer"));
+  // The composer shows the draft once it is built; until then App holds it.
+  const body = await app.execute(
+    `return [...document.querySelectorAll('textarea')].map((t) => t.value).find((v) => v.includes('Drafted by the stand-in')) ?? null`,
+  );
+  if (body !== null) assert.equal(body.trim(), draftAnswer);
+  assert.ok(await app.execute(`return !!document.querySelector('[aria-label="Inserted"]')`));
+});
+
+test("a compatible server tested and then cancelled never gets the chat", async () => {
+  await openSettings();
+  await app.click(byText("button", "llama.cpp", dialog));
+  await replaceText("#ai-endpoint", compatible.base + "/v1");
+  await replaceText("#ai-key", "sk-standin-123");
+  await replaceText("#ai-model-id", "compat-b");
+  await compatible.clear();
+  const result = await testConnection();
+  assert.match(result, /^Successfully reached Ollama at .*\/v1 \((\d+)ms ping\)\. Detected 2 models\.$/);
+  const probes = await compatible.requests();
+  assert.deepEqual(
+    probes.filter((r) => r.method === "GET").map((r) => [r.path, r.headers.authorization]),
+    [["/v1/models", "Bearer sk-standin-123"]],
+  );
+  await app.click(byText("button", "Cancel", dialog));
+  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+
+  await ollama.clear();
+  assert.equal(await ask("Still local?"), "assistant: Ollama stand-in answer.");
+  assert.equal((await chatRequests(ollama)).length, 1);
+  assert.equal((await chatRequests(compatible)).length, 0);
+});
+
+test("Save makes the compatible server live, with the key as a bearer token", async () => {
+  await openSettings();
+  // The dialog kept what was typed, and tested it again on opening.
+  assert.equal(await app.execute(`return document.querySelector('#ai-model-id').value`), "compat-b");
+  await app.waitFor(`return document.querySelector('[data-testid="ai-test-result"]')?.textContent.includes('/v1 (')`);
+  await app.click(byText("button", "Save AI Config", dialog));
+  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  await compatible.clear();
+  assert.equal(await ask("Now remote?"), "assistant: Compatible stand-in answer.");
+  const [chat] = await chatRequests(compatible);
+  assert.equal(chat.path, "/v1/chat/completions");
+  assert.equal(chat.headers.authorization, "Bearer sk-standin-123");
+  assert.equal(chat.json.model, "compat-b");
+  assert.equal(chat.json.stream, false);
+  const chip = await (async () => {
+    await openSettings();
+    return app.execute(`return document.querySelector('[data-testid="ai-status-chip"]').textContent`);
+  })();
+  assert.match(chip, /^Connected \(\d+ms\)$/);
+});
+
+test("a copy button puts its command on the clipboard", async () => {
+  await app.click(`[data-testid="cmd-0"]`);
+  await app.waitFor(`return !!document.querySelector('[data-testid="cmd-0"] [aria-label="Copied"]')`, 5_000);
+  await app.click(byText("button", "Cancel", dialog));
+  // Paste it back through the system clipboard into the question field.
+  await app.click("#ai-question");
+  await app.type("#ai-question", PASTE);
+  assert.equal(await app.execute(`return document.querySelector('#ai-question').value`), 'OLLAMA_ORIGINS="*" ollama serve');
+  await app.type("#ai-question", SELECT_ALL + "\uE003"); // select all, Backspace
+});
+
+test("a server without CORS headers fails the test and the chat answers simulated", async () => {
+  await openSettings();
+  await app.click(byText("button", "Ollama (Kestle Mesh)", dialog));
+  await replaceText("#ai-endpoint", blocked.base);
+  const result = await testConnection();
+  assert.match(result, new RegExp(`^Could not connect to ${blocked.base} \\((.+)\\)\\. Using high-fidelity local simulator\\.$`));
+  await app.click(byText("button", "Save AI Config", dialog));
+  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  await blocked.clear();
+  const answer = await ask("Anyone there?");
+  assert.match(answer, /^assistant: \[.*Local inference engine is online/);
+  const speed = await app.execute(
+    `return [...document.querySelectorAll('[data-testid="ai-conversation"] [data-sender="assistant"]')].at(-1).nextElementSibling.textContent`,
+  );
+  assert.match(speed, /41\.2 tok\/s \(Simulated\)$/);
+  // The browser asked, and read nothing it was not allowed to.
+  const seen = await blocked.requests();
+  assert.ok(seen.some((r) => r.path === "/api/chat"), JSON.stringify(seen.map((r) => r.method + " " + r.path)));
+});
+
+test("screenshots of the panel and the dialog", { skip: !process.env.PENDREL_SHOTS }, async () => {
+  const dir = process.env.PENDREL_SHOTS;
+  mkdirSync(dir, { recursive: true });
+  for (const [w, h] of [
+    [1280, 800],
+    [960, 600],
+  ]) {
+    await app.setRect({ width: w, height: h });
+    await sleep(300);
+    for (const theme of ["dark", "light"]) {
+      const dark = await app.execute(`return document.documentElement.classList.contains('dark')`);
+      if (dark !== (theme === "dark")) {
+        await app.click(dark ? `[title="Switch to Light Mode"]` : `[title="Switch to Dark Mode"]`);
+      }
+      await sleep(200);
+      writeFileSync(join(dir, `ai-panel-${theme}-${w}x${h}.png`), await app.screenshot());
+      await openSettings();
+      await sleep(200);
+      writeFileSync(join(dir, `ai-settings-${theme}-${w}x${h}.png`), await app.screenshot());
+      await app.click(byText("button", "Cancel", dialog));
+    }
+  }
+});

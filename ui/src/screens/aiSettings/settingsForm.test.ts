@@ -1,0 +1,117 @@
+import { describe, expect, it } from 'vitest';
+import { defaultAiConfig, fallbackModels } from '../../ai/providers';
+import type { AiConfig, AiProbeResult } from '../../ai/types';
+import {
+  chooseProvider,
+  initialForm,
+  listedModelsAfter,
+  savedConfig,
+  temperatureWord,
+  type TestOutcome,
+} from './settingsForm';
+
+const config: AiConfig = { ...defaultAiConfig, selectedModel: 'llama3:8b' };
+const probe = (extra: Partial<AiProbeResult>): AiProbeResult => ({
+  connected: true,
+  latencyMs: 3,
+  models: fallbackModels,
+  ...extra,
+});
+
+describe('listedModelsAfter', () => {
+  const listed = [{ name: 'a' }, { name: 'b' }];
+  it.each<[string, AiProbeResult, typeof listed]>([
+    [
+      'a server listing models replaces the list',
+      probe({ models: [{ name: 'c' }] }),
+      [{ name: 'c' }],
+    ],
+    ['a server listing none keeps it', probe({ models: fallbackModels }), listed],
+    [
+      'a failed probe keeps it',
+      probe({ connected: false, error: 'x', models: fallbackModels }),
+      listed,
+    ],
+    ['an empty list keeps it', probe({ models: [] }), listed],
+  ])('%s', (_name, result, expected) => {
+    expect(listedModelsAfter(listed, result)).toStrictEqual(expected);
+  });
+});
+
+describe('chooseProvider', () => {
+  it('takes the new row default for an untouched model id and keeps a typed one', () => {
+    const openai = chooseProvider(initialForm(config), 'openai', config);
+    expect(openai).toMatchObject({
+      provider: 'openai',
+      modelId: 'gpt-4o-mini',
+      endpoint: 'https://api.openai.com/v1',
+    });
+    expect(chooseProvider(openai, 'llamacpp', config)).toMatchObject({
+      modelId: 'default',
+      endpoint: 'http://127.0.0.1:8080/v1',
+    });
+    expect(chooseProvider({ ...openai, modelId: 'mine' }, 'llamacpp', config).modelId).toBe('mine');
+    expect(chooseProvider(openai, 'ollama', config).modelId).toBe('llama3:8b');
+  });
+});
+
+describe('savedConfig', () => {
+  const form = {
+    ...initialForm(config),
+    provider: 'llamacpp' as const,
+    endpoint: '  ',
+    apiKey: ' k ',
+    modelId: '',
+  };
+
+  it('fills an empty endpoint and model id from the row, trims the key and prompt', () => {
+    const saved = savedConfig(config, { ...form, systemPrompt: ' Be brief. ' }, null);
+    expect(saved).toMatchObject({
+      host: 'http://127.0.0.1:8080/v1',
+      provider: 'llamacpp',
+      apiKey: 'k',
+      openaiModel: 'default',
+      selectedModel: 'default',
+      systemPrompt: 'Be brief.',
+    });
+  });
+
+  it('writes an empty model text for Ollama and keeps the selected model', () => {
+    const saved = savedConfig(
+      { ...config, openaiModel: 'old' },
+      { ...form, provider: 'ollama', modelId: 'x' },
+      null,
+    );
+    expect(saved.openaiModel).toBe('');
+    expect(typeof saved.openaiModel).toBe('string');
+    expect(saved.selectedModel).toBe('llama3:8b');
+  });
+
+  it('takes the connection state only from a test of what is saved', () => {
+    const test: TestOutcome = {
+      endpoint: 'http://127.0.0.1:8080/v1',
+      provider: 'llamacpp',
+      apiKey: 'k',
+      connected: true,
+      latencyMs: 12,
+      testedAt: 'now',
+    };
+    expect(savedConfig(config, form, test)).toMatchObject({
+      isConnected: true,
+      latencyMs: 12,
+      activeMode: 'live',
+    });
+    const other = savedConfig(config, form, { ...test, apiKey: 'other' });
+    expect(other.isConnected).toBe(config.isConnected);
+    expect(other.latencyMs).toBe(config.latencyMs);
+  });
+});
+
+it.each([
+  [0.35, 'Precise & Factual'],
+  [0.4, 'Balanced'],
+  [0.7, 'Balanced'],
+  [0.75, 'Creative'],
+])('temperature %f reads %s', (t, word) => {
+  expect(temperatureWord(t)).toBe(word);
+});
