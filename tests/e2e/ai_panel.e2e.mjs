@@ -15,8 +15,10 @@ import { launchApp } from "../support/webdriver.mjs";
 
 const binary = process.argv[2];
 const ENTER = "\uE007";
-const SELECT_ALL = "\uE009a\uE000"; // Control+A, then release the modifier
-const PASTE = "\uE009v\uE000";
+// A modifier stays down until the end of its key sequence, so these go alone.
+const SELECT_ALL = "\uE009a"; // Control+A
+const PASTE = "\uE009v";
+const BACKSPACE = "\uE003";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const dataDir = (home) => join(home, ".local/share/com.kestlesoft.pendrel");
@@ -64,7 +66,8 @@ const chatRequests = async (server) =>
 
 async function replaceText(selector, text) {
   await app.click(selector);
-  await app.type(selector, SELECT_ALL + text);
+  await app.type(selector, SELECT_ALL);
+  await app.type(selector, text);
 }
 
 async function waitForAnswers(count) {
@@ -274,7 +277,8 @@ test("a copy button puts its command on the clipboard", async () => {
   await app.click("#ai-question");
   await app.type("#ai-question", PASTE);
   assert.equal(await app.execute(`return document.querySelector('#ai-question').value`), 'OLLAMA_ORIGINS="*" ollama serve');
-  await app.type("#ai-question", SELECT_ALL + "\uE003"); // select all, Backspace
+  await app.type("#ai-question", SELECT_ALL);
+  await app.type("#ai-question", BACKSPACE);
 });
 
 test("a server without CORS headers fails the test and the chat answers simulated", async () => {
@@ -305,16 +309,16 @@ test("screenshots of the panel and the dialog", { skip: !process.env.PENDREL_SHO
     [960, 600],
   ]) {
     await app.setRect({ width: w, height: h });
-    await sleep(300);
+    await sleep(1000);
     for (const theme of ["dark", "light"]) {
       const dark = await app.execute(`return document.documentElement.classList.contains('dark')`);
       if (dark !== (theme === "dark")) {
         await app.click(dark ? `[title="Switch to Light Mode"]` : `[title="Switch to Dark Mode"]`);
       }
-      await sleep(200);
+      await sleep(1000);
       writeFileSync(join(dir, `ai-panel-${theme}-${w}x${h}.png`), await app.screenshot());
       await openSettings();
-      await sleep(200);
+      await sleep(1000);
       writeFileSync(join(dir, `ai-settings-${theme}-${w}x${h}.png`), await app.screenshot());
       await app.click(byText("button", "Cancel", dialog));
     }

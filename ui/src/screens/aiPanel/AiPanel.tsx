@@ -258,7 +258,7 @@ export default function AiPanel(props: AiPanelProps) {
     <aside
       data-testid="ai-panel"
       data-open="true"
-      className={`flex w-72 shrink-0 flex-col border-l ${surface}`}
+      className={`flex w-64 shrink-0 flex-col border-l xl:w-72 ${surface}`}
     >
       <header
         className={`flex h-11 shrink-0 items-center gap-2 border-b px-3 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}

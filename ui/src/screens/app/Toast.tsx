@@ -11,11 +11,13 @@ export interface ToastProps {
 
 export default function Toast({ darkMode, text, tone = 'info', onUndo }: ToastProps) {
   if (text === null) return null;
+  // Presses go through the text to what lies below (a dialog's buttons, say); only
+  // Undo takes them.
   return (
     <div
       role={tone === 'warning' ? 'alert' : 'status'}
       data-tone={tone}
-      className={`fixed bottom-11 left-1/2 z-[70] flex max-w-[36rem] -translate-x-1/2 items-center gap-2 rounded-xl border px-4 py-2.5 text-xs shadow-2xl ${
+      className={`pointer-events-none fixed bottom-11 left-1/2 z-[70] flex max-w-[36rem] -translate-x-1/2 items-center gap-2 rounded-xl border px-4 py-2.5 text-xs shadow-2xl ${
         darkMode
           ? 'border-slate-700 bg-slate-800 text-slate-100'
           : 'border-slate-200 bg-white text-slate-800'
@@ -31,7 +33,7 @@ export default function Toast({ darkMode, text, tone = 'info', onUndo }: ToastPr
         <button
           type="button"
           onClick={onUndo}
-          className="ml-2 flex items-center gap-1 rounded-md bg-blue-600 px-2 py-0.5 font-semibold text-white hover:bg-blue-500"
+          className="pointer-events-auto ml-2 flex items-center gap-1 rounded-md bg-blue-600 px-2 py-0.5 font-semibold text-white hover:bg-blue-500"
         >
           <RotateCcw size={12} /> Undo
         </button>
