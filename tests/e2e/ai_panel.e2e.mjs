@@ -60,7 +60,8 @@ const panelTexts = () =>
     .map((m) => m.dataset.sender + ': ' + m.textContent)`);
 const openDialogs = () => app.execute(`return document.querySelector('[data-open-dialogs]').dataset.openDialogs`);
 const byText = (tag, text, scope = "") => `${scope}//${tag}[normalize-space()=${JSON.stringify(text)}]`;
-const dialog = "//*[@role='dialog']";
+const dialog = "//*[@aria-labelledby='ai-settings-title']";
+const dialogCss = '[aria-labelledby="ai-settings-title"]';
 const chatRequests = async (server) =>
   (await server.requests()).filter((r) => r.method === "POST" && /chat/.test(r.path));
 
@@ -89,14 +90,14 @@ async function ask(question) {
 
 async function openSettings() {
   await app.click(byText("button", "Manage"));
-  await app.waitFor(`return !!document.querySelector('[role="dialog"] #ai-endpoint')`);
+  await app.waitFor(`return !!document.querySelector('${dialogCss} #ai-endpoint')`);
 }
 
 async function testConnection() {
   const before = await app.execute(`return document.querySelector('[data-testid="ai-test-result"]')?.textContent ?? ''`);
   await app.click(byText("button", "Test Connection", dialog));
   await app.waitFor(
-    `const b = [...document.querySelectorAll('[role="dialog"] button')].find((x) => x.textContent.includes('Test Connection'));
+    `const b = [...document.querySelectorAll('${dialogCss} button')].find((x) => x.textContent.includes('Test Connection'));
      return !b.disabled && document.querySelector('[data-testid="ai-test-result"]');`,
   );
   return app.execute(`return document.querySelector('[data-testid="ai-test-result"]').textContent`).then((t) => {
@@ -142,7 +143,7 @@ test("the settings dialog points the panel at the Ollama stand-in on Save", asyn
   assert.equal(cards.length, 2);
   assert.ok(cards[0].startsWith("standin-llama:8b"), cards[0]);
   await app.click(byText("button", "Save AI Config", dialog));
-  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  await app.waitFor(`return !document.querySelector('${dialogCss}')`);
   assert.ok(!(await openDialogs()).includes("aiSettings"));
 });
 
@@ -217,12 +218,14 @@ test("a friendly draft goes into the composer by Insert into Reply", async () =>
   await app.click(`//button[contains(., "Insert into Reply")]`);
   await app.waitFor(`return document.body.textContent.includes('Draft inserted into message composer.')`);
   assert.ok((await openDialogs()).split(" ").includes("composer"));
-  // The composer shows the draft once it is built; until then App holds it.
-  const body = await app.execute(
-    `return [...document.querySelectorAll('textarea')].map((t) => t.value).find((v) => v.includes('Drafted by the stand-in')) ?? null`,
-  );
-  if (body !== null) assert.equal(body.trim(), draftAnswer);
+  const fields = await app.execute(`const f = document.querySelector('[aria-label="New Message"]');
+    return [f.querySelector('[aria-label="Message body"]').value, [...f.querySelectorAll('input')].map((i) => i.value)]`);
+  assert.ok(fields[0].startsWith(draftAnswer), fields[0]);
+  assert.ok(fields[1].includes("ada@example.org"), fields[1].join(" | "));
+  assert.ok(fields[1].includes("Re: Launch plan review"), fields[1].join(" | "));
   assert.ok(await app.execute(`return !!document.querySelector('[aria-label="Inserted"]')`));
+  await app.click('[aria-label="Close composer"]');
+  await app.waitFor(`return !document.querySelector('[aria-label="New Message"]')`);
 });
 
 test("a compatible server tested and then cancelled never gets the chat", async () => {
@@ -240,7 +243,7 @@ test("a compatible server tested and then cancelled never gets the chat", async 
     [["/v1/models", "Bearer sk-standin-123"]],
   );
   await app.click(byText("button", "Cancel", dialog));
-  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  await app.waitFor(`return !document.querySelector('${dialogCss}')`);
 
   await ollama.clear();
   assert.equal(await ask("Still local?"), "assistant: Ollama stand-in answer.");
@@ -254,7 +257,7 @@ test("Save makes the compatible server live, with the key as a bearer token", as
   assert.equal(await app.execute(`return document.querySelector('#ai-model-id').value`), "compat-b");
   await app.waitFor(`return document.querySelector('[data-testid="ai-test-result"]')?.textContent.includes('/v1 (')`);
   await app.click(byText("button", "Save AI Config", dialog));
-  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  await app.waitFor(`return !document.querySelector('${dialogCss}')`);
   await compatible.clear();
   assert.equal(await ask("Now remote?"), "assistant: Compatible stand-in answer.");
   const [chat] = await chatRequests(compatible);
@@ -288,7 +291,7 @@ test("a server without CORS headers fails the test and the chat answers simulate
   const result = await testConnection();
   assert.match(result, new RegExp(`^Could not connect to ${blocked.base} \\((.+)\\)\\. Using high-fidelity local simulator\\.$`));
   await app.click(byText("button", "Save AI Config", dialog));
-  await app.waitFor(`return !document.querySelector('[role="dialog"]')`);
+  await app.waitFor(`return !document.querySelector('${dialogCss}')`);
   await blocked.clear();
   const answer = await ask("Anyone there?");
   assert.match(answer, /^assistant: \[.*Local inference engine is online/);
