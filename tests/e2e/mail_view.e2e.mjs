@@ -99,11 +99,8 @@ test("a restart shows the same workspace and adds the message no second time", a
   await app.close();
   app = await launchApp({ binary, home });
   await app.waitFor(`return (${rowsScript.slice(7)}).length > 0`, 20_000);
-  // Wait for the restart's own synchronisation to finish before counting.
-  await app.waitFor(
-    `return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`,
-    20_000,
-  );
+  // The restart's own synchronisation and its save end before counting.
+  await app.waitForStartupWork();
   const rows = await app.execute(rowsScript);
   assert.equal(rows.filter((t) => t.includes(subject)).length, 1);
   const doc = JSON.parse(readFileSync(workspaceFile(), "utf8"));

@@ -14,6 +14,8 @@ const workspaceFile = () => join(app.home, ".local/share/com.kestlesoft.pendrel/
 
 before(async () => {
   app = await launchApp({ binary });
+  // The tests below save and read back workspace.json themselves.
+  await app.waitForStartupWork();
 });
 after(async () => {
   await app?.close();

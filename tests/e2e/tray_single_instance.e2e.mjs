@@ -117,7 +117,8 @@ test("after the first instance ends, the next start is the first instance", asyn
 test("quit in the tray menu ends the process with status 0", async () => {
   const home = mkdtempSync(join(scratch, "home-"));
   const run = startProgram([binary], { env: baseEnv(home) });
-  const own = await trayMenu(await watcher.nextLine(30_000));
+  // A fresh HOME builds its font cache first, which takes long on a loaded machine.
+  const own = await trayMenu(await watcher.nextLine(90_000));
   await own.click(own.entries.find((e) => e.label === "Quit").id);
   assert.equal(await run.exitWithin(10_000), 0);
 });
@@ -125,7 +126,7 @@ test("quit in the tray menu ends the process with status 0", async () => {
 test("closing the window ends the process with status 0", async () => {
   const home = mkdtempSync(join(scratch, "home-"));
   const run = startProgram([binary], { env: baseEnv(home) });
-  await watcher.nextLine(30_000);  // start-up got as far as the tray
+  await watcher.nextLine(90_000);  // start-up got as far as the tray
   const ids = await eventually(async () => {
     const r = await runProgram(["xprop", "-root", "_NET_CLIENT_LIST"], { env: baseEnv(undefined) });
     return r.stdout.match(/0x[0-9a-f]+/g);
@@ -137,6 +138,14 @@ test("closing the window ends the process with status 0", async () => {
   assert.equal(await run.exitWithin(10_000), 0);
 });
 
+// Standard error less the log lines GLib-based libraries print on their own
+// (an accessibility bus that is missing, say), which are no part of our report.
+const withoutLibraryLogs = (text) =>
+  text
+    .split(/(?<=\n)/)
+    .filter((line) => !/^(\([^)]*\): )?[\w.-]+-(WARNING|CRITICAL|Message|INFO|DEBUG) \*\*/.test(line))
+    .join("");
+
 test("a hand-over that fails ends the later start with 101", async () => {
   const failing = startProgram([standin, "failing-instance"], { env: baseEnv(scratch) });
   try {
@@ -144,7 +153,7 @@ test("a hand-over that fails ends the later start with 101", async () => {
     const r = await runProgram([binary], { env: baseEnv(scratch) });
     assert.equal(r.status, 101);
     assert.equal(
-      r.stderr,
+      withoutLibraryLogs(r.stderr),
       "error while running Kestle Pendrel: failed to forward arguments to the running instance: " +
         "GDBus.Error:org.freedesktop.DBus.Error.Failed: hand-over refused by the stand-in\n",
     );

@@ -2,7 +2,13 @@
 # Runs a command with an X display and a session bus of its own (a private
 # Xvfb and dbus-run-session), both gone when it ends. Unlike `xvfb-run -a`,
 # parallel runs cannot pick the same display: Xvfb chooses and reports it.
+# Each run also gets a network namespace of its own (tests/support/private_net.sh).
 set -euo pipefail
+if [ "${PENDREL_SESSION_NET:-}" != "$$" ]; then
+  export PENDREL_SESSION_NET=$$
+  exec "$(dirname "$0")/private_net.sh" "$0" "$@"
+fi
+unset PENDREL_SESSION_NET
 dir=$(mktemp -d "${TMPDIR:-/tmp}/pendrel-x-XXXXXX")
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!

@@ -8,7 +8,7 @@
 //   await app.invoke("load_workspace_state", {});   // through the page's bridge
 //   await app.close();
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -159,6 +159,36 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
         if (v) return v;
         if (Date.now() > end) throw new Error("timed out waiting for: " + script);
         await sleep(50);
+      }
+    },
+    // Waits until the page's start-up work has reached the disk: the start-up
+    // synchronisation has ended (the footer shows its time, Refresh is enabled
+    // again) and workspace.json has stayed the same for a second, so the save
+    // that follows it is written. Until then the page's own save can land
+    // between a test's save and its read-back.
+    async waitForStartupWork(limitMs = 60_000) {
+      await app.waitFor(
+        `const refresh = document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]');
+         return refresh && !refresh.disabled && !document.body.innerText.includes("IMAP/SMTP: Ready");`,
+        limitMs,
+      );
+      const file = join(dir, ".local/share/com.kestlesoft.pendrel/workspace.json");
+      const stamp = () => {
+        try {
+          const st = statSync(file);
+          return `${st.mtimeMs}:${st.size}:${st.ino}`;
+        } catch {
+          return "missing";
+        }
+      };
+      const end = Date.now() + limitMs;
+      let last = stamp();
+      let since = Date.now();
+      while (last === "missing" || Date.now() - since < 1000) {
+        if (Date.now() > end) throw new Error("workspace.json did not settle after start-up");
+        await sleep(100);
+        const now = stamp();
+        if (now !== last) [last, since] = [now, Date.now()];
       }
     },
     async close() {
