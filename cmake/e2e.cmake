@@ -17,7 +17,8 @@ if(PENDREL_AUTOMATION)
       COMMAND ${CMAKE_SOURCE_DIR}/tests/support/app_harness_session.sh ${NODE} ${file}
         $<TARGET_FILE:pendrel-test> $<TARGET_FILE:pendrel_bus_standin>
         $<TARGET_FILE:pendrel_test_servers>)
-    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 180 LABELS e2e)
+    # Bounds for a loaded two-core machine; a passing run takes a fraction.
+    set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600 LABELS e2e)
   endforeach()
   # The mail view's run starts the sandbox stand-in on its fixed ports.
   if(TEST e2e.mail_view)

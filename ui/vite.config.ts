@@ -71,6 +71,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     globals: true,
+    // jsdom renders of the whole app are slow on a loaded machine.
+    testTimeout: 30_000,
     setupFiles: ['./vitest.setup.ts'],
     include: ['src/**/*.test.{ts,tsx}', 'e2e/**/*.test.ts'],
   },

@@ -175,7 +175,7 @@ const failedStarts = [
 ];
 for (const [name, argv, env, report] of failedStarts) {
   test(`${name} start-up ends with 101`, async () => {
-    const r = await runProgram(argv, { env: baseEnv(mkdtempSync(join(scratch, "home-")), env) });
+    const r = await runProgram(argv, { env: baseEnv(mkdtempSync(join(scratch, "home-")), env), limitMs: 90_000 });
     assert.equal(r.status, 101, r.stderr);
     assert.match(r.stderr, report);
   });

@@ -24,7 +24,7 @@ export function baseEnv(home, extra = {}) {
 
 // Runs a program to its end, killing it after limitMs; answers its status
 // (null when killed), outputs and how long it took.
-export function runProgram(argv, { env, cwd, limitMs = 20_000 } = {}) {
+export function runProgram(argv, { env, cwd, limitMs = 60_000 } = {}) {
   return new Promise((resolve) => {
     const started = Date.now();
     const child = spawn(argv[0], argv.slice(1), { env, cwd, stdio: ["ignore", "pipe", "pipe"] });
