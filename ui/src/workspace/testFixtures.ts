@@ -2,7 +2,7 @@
 // every required field, to be overridden field by field.
 
 import type { SyncedEmail } from '../bridge/types';
-import type { Account, Email, Signature } from './types';
+import type { Account, Email, Signature, Task } from './types';
 
 export function makeEmail(extra: Partial<Email> = {}): Email {
   return {
@@ -83,6 +83,18 @@ export function makeSyncedEmail(extra: Partial<SyncedEmail> = {}): SyncedEmail {
     date: '2026-10-14T12:00:00Z',
     is_read: false,
     folder: '',
+    ...extra,
+  };
+}
+
+export function makeTask(id: string, extra: Partial<Task> = {}): Task {
+  return {
+    id,
+    title: 'Task ' + id,
+    dueDate: '2026-10-14',
+    completed: false,
+    priority: 'medium',
+    listName: 'General',
     ...extra,
   };
 }
