@@ -33,7 +33,7 @@ function renderList(over: Partial<MessageListProps> = {}) {
     onEmptyTrash: vi.fn(),
     onEmptyJunk: vi.fn(),
     contacts: [],
-    now: () => new Date(2026, 9, 20, 12, 0),
+    now: () => new Date(2026, 9, 14, 12, 0),
     ...over,
   };
   return { props, ...render(<MessageList {...props} />) };
@@ -42,9 +42,12 @@ function renderList(over: Partial<MessageListProps> = {}) {
 describe('Today and Older', () => {
   it.each([
     // [date text, clock day, in Today]
-    ['2026-10-14T09:30:00', new Date(2031, 0, 5), true],
+    ['2026-10-14T09:30:00', new Date(2031, 0, 5), false],
+    ['2026-10-14T09:30:00', new Date(2026, 9, 14, 18), true],
+    ['2026-12-15T11:00:00', new Date(2026, 11, 15, 7), true],
     ['Wed, 14 Oct 2026 09:30', new Date(2026, 9, 20), false],
-    ['not a date 2026-10-14', new Date(2026, 9, 20), true],
+    ['not a date 2026-10-14', new Date(2026, 9, 20), false],
+    ['not a date 2026-10-20', new Date(2026, 9, 20, 9), true],
     ['garbage', new Date(2026, 9, 20), false],
     ['2026-10-20T08:00:00', new Date(2026, 9, 20, 23), true],
     ['2026-10-19T23:59:00', new Date(2026, 9, 20, 0, 1), false],

@@ -1,7 +1,8 @@
-// Grouping and date labels of the message list. The reference day always counts as
-// today, so the seeded demo correspondence stays in the Today group on any clock day.
+// Grouping and date labels of the message list. Today is the current local calendar
+// day: a message belongs to it when its date falls on that day in local time, or, for
+// a date text that does not parse, when the text holds that day as "YYYY-MM-DD".
 
-export const referenceDay = '2026-10-14';
+import { localDateKey } from '../localDates';
 
 function sameLocalDay(a: Date, b: Date): boolean {
   return (
@@ -12,9 +13,9 @@ function sameLocalDay(a: Date, b: Date): boolean {
 }
 
 export function isTodayGroup(date: string, now: Date): boolean {
-  if (date.includes(referenceDay)) return true;
   const d = new Date(date);
-  return !Number.isNaN(d.getTime()) && sameLocalDay(d, now);
+  if (Number.isNaN(d.getTime())) return date.includes(localDateKey(now));
+  return sameLocalDay(d, now);
 }
 
 /** Time of day for today's messages (by the clock alone), else "Oct 9"-style dates. */
