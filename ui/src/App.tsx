@@ -61,6 +61,9 @@ import Composer from './screens/composer/Composer';
 import SignatureEditor from './screens/signatures/SignatureEditor';
 import MessageList from './screens/MessageList';
 import Sidebar, { type Module } from './screens/Sidebar';
+import CalendarView from './screens/calendar/CalendarView';
+import ContactsView from './screens/contacts/ContactsView';
+import TasksView from './screens/tasks/TasksView';
 import TopBar from './screens/TopBar';
 import { loadStartupWorkspace } from './workspace/load';
 import { saveWorkspaceState } from './workspace/save';
@@ -496,6 +499,50 @@ export default function App() {
           onAddTask={records.onAddTaskFromMessage}
           isOpen={aiPanelOpen}
           onToggleOpen={() => setAiPanelOpen((o) => !o)}
+        />
+      </>
+    );
+  } else if (activeModule === 'calendar') {
+    main = (
+      <>
+        {sidebar}
+        <CalendarView
+          darkMode={darkMode}
+          events={root.events}
+          onAddEvent={records.onAddEvent}
+          onTriggerSync={triggerSync}
+          isSyncing={isSyncing}
+        />
+      </>
+    );
+  } else if (activeModule === 'contacts') {
+    main = (
+      <>
+        {sidebar}
+        <ContactsView
+          darkMode={darkMode}
+          contacts={contacts}
+          onAddContact={records.onAddContact}
+          onUpdateContact={records.onUpdateContact}
+          onDeleteContact={records.onDeleteContact}
+          onOpenComposerWithRecipient={openers.onOpenComposerWithRecipient}
+          onTriggerSync={triggerSync}
+          isSyncing={isSyncing}
+        />
+      </>
+    );
+  } else if (activeModule === 'tasks') {
+    main = (
+      <>
+        {sidebar}
+        <TasksView
+          darkMode={darkMode}
+          tasks={root.tasks}
+          accounts={accounts}
+          onAddTask={records.onAddTask}
+          onUpdateTask={records.onUpdateTask}
+          onDeleteTask={records.onDeleteTask}
+          onToggleComplete={records.onToggleComplete}
         />
       </>
     );
