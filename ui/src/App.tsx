@@ -58,6 +58,8 @@ import { useToast } from './screens/app/useToast';
 import AiPanel from './screens/aiPanel/AiPanel';
 import AiSettingsDialog from './screens/aiSettings/AiSettingsDialog';
 import Composer from './screens/composer/Composer';
+import RulesEditor from './screens/rules/RulesEditor';
+import MeshWindow from './screens/monitor/MeshWindow';
 import SignatureEditor from './screens/signatures/SignatureEditor';
 import MessageList from './screens/MessageList';
 import Sidebar, { type Module } from './screens/Sidebar';
@@ -635,6 +637,23 @@ export default function App() {
         config={aiConfig}
         onUpdateConfig={setAiConfig}
         onSelectModel={selectModel}
+      />
+      <RulesEditor
+        darkMode={darkMode}
+        isOpen={dialogs.rules}
+        onClose={() => closeDialog('rules')}
+        rules={root.rules}
+        emails={root.emails}
+        onSaveRule={records.onSaveRule}
+        onDeleteRule={records.onDeleteRule}
+        onToggleRule={records.onToggleRule}
+        onRunRulesNow={mailbox.onRunRulesNow}
+      />
+      <MeshWindow
+        darkMode={darkMode}
+        isOpen={dialogs.monitor}
+        onClose={() => closeDialog('monitor')}
+        initialTab="mesh"
       />
       <EmptyFolderDialog
         darkMode={darkMode}
