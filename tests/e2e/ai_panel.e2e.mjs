@@ -3,13 +3,13 @@
 // workspace.json, a drafted reply handed to the composer, and a provider switch that
 // only Save makes live. Also a server that sends no CORS headers.
 //   node tests/e2e/ai_panel.e2e.mjs <path to pendrel-test>
-// With PENDREL_SHOTS=<dir> it also leaves screenshots of the panel and the dialog.
 import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
+import { eventually } from "../support/app_harness.mjs";
 import { startModelServer } from "../support/model_server.mjs";
 import { launchApp } from "../support/webdriver.mjs";
 
@@ -93,17 +93,17 @@ async function openSettings() {
   await app.waitFor(`return !!document.querySelector('${dialogCss} #ai-endpoint')`);
 }
 
-async function testConnection() {
-  const before = await app.execute(`return document.querySelector('[data-testid="ai-test-result"]')?.textContent ?? ''`);
+// Presses Test Connection and answers the result line once the server has been asked
+// and the button is enabled again.
+async function testConnection(server) {
+  await server.clear();
   await app.click(byText("button", "Test Connection", dialog));
+  await eventually(async () => (await server.requests()).some((r) => r.method === "GET"), 10_000, "the probe");
   await app.waitFor(
     `const b = [...document.querySelectorAll('${dialogCss} button')].find((x) => x.textContent.includes('Test Connection'));
      return !b.disabled && document.querySelector('[data-testid="ai-test-result"]');`,
   );
-  return app.execute(`return document.querySelector('[data-testid="ai-test-result"]').textContent`).then((t) => {
-    assert.ok(t !== before || t.includes("Successfully"), t);
-    return t;
-  });
+  return app.execute(`return document.querySelector('[data-testid="ai-test-result"]').textContent`);
 }
 
 before(async () => {
@@ -135,7 +135,7 @@ after(async () => {
 test("the settings dialog points the panel at the Ollama stand-in on Save", async () => {
   await openSettings();
   await replaceText("#ai-endpoint", ollama.base);
-  const result = await testConnection();
+  const result = await testConnection(ollama);
   assert.match(result, new RegExp(`^Successfully reached Ollama at ${ollama.base} \\(\\d+ms ping\\)\\. Detected 2 models\\.$`));
   const cards = await app.execute(
     `return [...document.querySelectorAll('[data-testid="model-card"]')].map((c) => c.textContent)`,
@@ -150,6 +150,14 @@ test("the settings dialog points the panel at the Ollama stand-in on Save", asyn
 test("a question about the selected message carries its context, cut to 1,000 characters", async () => {
   await app.click(`//*[@data-testid="message-row"][contains(., "Launch plan review")]`);
   await ollama.clear();
+  // Enter on an empty field sends nothing.
+  const shown = (await panelTexts()).length;
+  await app.type("#ai-question", "   " + ENTER);
+  await sleep(300);
+  assert.equal((await panelTexts()).length, shown);
+  assert.equal((await chatRequests(ollama)).length, 0);
+  await app.type("#ai-question", SELECT_ALL);
+  await app.type("#ai-question", BACKSPACE);
   const answer = await ask("What is this about?");
   assert.equal(answer, "assistant: Ollama stand-in answer.");
   const [chat] = await chatRequests(ollama);
@@ -234,8 +242,7 @@ test("a compatible server tested and then cancelled never gets the chat", async 
   await replaceText("#ai-endpoint", compatible.base + "/v1");
   await replaceText("#ai-key", "sk-standin-123");
   await replaceText("#ai-model-id", "compat-b");
-  await compatible.clear();
-  const result = await testConnection();
+  const result = await testConnection(compatible);
   assert.match(result, /^Successfully reached Ollama at .*\/v1 \((\d+)ms ping\)\. Detected 2 models\.$/);
   const probes = await compatible.requests();
   assert.deepEqual(
@@ -288,7 +295,7 @@ test("a server without CORS headers fails the test and the chat answers simulate
   await openSettings();
   await app.click(byText("button", "Ollama (Kestle Mesh)", dialog));
   await replaceText("#ai-endpoint", blocked.base);
-  const result = await testConnection();
+  const result = await testConnection(blocked);
   assert.match(result, new RegExp(`^Could not connect to ${blocked.base} \\((.+)\\)\\. Using high-fidelity local simulator\\.$`));
   await app.click(byText("button", "Save AI Config", dialog));
   await app.waitFor(`return !document.querySelector('${dialogCss}')`);
@@ -302,28 +309,4 @@ test("a server without CORS headers fails the test and the chat answers simulate
   // The browser asked, and read nothing it was not allowed to.
   const seen = await blocked.requests();
   assert.ok(seen.some((r) => r.path === "/api/chat"), JSON.stringify(seen.map((r) => r.method + " " + r.path)));
-});
-
-test("screenshots of the panel and the dialog", { skip: !process.env.PENDREL_SHOTS }, async () => {
-  const dir = process.env.PENDREL_SHOTS;
-  mkdirSync(dir, { recursive: true });
-  for (const [w, h] of [
-    [1280, 800],
-    [960, 600],
-  ]) {
-    await app.setRect({ width: w, height: h });
-    await sleep(1000);
-    for (const theme of ["dark", "light"]) {
-      const dark = await app.execute(`return document.documentElement.classList.contains('dark')`);
-      if (dark !== (theme === "dark")) {
-        await app.click(dark ? `[title="Switch to Light Mode"]` : `[title="Switch to Dark Mode"]`);
-      }
-      await sleep(1000);
-      writeFileSync(join(dir, `ai-panel-${theme}-${w}x${h}.png`), await app.screenshot());
-      await openSettings();
-      await sleep(1000);
-      writeFileSync(join(dir, `ai-settings-${theme}-${w}x${h}.png`), await app.screenshot());
-      await app.click(byText("button", "Cancel", dialog));
-    }
-  }
 });

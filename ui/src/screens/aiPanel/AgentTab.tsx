@@ -58,7 +58,7 @@ export default function AgentTab(p: AgentTabProps) {
 
   return (
     <div className="flex min-h-0 flex-1 flex-col">
-      <div className="shrink-0 space-y-2 p-3">
+      <div className="min-h-0 space-y-2 overflow-y-auto p-3">
         <div className={`rounded-lg border p-2 ${card}`}>
           <div className="flex items-center justify-between text-[11px]">
             <span className="font-semibold">
@@ -160,7 +160,7 @@ export default function AgentTab(p: AgentTabProps) {
       <div
         ref={scroller}
         data-testid="ai-conversation"
-        className={`min-h-0 flex-1 space-y-2 overflow-y-auto border-t px-3 py-2 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}
+        className={`min-h-[40%] flex-1 space-y-2 overflow-y-auto border-t px-3 py-2 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}
       >
         {p.messages.map((m, i) =>
           m.sender === 'user' ? (
