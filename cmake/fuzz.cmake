@@ -6,6 +6,8 @@ if(PENDREL_CLANGXX)
   set(fuzz_sources
     ${CMAKE_SOURCE_DIR}/fuzz/message_parser_fuzz.cpp
     ${CMAKE_SOURCE_DIR}/src/mail/message_parser.cpp
+    ${CMAKE_SOURCE_DIR}/src/mail/delimiter_scan.cpp
+    ${CMAKE_SOURCE_DIR}/tests/mail/reference_parser.cpp
     ${CMAKE_SOURCE_DIR}/src/mail/mime_decoding.cpp
     ${CMAKE_SOURCE_DIR}/src/mail/html_text.cpp
     ${CMAKE_SOURCE_DIR}/src/text/base64.cpp
@@ -15,7 +17,7 @@ if(PENDREL_CLANGXX)
     OUTPUT ${fuzz_binary}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
     COMMAND ${PENDREL_CLANGXX} -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined
-            -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR}/src ${fuzz_sources}
+            -fno-sanitize-recover=undefined -I${CMAKE_SOURCE_DIR}/src -I${CMAKE_SOURCE_DIR}/tests ${fuzz_sources}
             -o ${fuzz_binary}
     DEPENDS ${fuzz_sources}
     COMMENT "Building the message parser fuzzer with clang"

@@ -1,12 +1,15 @@
 // libFuzzer target over the message parser: any bytes must parse without a
 // crash or hang, outputs of UTF-8 input must be UTF-8, the body must be a
-// slice of the input, and strict base64 must round-trip canonically.
+// slice of the input, the multipart walk and encoded-word decoding must give
+// exactly what the earlier reference versions give, and strict base64 must
+// round-trip canonically.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "mail/message_parser.hpp"
+#include "mail/reference_parser.hpp"
 #include "text/base64.hpp"
 #include "text/text.hpp"
 
@@ -21,10 +24,13 @@ void parse_all(std::string_view raw, bool utf8_input) {
   require(parsed.body.data() >= raw.data() &&
           parsed.body.data() + parsed.body.size() <= raw.data() + raw.size());
   auto bodies = pendrel::mail::extract_message_bodies(parsed.headers, parsed.body);
+  auto reference = pendrel::mail::reference::extract_message_bodies(parsed.headers, parsed.body);
+  require(bodies.text == reference.text && bodies.html == reference.html);
   require(pendrel::text::is_valid_utf8(bodies.text) && pendrel::text::is_valid_utf8(bodies.html));
   for (const auto& [name, value] : parsed.headers) {
     require(!name.empty());
     auto decoded = pendrel::mail::decode_encoded_words(value);
+    require(decoded == pendrel::mail::reference::decode_encoded_words(value));
     auto address = pendrel::mail::parse_address(value);
     if (utf8_input) {
       require(pendrel::text::is_valid_utf8(decoded));

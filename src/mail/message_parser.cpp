@@ -1,7 +1,10 @@
 #include "mail/message_parser.hpp"
 
-#include <vector>
+#include <deque>
 
+#include "mail/delimiter_scan.hpp"
+#include "mail/forward_finder.hpp"
+#include "mail/message_parts.hpp"
 #include "mail/white_space_scan.hpp"
 #include "text/base64.hpp"
 #include "text/text.hpp"
@@ -14,6 +17,24 @@ void store_header(HeaderMap& map, std::string& name, std::string& value) {
   name.clear();
   value.clear();
 }
+
+std::string remove_white_space(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    if (const size_t ws = white_space_length(s, i)) {
+      i += ws;
+      continue;
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+constexpr size_t npos = std::string_view::npos;
+
+}  // namespace
 
 void parse_header_block(std::string_view block, HeaderMap& map) {
   std::string name, value;
@@ -48,28 +69,11 @@ void parse_header_block(std::string_view block, HeaderMap& map) {
   store_header(map, name, value);
 }
 
-std::string remove_white_space(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (i < s.size()) {
-    if (const size_t ws = white_space_length(s, i)) {
-      i += ws;
-      continue;
-    }
-    out += s[i++];
-  }
-  return out;
+std::string content_type_of(const HeaderMap& headers) {
+  const std::string* v = find_header(headers, "content-type");
+  return v ? *v : std::string("text/plain");
 }
 
-std::string header_or(const HeaderMap& headers, const std::string& name,
-                      std::string_view fallback) {
-  const std::string* v = find_header(headers, name);
-  return v ? *v : std::string(fallback);
-}
-
-// The boundary of a multipart body, empty for a single part. Case is kept:
-// only the search for the parameter name ignores it.
 std::string boundary_of(const std::string& content_type) {
   const std::string lower = text::ascii_lower(content_type);
   const size_t at = lower.find("boundary=");
@@ -82,15 +86,12 @@ std::string boundary_of(const std::string& content_type) {
   return std::string(trim_quotes(text::trim(raw)));
 }
 
-// With `want_text` false the caller already holds its text, so a part that
-// is not HTML cannot change the outcome and is not decoded at all, and an
-// HTML part's text is not derived.
 MessageBodies single_part(const std::string& content_type, const HeaderMap& headers,
-                          std::string_view body, bool want_text = true) {
+                          std::string_view body, bool want_text) {
   const bool html = text::ascii_lower(content_type).find("text/html") != std::string::npos;
   if (!want_text && !html) return {};
-  const std::string encoding =
-      text::ascii_lower(header_or(headers, "content-transfer-encoding", ""));
+  const std::string* cte = find_header(headers, "content-transfer-encoding");
+  const std::string encoding = cte ? text::ascii_lower(*cte) : std::string();
   std::string decoded;
   if (encoding.find("base64") != std::string::npos) {
     if (auto bytes = text::decode_base64(remove_white_space(body)))
@@ -110,48 +111,31 @@ MessageBodies single_part(const std::string& content_type, const HeaderMap& head
   return {std::move(x), {}};
 }
 
-// One multipart body being walked: its delimiter, where the next piece
-// starts, and what its parts gave so far.
-struct MultipartWalk {
-  std::string delimiter;
-  std::string_view body;
-  size_t next = std::string_view::npos;  // npos: no more pieces
-  MessageBodies found;
+FoundBodies found_single_part(const std::string& content_type, const HeaderMap& headers,
+                              std::string_view body, bool want_text) {
+  FoundBodies out{single_part(content_type, headers, body, want_text)};
+  out.html_has_no_text = want_text && out.bodies.text.empty() && !out.bodies.html.empty();
+  return out;
+}
 
-  MultipartWalk(std::string boundary, std::string_view b)
-      : delimiter("--" + std::move(boundary)), body(b) {
-    const size_t first = body.find(delimiter);
-    if (first != std::string_view::npos) next = first + delimiter.size();
+void FoundBodies::take(FoundBodies part) {
+  if (bodies.text.empty() && !part.bodies.text.empty()) bodies.text = std::move(part.bodies.text);
+  if (!part.bodies.html.empty()) {
+    bodies.html = std::move(part.bodies.html);
+    html_has_no_text = part.html_has_no_text;
   }
+}
 
-  // The next piece after the preamble, or false at the end of the walk.
-  bool next_piece(std::string_view& piece) {
-    if (next == std::string_view::npos) return false;
-    const size_t end = body.find(delimiter, next);
-    piece = body.substr(next, end == std::string_view::npos ? std::string_view::npos : end - next);
-    next = end == std::string_view::npos ? std::string_view::npos : end + delimiter.size();
-    if (piece.starts_with("--")) {
-      next = std::string_view::npos;  // the closing delimiter ends the walk
-      return false;
-    }
-    return true;
+FoundBodies FoundBodies::finish() {
+  if (!bodies.html.empty() && bodies.text.empty()) {
+    if (!html_has_no_text) bodies.text = html_to_text(bodies.html);
+    html_has_no_text = bodies.text.empty();
+  } else if (bodies.html.empty() && !bodies.text.empty()) {
+    bodies.html = plain_text_to_html(bodies.text);
+    html_has_no_text = false;
   }
-
-  void take(MessageBodies part) {
-    if (found.text.empty() && !part.text.empty()) found.text = std::move(part.text);
-    if (!part.html.empty()) found.html = std::move(part.html);
-  }
-
-  MessageBodies finish() {
-    if (!found.html.empty() && found.text.empty())
-      found.text = html_to_text(found.html);
-    else if (found.html.empty() && !found.text.empty())
-      found.html = plain_text_to_html(found.text);
-    return std::move(found);
-  }
-};
-
-}  // namespace
+  return std::move(*this);
+}
 
 std::string_view trim_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
@@ -175,35 +159,121 @@ ParsedHeaders parse_message_headers(std::string_view raw) {
   return out;
 }
 
+// The walk goes through the body once, front to back: each level of nesting
+// stays open while its parts are read, and the scan tells where each piece
+// ends, so a part's end is only looked for once its headers have been read.
 MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view body) {
-  std::string content_type = header_or(headers, "content-type", "text/plain");
+  std::string content_type = content_type_of(headers);
   std::string boundary = boundary_of(content_type);
   if (boundary.empty()) return single_part(content_type, headers, body);
 
-  // Parts nest to any depth; an explicit stack keeps a hostile message from
-  // exhausting the thread's stack.
-  std::vector<MultipartWalk> walks;
-  walks.emplace_back(std::move(boundary), body);
+  using Hit = DelimiterScan::Hit;
+  const size_t n = body.size();
+  DelimiterScan scan(body);
+  ForwardFinder crlf(body, "\r\n\r\n"), lflf(body, "\n\n");
+  // Per open level: what its parts gave, and whether its walk is over. An
+  // explicit stack keeps a hostile message from exhausting the thread's
+  // stack.
+  struct Walk {
+    FoundBodies found;
+    bool over = false;
+  };
+  std::deque<Walk> walks;
+
+  // After a piece of `level` ending at `end`: the level goes on past its own
+  // delimiter, or its body has ended.
+  const auto piece_ended = [&](size_t level, const Hit& end) {
+    if (end && end.level == level)
+      scan.consume(end);
+    else
+      walks[level].over = true;
+  };
+  const auto open = [&](const std::string& part_boundary, size_t start) {
+    std::string delimiter;
+    delimiter.reserve(part_boundary.size() + 2);
+    delimiter += "--";
+    delimiter += part_boundary;
+    scan.open(std::move(delimiter), start);
+    walks.emplace_back();
+    const size_t level = walks.size() - 1;
+    // The preamble runs up to the first delimiter.
+    piece_ended(level, scan.first(level, n));
+  };
+
+  open(boundary, 0);
   while (true) {
-    MultipartWalk& top = walks.back();
-    std::string_view piece;
-    if (!top.next_piece(piece)) {
-      MessageBodies done = top.finish();
+    const size_t level = walks.size() - 1;
+    if (walks[level].over) {
+      FoundBodies done = walks[level].found.finish();
       walks.pop_back();
-      if (walks.empty()) return done;
-      walks.back().take(std::move(done));
+      scan.close();
+      if (walks.empty()) return std::move(done.bodies);
+      walks.back().found.take(std::move(done));
+      piece_ended(level - 1, scan.first(level - 1, n));
       continue;
     }
-    const size_t start = piece.find_first_not_of("\r\n");
-    piece.remove_prefix(start == std::string_view::npos ? piece.size() : start);
-    ParsedHeaders part = parse_message_headers(piece);
-    const std::string part_type = header_or(part.headers, "content-type", "text/plain");
-    std::string part_boundary = boundary_of(part_type);
-    if (part_boundary.empty()) {
-      top.take(single_part(part_type, part.headers, part.body, top.found.text.empty()));
-    } else {
-      walks.emplace_back(std::move(part_boundary), part.body);
+    const size_t start = scan.search_start(level);
+    // A piece that begins with "--" is the closing delimiter: the walk ends.
+    if (start + 2 <= n && body[start] == '-' && body[start + 1] == '-' &&
+        !scan.first(level, start + 2)) {
+      walks[level].over = true;
+      continue;
     }
+    // Leading CR and LF are stripped; no delimiter starts with them.
+    size_t from = start;
+    while (from < n && (body[from] == '\r' || body[from] == '\n')) ++from;
+
+    // The header block ends at the piece's first CR LF CR LF, else at its
+    // first LF LF, else with the piece; whether a blank line lies inside the
+    // piece is asked of the scan only up to that blank line.
+    Hit end;
+    bool end_known = false;
+    const auto ends_before = [&](size_t limit) {
+      end = scan.first(level, limit);
+      end_known = static_cast<bool>(end);
+      return end_known;
+    };
+    size_t block_end, body_start;
+    const size_t r1 = crlf.find(from);
+    if (r1 != npos && !ends_before(r1 + 4)) {
+      block_end = r1;
+      body_start = r1 + 4;
+    } else {
+      const size_t r2 = lflf.find(from);
+      if (r2 != npos && !end_known && !ends_before(r2 + 2)) {
+        block_end = r2;
+        body_start = r2 + 2;
+      } else {
+        if (!end_known) {
+          ends_before(n);
+          end_known = true;
+        }
+        const size_t e = end ? end.pos : n;
+        if (r2 != npos && r2 + 2 <= e) {
+          block_end = r2;
+          body_start = r2 + 2;
+        } else {
+          block_end = body_start = e;
+        }
+      }
+    }
+    HeaderMap part_headers;
+    parse_header_block(body.substr(from, block_end - from), part_headers);
+    const std::string part_type = content_type_of(part_headers);
+    std::string part_boundary = boundary_of(part_type);
+    if (!part_boundary.empty()) {
+      // Nested parts: the level's piece ends where the nested walk's body
+      // does, found once the nested level is done.
+      open(part_boundary, body_start);
+      continue;
+    }
+    if (!end_known) end = scan.first(level, n);
+    const size_t e = end ? end.pos : n;
+    Walk& walk = walks[level];
+    walk.found.take(found_single_part(part_type, part_headers,
+                                      body.substr(body_start, e - body_start),
+                                      walk.found.bodies.text.empty()));
+    piece_ended(level, end);
   }
 }
 

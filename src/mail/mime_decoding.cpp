@@ -1,5 +1,7 @@
 #include "mail/mime_decoding.hpp"
 
+#include "mail/encoded_words.hpp"
+#include "mail/forward_finder.hpp"
 #include "text/base64.hpp"
 #include "text/text.hpp"
 
@@ -54,41 +56,11 @@ std::string decode_quoted_printable(std::string_view in, bool encoded_word) {
 }
 
 std::string decode_encoded_words(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  size_t pos = 0;
-  while (true) {
-    const size_t start = in.find("=?", pos);
-    if (start == std::string_view::npos) {
-      out.append(in.substr(pos));
-      break;
-    }
-    out.append(in.substr(pos, start - pos));
-    const size_t inner = start + 2;
-    const size_t q1 = in.find('?', inner);
-    const size_t q2 = q1 == std::string_view::npos ? q1 : in.find('?', q1 + 1);
-    const size_t end = q2 == std::string_view::npos ? q2 : in.find("?=", q2 + 1);
-    if (end == std::string_view::npos) {
-      out += "=?";
-      pos = inner;
-      continue;
-    }
-    const std::string_view word = in.substr(start, end + 2 - start);
-    const std::string encoding = text::ascii_upper(in.substr(q1 + 1, q2 - q1 - 1));
-    const std::string_view payload = in.substr(q2 + 1, end - q2 - 1);
-    if (encoding == "B") {
-      if (auto bytes = text::decode_base64(payload))
-        out += text::lossy_utf8(*bytes);
-      else
-        out.append(word);
-    } else if (encoding == "Q") {
-      out += text::lossy_utf8(decode_quoted_printable(payload, true));
-    } else {
-      out.append(word);
-    }
-    pos = end + 2;
-  }
-  return std::string(text::trim(out));
+  // Every "=?" looks ahead for its '?', '?' and "?="; searches that start
+  // from ever later positions reuse the last answer, so a value of many
+  // unterminated words is read once rather than once per word.
+  ForwardFinder mark(in, "?"), close(in, "?=");
+  return decode_encoded_words_with(in, mark, close);
 }
 
 }  // namespace pendrel::mail

@@ -1,0 +1,267 @@
+#include "mail/delimiter_scan.hpp"
+
+#include <algorithm>
+
+namespace pendrel::mail {
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+uint64_t edge_key(uint32_t node, unsigned char byte) { return (uint64_t{node} << 8) | byte; }
+
+}  // namespace
+
+uint32_t EdgeTable::find(uint64_t key) const {
+  if (used_ == 0) return none;
+  const size_t mask = keys_.size() - 1;
+  for (size_t i = slot(key);; i = (i + 1) & mask) {
+    if (keys_[i] == key) return values_[i];
+    if (keys_[i] == empty) return none;
+  }
+}
+
+uint32_t EdgeTable::find_or_add(uint64_t key, uint32_t value, bool& added) {
+  if ((used_ + 1) * 2 > keys_.size()) grow();
+  const size_t mask = keys_.size() - 1;
+  size_t i = slot(key);
+  for (; keys_[i] != empty; i = (i + 1) & mask) {
+    if (keys_[i] == key) {
+      added = false;
+      return values_[i];
+    }
+  }
+  keys_[i] = key;
+  values_[i] = value;
+  ++used_;
+  added = true;
+  return value;
+}
+
+void EdgeTable::erase(uint64_t key) {
+  const size_t mask = keys_.size() - 1;
+  size_t i = slot(key);
+  while (keys_[i] != key) {
+    if (keys_[i] == empty) return;
+    i = (i + 1) & mask;
+  }
+  // Backward-shift deletion keeps every probe run unbroken.
+  for (size_t j = (i + 1) & mask; keys_[j] != empty; j = (j + 1) & mask) {
+    const size_t home = slot(keys_[j]);
+    if (((j - home) & mask) >= ((j - i) & mask)) {
+      keys_[i] = keys_[j];
+      values_[i] = values_[j];
+      i = j;
+    }
+  }
+  keys_[i] = empty;
+  --used_;
+}
+
+void EdgeTable::grow() {
+  std::vector<uint64_t> keys = std::move(keys_);
+  std::vector<uint32_t> values = std::move(values_);
+  const size_t size = keys.empty() ? 64 : keys.size() * 2;
+  keys_.assign(size, empty);
+  values_.assign(size, 0);
+  shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(size));
+  used_ = 0;
+  bool added;
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] != empty) find_or_add(keys[i], values[i], added);
+}
+
+void DelimiterScan::open(std::string delimiter, size_t start) {
+  const size_t level = levels_.size();
+  uint32_t node = 0;
+  for (const char c : delimiter) {
+    const auto byte = static_cast<unsigned char>(c);
+    bool added;
+    const uint32_t child =
+        edges_.find_or_add(edge_key(node, byte), static_cast<uint32_t>(nodes_.size()), added);
+    if (added) {
+      nodes_[node].children++;
+      nodes_.push_back({node, 0, no_level, byte});
+    }
+    node = child;
+  }
+  levels_.push_back({std::move(delimiter), node, nodes_[node].deepest_end, start});
+  nodes_[node].deepest_end = static_cast<uint32_t>(level);
+  if (level == 0) dash_dash_ = edges_.find(edge_key(edges_.find(edge_key(0, '-')), '-'));
+  // A new level knows nothing yet; it shares the deepest segment when that
+  // segment has not got past its start (matches before the start are
+  // filtered out by `from`).
+  if (!segs_.empty() && segs_.back().clean <= start)
+    segs_.back().top = level;
+  else
+    segs_.push_back({level, start});
+}
+
+void DelimiterScan::close() {
+  const size_t level = levels_.size() - 1;
+  uint32_t node = levels_[level].node;
+  nodes_[node].deepest_end = levels_[level].same_end;
+  // Levels close in the reverse order of opening, so a closing level's own
+  // nodes are the newest ones.
+  while (node != 0 && nodes_[node].deepest_end == no_level && nodes_[node].children == 0 &&
+         node + 1 == nodes_.size()) {
+    const uint32_t parent = nodes_[node].parent;
+    edges_.erase(edge_key(parent, nodes_[node].byte));
+    nodes_[parent].children--;
+    nodes_.pop_back();
+    node = parent;
+  }
+  levels_.pop_back();
+  if (first_level(segs_.size() - 1) == level)
+    segs_.pop_back();
+  else
+    segs_.back().top = level - 1;
+}
+
+size_t DelimiterScan::segment_of(size_t level) const {
+  return static_cast<size_t>(
+      std::lower_bound(segs_.begin(), segs_.end(), level,
+                       [](const Segment& s, size_t l) { return s.top < l; }) -
+      segs_.begin());
+}
+
+size_t DelimiterScan::split_after(size_t level) {
+  const size_t i = segment_of(level);
+  if (segs_[i].top > level) {
+    const Segment copy{level, segs_[i].clean, segs_[i].hit};
+    segs_.insert(segs_.begin() + static_cast<std::ptrdiff_t>(i), copy);
+  }
+  return i;
+}
+
+size_t DelimiterScan::merge_up(size_t i) {
+  while (i > 0 && segs_[i - 1].clean <= segs_[i].clean) {
+    segs_[i - 1].top = segs_[i].top;
+    if (segs_[i - 1].hit == npos) segs_[i - 1].hit = segs_[i].hit;
+    segs_.erase(segs_.begin() + static_cast<std::ptrdiff_t>(i));
+    --i;
+  }
+  return i;
+}
+
+void DelimiterScan::matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out) const {
+  // Every delimiter starts with "--", which the caller found at pos, and
+  // none ends within it: the walk starts below it.
+  uint32_t node = dash_dash_;
+  for (size_t i = pos + 2; i < text_.size(); ++i) {
+    node = edges_.find(edge_key(node, static_cast<unsigned char>(text_[i])));
+    if (node == EdgeTable::none) break;
+    for (uint32_t level = nodes_[node].deepest_end; level != no_level;
+         level = levels_[level].same_end)
+      if (level >= lo && level <= hi && levels_[level].from <= pos) out.push_back(level);
+  }
+  std::sort(out.begin(), out.end());
+}
+
+// A delimiter of level a at p counts when no level above a has a counting
+// delimiter starting in [p, p + length of a's delimiter): such a delimiter
+// would end a's body before a's delimiter ends. That question is the same
+// search one level up over a short window, asked with an explicit stack of
+// frames so that a deep chain of overlapping delimiters cannot exhaust the
+// thread's stack.
+DelimiterScan::Hit DelimiterScan::first(size_t level, size_t limit) {
+  // Frames are reused: their `raw` lists keep their storage.
+  size_t top = 0;
+  const auto push = [&](size_t l, size_t lim) {
+    if (frames_.size() <= top) frames_.emplace_back();
+    Frame& f = frames_[top++];
+    f.level = l;
+    f.limit = std::min(lim, text_.size());
+    f.at_candidate = false;
+    f.raw.clear();
+    f.next_raw = 0;
+  };
+  push(level, limit);
+  Hit result;
+  bool returned = false;  // the frame above the top one finished with `result`
+  while (true) {
+    Frame& f = frames_[top - 1];
+    bool done = false;
+    if (returned) {
+      returned = false;
+      if (result) {
+        ++f.next_raw;  // a shallower level cuts this delimiter short
+      } else {
+        const size_t a = f.raw[f.next_raw];
+        segs_[segment_of(a)].hit = a;
+        result = {f.pos, a};
+        done = true;
+      }
+    }
+    if (!done && f.at_candidate) {
+      if (f.next_raw < f.raw.size()) {
+        const size_t a = f.raw[f.next_raw];
+        if (a == 0) {
+          segs_[0].hit = 0;
+          result = {f.pos, 0};
+          done = true;
+        } else {
+          push(a - 1, f.pos + levels_[a].delimiter.size());
+          continue;
+        }
+      } else {
+        // Nothing counts at pos for these levels.
+        for (size_t i = segment_of(f.level);; --i) {
+          if (segs_[i].clean != f.pos) break;
+          segs_[i].clean = f.pos + 1;
+          if (i == 0) break;
+        }
+        merge_up(segment_of(f.level));
+        f.at_candidate = false;
+      }
+    }
+    if (!done) {
+      const size_t i = merge_up(split_after(f.level));
+      const size_t clean = segs_[i].clean;
+      if (clean >= f.limit) {
+        result = {};
+        done = true;
+      } else if (segs_[i].hit != npos) {
+        result = {clean, segs_[i].hit};
+        done = true;
+      } else {
+        const size_t end = i ? std::min(f.limit, segs_[i - 1].clean) : f.limit;
+        const size_t q = text_.substr(0, std::min(end + 1, text_.size())).find("--", clean);
+        if (q == npos) {
+          segs_[i].clean = end;
+          merge_up(i);
+          continue;
+        }
+        segs_[i].clean = q;
+        f.raw.clear();
+        matches_at(q, first_level(i), f.level, f.raw);
+        if (f.raw.empty()) {
+          segs_[i].clean = q + 1;
+          merge_up(i);
+          continue;
+        }
+        f.at_candidate = true;
+        f.pos = q;
+        f.next_raw = 0;
+        continue;
+      }
+    }
+    if (--top == 0) return result;
+    returned = true;
+  }
+}
+
+void DelimiterScan::consume(const Hit& hit) {
+  Level& l = levels_[hit.level];
+  l.from = hit.pos + l.delimiter.size();
+  size_t i = segment_of(hit.level);
+  if (first_level(i) < hit.level) {
+    // Levels above the hit's level are clean through its delimiter's end.
+    segs_.insert(segs_.begin() + static_cast<std::ptrdiff_t>(i), Segment{hit.level - 1, l.from});
+    ++i;
+  }
+  segs_[i].clean = l.from;
+  segs_[i].hit = npos;
+  merge_up(i);
+}
+
+}  // namespace pendrel::mail

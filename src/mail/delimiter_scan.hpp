@@ -1,0 +1,116 @@
+// Finds the delimiters of nested multipart bodies in one forward pass over
+// the outermost body. A delimiter is a plain substring ("--" and the
+// boundary) that may start anywhere, and a level's delimiter counts only when
+// it ends before the body holding that level ends, that is before the next
+// delimiter of an enclosing level. Searching each level's delimiter on its
+// own rereads everything nested inside it, which costs the square of the
+// depth; here every open delimiter is matched at once through a trie, and
+// what each level is known to hold is kept so that no stretch is read again.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pendrel::mail {
+
+// The trie's edges, (node, byte) -> child, in one open-addressed table:
+// a deep nesting adds many edges, and a node per edge would cost an
+// allocation and a cache miss each.
+class EdgeTable {
+ public:
+  static constexpr uint32_t none = UINT32_MAX;
+  uint32_t find(uint64_t key) const;
+  // The child under key, added as `value` when missing; `added` tells which.
+  uint32_t find_or_add(uint64_t key, uint32_t value, bool& added);
+  void erase(uint64_t key);
+
+ private:
+  static constexpr uint64_t empty = UINT64_MAX;
+  size_t slot(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ULL) >> shift_; }
+  void grow();
+  std::vector<uint64_t> keys_;
+  std::vector<uint32_t> values_;
+  size_t used_ = 0;
+  unsigned shift_ = 64;
+};
+
+class DelimiterScan {
+ public:
+  // A delimiter of `level` that counts, starting at `pos`; level == npos
+  // means none up to the limit asked for.
+  struct Hit {
+    size_t pos = std::string_view::npos;
+    size_t level = std::string_view::npos;
+    explicit operator bool() const { return level != std::string_view::npos; }
+  };
+
+  explicit DelimiterScan(std::string_view text) : text_(text) { nodes_.push_back({}); }
+
+  // Opens a level one deeper than the deepest open one; its delimiter, "--"
+  // and a non-empty boundary, is looked for from `start` on.
+  void open(std::string delimiter, size_t start);
+  // Closes the deepest level.
+  void close();
+  size_t depth() const { return levels_.size(); }
+  // Where the level's next delimiter search starts: its body start, or just
+  // past its last delimiter.
+  size_t search_start(size_t level) const { return levels_[level].from; }
+
+  // The first counting delimiter of any level up to `level` that starts
+  // before `limit`, searching from where that level's search stands.
+  Hit first(size_t level, size_t limit);
+  // Moves the hit's level (the deepest open one) past its delimiter.
+  void consume(const Hit& hit);
+
+ private:
+  static constexpr uint32_t no_level = UINT32_MAX;
+  struct Level {
+    std::string delimiter;
+    uint32_t node;
+    uint32_t same_end;  // the next shallower level whose delimiter ends at node
+    size_t from;
+  };
+  struct Node {
+    uint32_t parent = 0;
+    uint32_t children = 0;
+    uint32_t deepest_end = no_level;  // the deepest level whose delimiter ends here
+    unsigned char byte = 0;
+  };
+  // Levels (previous segment's top, top] have no counting delimiter starting
+  // in [their search start, clean); when hit is a level, that level's
+  // delimiter counts at clean. Segments run from the outermost level down,
+  // with clean never rising with depth.
+  struct Segment {
+    size_t top;
+    size_t clean;
+    size_t hit = std::string_view::npos;
+  };
+  struct Frame {
+    size_t level, limit;
+    bool at_candidate = false;
+    size_t pos = 0;
+    std::vector<size_t> raw;
+    size_t next_raw = 0;
+  };
+
+  size_t segment_of(size_t level) const;
+  size_t first_level(size_t segment) const { return segment ? segs_[segment - 1].top + 1 : 0; }
+  size_t split_after(size_t level);
+  size_t merge_up(size_t segment);
+  void matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out) const;
+
+  std::string_view text_;
+  // Deques: a deep nesting grows these without copying what they hold.
+  std::deque<Level> levels_;
+  std::deque<Node> nodes_;
+  EdgeTable edges_;
+  uint32_t dash_dash_ = 0;  // the node of "--", shared by every delimiter
+  std::vector<Segment> segs_;
+  std::vector<Frame> frames_;  // kept between searches to spare allocations
+};
+
+}  // namespace pendrel::mail

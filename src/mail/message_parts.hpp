@@ -1,0 +1,46 @@
+// The pieces of the message parser that one part of a message needs on its
+// own: its header block, its content type and boundary, and the bodies of a
+// single part or of a finished multipart walk.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "mail/message_parser.hpp"
+
+namespace pendrel::mail {
+
+// Reads the header lines of `block` into `map`.
+void parse_header_block(std::string_view block, HeaderMap& map);
+
+// The "content-type" value, "text/plain" when there is none.
+std::string content_type_of(const HeaderMap& headers);
+
+// The boundary of a multipart body, empty for a single part. Case is kept:
+// only the search for the parameter name ignores it.
+std::string boundary_of(const std::string& content_type);
+
+// The bodies of a single part. With `want_text` false the caller already
+// holds its text, so a part that is not HTML cannot change the outcome and is
+// not decoded at all, and an HTML part's text is not derived.
+MessageBodies single_part(const std::string& content_type, const HeaderMap& headers,
+                          std::string_view body, bool want_text = true);
+
+// What the parts of one multipart body gave so far: the first non-empty text
+// and the last non-empty HTML.
+struct FoundBodies {
+  MessageBodies bodies;
+  // The text of `bodies.html` is known to be empty, so a walk of many levels
+  // around one such HTML part does not derive it again at every level.
+  bool html_has_no_text = false;
+
+  void take(FoundBodies part);
+  // Completes the walk: text from the HTML, or HTML from the text, when one
+  // of them is missing.
+  FoundBodies finish();
+};
+
+FoundBodies found_single_part(const std::string& content_type, const HeaderMap& headers,
+                              std::string_view body, bool want_text);
+
+}  // namespace pendrel::mail

@@ -1,0 +1,192 @@
+// The linear-time multipart walk and encoded-word decoding give exactly what
+// the earlier quadratic ones gave: on every fixture message and on many
+// small generated messages built to make delimiters collide, nest, overlap,
+// start mid-line and go missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "mail/message_parser.hpp"
+#include "mail/reference_parser.hpp"
+
+namespace pendrel::mail {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Returns an empty string when both agree, else a description.
+std::string disagreement(std::string_view raw) {
+  const auto parsed = parse_message_headers(raw);
+  const auto got = extract_message_bodies(parsed.headers, parsed.body);
+  const auto want = reference::extract_message_bodies(parsed.headers, parsed.body);
+  if (got.text != want.text) return "text: got [" + got.text + "] want [" + want.text + "]";
+  if (got.html != want.html) return "html: got [" + got.html + "] want [" + want.html + "]";
+  for (const auto& [name, value] : parsed.headers) {
+    const auto a = decode_encoded_words(value), b = reference::decode_encoded_words(value);
+    if (a != b) return "header " + name + ": got [" + a + "] want [" + b + "]";
+  }
+  return {};
+}
+
+TEST(ParserReference, AgreesOnEveryFixtureMessage) {
+  size_t seen = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(PENDREL_SOURCE_DIR "/tests/fixtures/messages")) {
+    if (entry.path().extension() != ".eml") continue;
+    ++seen;
+    EXPECT_EQ(disagreement(read_file(entry.path())), "") << entry.path();
+  }
+  EXPECT_GT(seen, 0u);
+}
+
+// Small random messages. Boundaries come from a three-letter alphabet with
+// dashes, so they are often prefixes, suffixes or substrings of each other;
+// delimiters are also dropped into text mid-line, closing delimiters go
+// missing, line ends mix, and a few random edits break whatever structure
+// was left.
+class MessageMaker {
+ public:
+  explicit MessageMaker(uint32_t seed) : rng_(seed) {}
+
+  std::string message() {
+    boundaries_.clear();
+    std::string out = "Subject: " + encoded_soup() + eol() + "From: " + encoded_soup() + eol();
+    out += part(0);
+    const int edits = pick(4);
+    for (int i = 0; i < edits && !out.empty(); ++i) edit(out);
+    return out;
+  }
+
+  std::string encoded_soup() {
+    static const char* tokens[] = {"=?", "?",   "?=", "utf-8", "B", "b",   "Q",   "q",  "SGk=",
+                                   "YQ", "=41", "_",  " ",     "a", "=?x", "?B?", "==", "\t"};
+    std::string out;
+    const int n = pick(12);
+    for (int i = 0; i < n; ++i) out += tokens[pick(sizeof tokens / sizeof *tokens)];
+    return out;
+  }
+
+ private:
+  int pick(size_t n) { return static_cast<int>(rng_() % n); }
+  bool chance(int percent) { return pick(100) < percent; }
+
+  std::string eol() {
+    switch (pick(6)) {
+      case 0:
+        return "\n";
+      case 1:
+        return "\r";
+      default:
+        return "\r\n";
+    }
+  }
+
+  std::string new_boundary() {
+    if (!boundaries_.empty() && chance(25)) {
+      // Reuse or extend a boundary already open.
+      std::string b = boundaries_[pick(boundaries_.size())];
+      if (chance(50)) b += "ab"[pick(2)];
+      return b;
+    }
+    static const char alphabet[] = "ab-x";
+    std::string b;
+    const int len = 1 + pick(3);
+    for (int i = 0; i < len; ++i) b += alphabet[pick(4)];
+    return b;
+  }
+
+  std::string filler() {
+    static const char* tokens[] = {"hi",   " ",    "--", "-",        "<p>",  "</p>", "=41",
+                                   "SGk=", "\r\n", "\n", "\r\n\r\n", "\n\n", "x",    "&amp;"};
+    std::string out;
+    const int n = pick(8);
+    for (int i = 0; i < n; ++i) {
+      if (!boundaries_.empty() && chance(10))
+        out += "--" + boundaries_[pick(boundaries_.size())];
+      else
+        out += tokens[pick(sizeof tokens / sizeof *tokens)];
+    }
+    return out;
+  }
+
+  std::string part(int depth) {
+    std::string out;
+    const std::string e = eol();
+    if (depth < 4 && chance(depth == 0 ? 90 : 45)) {
+      const std::string b = new_boundary();
+      boundaries_.push_back(b);
+      const std::string quoted = chance(30) ? "\"" + b + "\"" : b;
+      if (chance(20))
+        out += "Content-Type: multipart/mixed;" + e + " boundary=" + quoted + e;
+      else
+        out += "Content-Type: multipart/alternative; boundary=" + quoted +
+               (chance(20) ? "; x=1" : "") + e;
+      out += e + filler();
+      const int parts = pick(4);
+      for (int i = 0; i < parts; ++i) {
+        out += (chance(85) ? e : std::string()) + "--" + b + (chance(15) ? filler() : "") + e;
+        out += part(depth + 1);
+      }
+      if (chance(75)) out += e + "--" + b + "--" + e;
+      out += filler();
+      boundaries_.pop_back();
+      return out;
+    }
+    static const char* types[] = {"text/plain", "text/html", "image/png", "TEXT/HTML"};
+    if (chance(85)) out += std::string("Content-Type: ") + types[pick(4)] + e;
+    if (chance(25))
+      out += std::string("Content-Transfer-Encoding: ") +
+             (chance(50) ? "base64" : "quoted-printable") + e;
+    if (chance(90)) out += e;
+    out += filler();
+    return out;
+  }
+
+  void edit(std::string& s) {
+    const size_t at = rng_() % (s.size() + 1);
+    switch (pick(3)) {
+      case 0:
+        s.insert(at, filler());
+        break;
+      case 1:
+        s.erase(at, rng_() % 6);
+        break;
+      default:
+        s.insert(at, s.substr(at, rng_() % 12));
+        break;
+    }
+  }
+
+  std::mt19937 rng_;
+  std::vector<std::string> boundaries_;
+};
+
+TEST(ParserReference, AgreesOnGeneratedMessages) {
+  MessageMaker maker(20261215);
+  for (int i = 0; i < 60000; ++i) {
+    const std::string raw = maker.message();
+    const std::string why = disagreement(raw);
+    ASSERT_EQ(why, "") << "message " << i << ":\n" << raw;
+  }
+}
+
+TEST(ParserReference, AgreesOnGeneratedHeaderValues) {
+  MessageMaker maker(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string value = maker.encoded_soup() + maker.encoded_soup();
+    ASSERT_EQ(decode_encoded_words(value), reference::decode_encoded_words(value)) << value;
+  }
+}
+
+}  // namespace
+}  // namespace pendrel::mail
