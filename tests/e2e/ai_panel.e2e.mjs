@@ -214,6 +214,17 @@ test("Extract Tasks adds three distinct tasks to workspace.json", async () => {
   const local = (d) =>
     `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, "0")}-${String(d.getDate()).padStart(2, "0")}`;
   for (const t of tasks) assert.equal(t.dueDate, local(tomorrow));
+
+  // Folded to its rail, the panel opens again on the tab chosen there, state kept.
+  await app.click('[title="Collapse Panel"]');
+  await app.waitFor(`return document.querySelector('[data-testid="ai-panel"]').dataset.open === 'false'`);
+  await app.click('[data-testid="ai-panel"] [title="Tasks"]');
+  await app.waitFor(`return document.querySelector('[data-testid="ai-panel"]').dataset.open === 'true'`);
+  const tab = await app.execute(`return document.querySelector('[data-testid="ai-panel"]').textContent`);
+  assert.match(tab, /Active Tasks \(\d+\)/);
+  assert.ok(tab.includes("Book the venue") && tab.includes(`Due: ${local(tomorrow)}`), tab);
+  await app.click('[title="Ollama Local AI Agent"]');
+  assert.ok((await panelTexts()).some((t) => t.startsWith("assistant: Extracted and synchronized 3")));
 });
 
 test("a friendly draft goes into the composer by Insert into Reply", async () => {
@@ -238,7 +249,11 @@ test("a friendly draft goes into the composer by Insert into Reply", async () =>
 
 test("a compatible server tested and then cancelled never gets the chat", async () => {
   await openSettings();
+  await app.click(byText("button", "OpenAI (BYOK)", dialog));
+  const hint = await app.execute(`return document.querySelector('[data-testid="provider-hint"]').textContent`);
+  assert.equal(hint, "Bring-your-own-key. The key is kept in memory only, for this run.");
   await app.click(byText("button", "llama.cpp", dialog));
+  assert.equal(await app.execute(`return document.querySelector('#ai-model-id').value`), "default");
   await replaceText("#ai-endpoint", compatible.base + "/v1");
   await replaceText("#ai-key", "sk-standin-123");
   await replaceText("#ai-model-id", "compat-b");
