@@ -260,7 +260,7 @@ export default function AiPanel(props: AiPanelProps) {
       data-open="true"
       className={`flex w-64 shrink-0 flex-col border-l xl:w-72 ${surface}`}
     >
-      <header
+      <div
         className={`flex h-11 shrink-0 items-center gap-2 border-b px-3 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}
       >
         <h2 className="min-w-0 flex-1 truncate text-sm font-semibold">{titles[tab]}</h2>
@@ -282,7 +282,7 @@ export default function AiPanel(props: AiPanelProps) {
         >
           <PanelRightClose size={14} />
         </button>
-      </header>
+      </div>
       <div className="flex min-h-0 flex-1 flex-col">
         {tab === 'ollama' && (
           <AgentTab
