@@ -107,9 +107,10 @@ export default function AccountCard(p: AccountCardProps) {
         data-testid="avatar-file"
         onChange={choosePicture}
       />
-      <div className="flex items-start gap-3">
+      <div className="flex flex-wrap items-start gap-3">
         {circle}
-        <div className="flex min-w-0 flex-1 flex-col gap-1">
+        {/* An open form needs the room: its buttons move to a line of their own. */}
+        <div className={`flex min-w-0 flex-1 flex-col gap-1 ${form ? 'min-w-[22rem]' : ''}`}>
           {form ? (
             <div className="grid grid-cols-2 gap-2">
               <input
@@ -142,29 +143,10 @@ export default function AccountCard(p: AccountCardProps) {
                   </span>
                 )}
               </div>
-              <div className="truncate text-[11px] opacity-70" title={endpointLine(a)}>
-                {endpointLine(a)}
-              </div>
             </>
           )}
-          <div className="flex flex-wrap items-center gap-2 text-[10px]">
-            <span className="font-bold tracking-wide opacity-80">{a.type.toUpperCase()}</span>
-            <span className="opacity-60">{a.lastSynced}</span>
-            {form &&
-              accountPalette.map((c) => (
-                <button
-                  key={c}
-                  type="button"
-                  title={c}
-                  aria-label={c}
-                  onClick={() => set('color', c)}
-                  className={`h-4 w-4 rounded-full ${form.color === c ? 'ring-2 ring-white ring-offset-1 ring-offset-slate-500' : ''}`}
-                  style={{ backgroundColor: c }}
-                />
-              ))}
-          </div>
         </div>
-        <div className="flex shrink-0 flex-wrap justify-end gap-1.5">
+        <div className="ml-auto flex shrink-0 flex-wrap justify-end gap-1.5">
           {form ? (
             <>
               <button
@@ -230,6 +212,25 @@ export default function AccountCard(p: AccountCardProps) {
               </button>
             </>
           )}
+        </div>
+      </div>
+      <div className="-mt-1 flex flex-col gap-1 pl-14">
+        {!form && <div className="text-[11px] break-words opacity-70">{endpointLine(a)}</div>}
+        <div className="flex flex-wrap items-center gap-2 text-[10px]">
+          <span className="font-bold tracking-wide opacity-80">{a.type.toUpperCase()}</span>
+          <span className="opacity-60">{a.lastSynced}</span>
+          {form &&
+            accountPalette.map((c) => (
+              <button
+                key={c}
+                type="button"
+                title={c}
+                aria-label={c}
+                onClick={() => set('color', c)}
+                className={`h-4 w-4 rounded-full ${form.color === c ? 'ring-2 ring-white ring-offset-1 ring-offset-slate-500' : ''}`}
+                style={{ backgroundColor: c }}
+              />
+            ))}
         </div>
       </div>
 

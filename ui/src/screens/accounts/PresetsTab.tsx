@@ -38,9 +38,7 @@ export default function PresetsTab({
             />
             <span className="min-w-0">
               <span className="block text-xs font-bold">{p.name}</span>
-              <span className="block truncate text-[11px] opacity-70" title={p.line}>
-                {p.line}
-              </span>
+              <span className="block text-[11px] break-words opacity-70">{p.line}</span>
             </span>
           </button>
         ))}
