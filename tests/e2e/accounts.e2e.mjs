@@ -87,7 +87,28 @@ const field = (scope, label) =>
     `return [...${scope}.querySelectorAll('label')].find((l) => l.firstElementChild?.textContent.trim() === arguments[0])?.querySelector('input, select') ?? null`,
     label,
   );
-const click = async (ref) => app.call("POST", `/element/${id(ref)}/click`, {});
+// An element click; where
+// WebKitWebDriver reports some buttons of a scrolled dialog list as not
+// interactable although nothing covers them; pointer actions reach them as a mouse does.
+async function click(ref) {
+  try {
+    await app.call("POST", `/element/${id(ref)}/click`, {});
+  } catch (e) {
+    if (!/not interactable/.test(e.message)) throw e;
+    await app.execute(`arguments[0].scrollIntoView({ block: "center" })`, [ref]);
+    await app.call("POST", "/actions", {
+      actions: [{
+        type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+        actions: [
+          { type: "pointerMove", origin: ref, x: 0, y: 0 },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ],
+      }],
+    });
+    await app.call("DELETE", "/actions");
+  }
+}
 // Selects what the field holds and types over it, as a user would.
 async function type(ref, text) {
   await app.call("POST", `/element/${id(ref)}/value`, { text: "\uE009a" });
@@ -294,7 +315,9 @@ test("the manager: a mistyped test password is not kept, a picture is saved, del
   await eventuallyTrue(() => workspace().accounts.find((a) => a.id === accountId)?.avatar?.startsWith("data:image/png;base64,"), "the saved picture");
   assert.ok((await app.execute(pictureScript)).startsWith("data:image/png;base64,"));
 
-  // Delete asks under the card; Keep leaves it, Delete removes the record only.
+  // Delete asks under the card; Keep leaves it, Delete removes the record only. The
+  // Save's toast would sit over the question for its four seconds.
+  await app.waitFor(`return document.querySelector('[data-tone]') === null`, 10_000);
   await click(await element(`return ${card}.querySelector('[title="Delete account"]')`));
   const question = await app.execute(`return ${card}.querySelector('[role="alertdialog"]')?.textContent`);
   assert.match(question, new RegExp(`Delete ${address.replace(".", "\\.")}\\?`));
