@@ -53,6 +53,15 @@ async function storedSecret(id) {
   return r.status === 0 ? r.stdout : null;
 }
 
+// What the dig and xdg-open stand-ins were called with, in order.
+function stubCalls() {
+  try {
+    return readFileSync(join(dir, "stubs.log"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+  } catch {
+    return [];
+  }
+}
+
 const workspace = () =>
   JSON.parse(readFileSync(join(dir, "home/.local/share/com.kestlesoft.pendrel/workspace.json"), "utf8"));
 
@@ -171,6 +180,13 @@ test("a corporate account: detected, tested on both sockets, added, synchronised
   await app.waitFor(`return ${wizard} !== null`);
   // The first field of the first tab has the focus.
   assert.equal(await app.execute(`return document.activeElement.type`), "email");
+  // "Generate App Password" hands Google's page to the desktop's browser.
+  await click(await button(wizard, "Generate App Password"));
+  const opened = await eventuallyTrue(
+    () => stubCalls().find((c) => c.program === undefined && c.argv.length === 1),
+    "the browser stand-in",
+  );
+  assert.deepEqual(opened.argv, ["https://myaccount.google.com/apppasswords"]);
 
   await click(await button(wizard, "Corporate & Custom IMAP / SMTP"));
   await type(await field(wizard, "Email Address"), address);
@@ -180,8 +196,7 @@ test("a corporate account: detected, tested on both sockets, added, synchronised
   assert.match(banner, /Corporate IMAP\/SMTP \(corp\.test\)/);
   assert.match(banner, /MX: mx\.corp\.test/);
   assert.match(banner, /Settings Pre-filled/);
-  const digCalls = readFileSync(join(dir, "stubs.log"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
-  assert.deepEqual(digCalls.filter((c) => c.program === "dig").map((c) => c.argv), [["+short", "MX", "corp.test"]]);
+  assert.deepEqual(stubCalls().filter((c) => c.program === "dig").map((c) => c.argv), [["+short", "MX", "corp.test"]]);
   // Nothing answers for corp.test here, so detection offers its fallback names.
   assert.equal(await valueOf(await field(wizard, "Incoming Host")), "mail.corp.test");
   assert.equal(await valueOf(await field(wizard, "Account Display Name")), "Corporate IMAP/SMTP");

@@ -65,18 +65,18 @@ export default function AccountManager({
     if (isOpen) panel.current?.focus();
   }, [isOpen]);
 
-  const ids = accounts.map((a) => a.id).join('\n');
+  // Asked again whenever the list changes while the dialog is open.
   useEffect(() => {
-    if (!isOpen || ids === '') return;
+    if (!isOpen || accounts.length === 0) return;
     let current = true;
-    hasAccountSecrets(ids.split('\n')).then(
+    hasAccountSecrets(accounts.map((a) => a.id)).then(
       (answer) => current && setPresence(answer),
       () => undefined,
     );
     return () => {
       current = false;
     };
-  }, [isOpen, ids]);
+  }, [isOpen, accounts]);
 
   if (!isOpen) return null;
 
