@@ -12,6 +12,11 @@ const { module: fixtures } = await runnerImport(
   { configFile: false, logLevel: 'warn' },
 );
 
+// The list's Today group is the current local day, so two of the messages are dated on it.
+const nine = new Date();
+nine.setHours(9, 15, 0, 0);
+const todayAtNine = nine.toISOString();
+
 const message = (id, over = {}) =>
   fixtures.makeNumberedEmail(id, {
     accountId: 'acc-kestle-owner',
@@ -22,7 +27,7 @@ const message = (id, over = {}) =>
     preview: 'A short preview of message ' + id,
     bodyHtml: '<p>Body</p>',
     bodyText: 'Body',
-    date: '2026-10-14T09:15:00Z',
+    date: todayAtNine,
     ...over,
   });
 
