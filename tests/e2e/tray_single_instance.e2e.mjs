@@ -143,7 +143,7 @@ test("closing the window ends the process with status 0", async () => {
 const withoutLibraryLogs = (text) =>
   text
     .split(/(?<=\n)/)
-    .filter((line) => !/^(\([^)]*\): )?[\w.-]+-(WARNING|CRITICAL|Message|INFO|DEBUG) \*\*/.test(line))
+    .filter((line) => line.trim() !== "" && !/^(\([^)]*\): )?[\w.-]+-(WARNING|CRITICAL|Message|INFO|DEBUG) \*\*/.test(line))
     .join("");
 
 test("a hand-over that fails ends the later start with 101", async () => {

@@ -23,5 +23,8 @@ done
 export DISPLAY=":$(head -n1 "$dir/display")"
 unset XAUTHORITY
 status=0
-dbus-run-session -- "$@" || status=$?
+# Services the bus starts on demand (gnome-keyring for secret-tool, the
+# accessibility bus) get a home of their own, never the machine's keyring.
+mkdir -p "$dir/bus-home"
+HOME="$dir/bus-home" dbus-run-session -- env HOME="$HOME" "$@" || status=$?
 exit $status

@@ -115,6 +115,8 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
   const app = {
     home: dir,
     sessionId: sid,
+    // The driver's process: the executable runs as its child.
+    driverPid: driver.pid,
     startMs: Date.now() - started,
     call,
     execute: (script, args = []) => call("POST", "/execute/sync", { script, args }),
@@ -148,7 +150,9 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
         ? call("POST", "/element", { using: "xpath", value: selector })
         : app.find(selector),
     // The window's page as PNG bytes.
-    screenshot: async () => Buffer.from(await call("GET", "/screenshot"), "base64"),
+    // The driver waits for a fresh frame, which takes long after a resize.
+    screenshot: async () =>
+      Buffer.from(await request(base, "GET", `/session/${sid}/screenshot`, undefined, 120_000), "base64"),
     switchToFrame: (element) => call("POST", "/frame", { id: element }),
     switchToTop: () => call("POST", "/frame", { id: null }),
     // Waits until fn() (a script returning a truthy value) holds.
