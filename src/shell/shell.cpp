@@ -219,6 +219,7 @@ std::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(app::AppC
   set_default_icon(impl->context);
   impl->web_context = webkit_web_context_new();
   register_page_scheme(impl->web_context, *impl);
+  connect_downloads(impl->web_context);
   impl->content_manager = webkit_user_content_manager_new();
   connect_bridge(impl->content_manager, *impl);
   if (impl->automation && impl->automation->on_context) {

@@ -74,6 +74,13 @@ inline constexpr const char* kScheme = "pendrel";
 inline constexpr const char* kSchemeHost = "app";
 
 void register_page_scheme(WebKitWebContext* context, Shell::Impl& shell);
+// Saves the page's downloads into the user's Downloads folder, never over a file.
+void connect_downloads(WebKitWebContext* context);
+std::string downloads_dir();
+// The path a download named `suggested` gets in `dir`: the plain file name, with
+// " (2)", " (3)", ... before the extension while `exists` says the path is taken.
+std::string download_destination(const std::string& dir, const std::string& suggested,
+                                 const std::function<bool(const std::string&)>& exists);
 void connect_bridge(WebKitUserContentManager* manager, Shell::Impl& shell);
 // Serves "shell:" service commands for the page of window `label`.
 void serve_service_command(Shell::Impl& shell, const std::string& label, const std::string& name,
