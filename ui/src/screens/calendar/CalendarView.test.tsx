@@ -71,14 +71,14 @@ describe('CalendarView', () => {
         ev('a', 'cal-google', '2026-03-02T10:00:00Z'),
       ],
     });
-    fireEvent.click(screen.getByText('agenda'));
+    fireEvent.click(screen.getByText('Agenda'));
     expect(screen.getAllByTestId('agenda-entry').map((e) => e.textContent)).toEqual([
       expect.stringContaining('Event b'),
       expect.stringContaining('Event a'),
     ]);
     fireEvent.click(screen.getByText('Google Personal'));
     expect(screen.getAllByTestId('agenda-entry')).toHaveLength(1);
-    fireEvent.click(screen.getByText('week'));
+    fireEvent.click(screen.getByText('Week'));
     expect(screen.getByTestId('calendar-grid')).toBeInTheDocument();
   });
 });

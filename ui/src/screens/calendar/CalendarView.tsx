@@ -130,11 +130,11 @@ export default function CalendarView(p: CalendarViewProps) {
                 type="button"
                 aria-pressed={mode === m}
                 onClick={() => setMode(m)}
-                className={`rounded-md px-2.5 py-1 text-xs font-semibold capitalize ${
+                className={`rounded-md px-2.5 py-1 text-xs font-semibold ${
                   mode === m ? 'bg-blue-600 text-white' : `${muted} ${hover}`
                 }`}
               >
-                {m}
+                {m[0].toUpperCase() + m.slice(1)}
               </button>
             ))}
           </div>
@@ -237,7 +237,13 @@ export default function CalendarView(p: CalendarViewProps) {
                 ))}
                 {cells.map((day, i) => {
                   if (day === null)
-                    return <div key={'empty-' + i} data-testid="calendar-empty-cell" />;
+                    return (
+                      <div
+                        key={'empty-' + i}
+                        data-testid="calendar-empty-cell"
+                        className={`border-b border-r ${dark ? 'border-slate-800' : 'border-slate-200'}`}
+                      />
+                    );
                   const marked = todayInView && day === today.getDate();
                   return (
                     <div
