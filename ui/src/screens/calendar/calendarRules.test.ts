@@ -1,10 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { buildEvent, eventsOnDay, localToUtcStamp, monthCells, monthTitle } from './calendarRules';
+import { restoreTimeZoneAfterEach } from '../../testTimeZone';
 
-const savedTz = process.env.TZ;
-afterEach(() => {
-  process.env.TZ = savedTz;
-});
+restoreTimeZoneAfterEach();
 
 describe.each(['Australia/Sydney', 'America/Los_Angeles'])('in %s', (zone) => {
   beforeEach(() => {

@@ -144,6 +144,7 @@ describe('exportVCard', () => {
     expect(text).toContain('NOTE:Line one\\nLine two');
     expect(text).not.toContain('\uFFFD');
     expect(vCardFileName(contact)).toBe('Zoë_van_der_Berg.vcf');
+    expect(vCardFileName({ ...contact, name: 'R&D / Ops\\Desk' })).toBe('R&D___Ops_Desk.vcf');
   });
 
   it.each([

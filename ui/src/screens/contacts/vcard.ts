@@ -254,5 +254,9 @@ export function exportVCard(c: Contact): string {
   return lines.map((l) => fold(l) + '\r\n').join('');
 }
 
-/** The download's file name: the contact's name with each run of white space as "_". */
-export const vCardFileName = (c: Contact) => c.name.replace(/\s+/g, '_') + '.vcf';
+/**
+ * The download's file name: the contact's name with each run of white space as "_"
+ * (and a folder separator as "_", so the name stays one file name).
+ */
+export const vCardFileName = (c: Contact) =>
+  c.name.replace(/\s+/g, '_').replace(/[/\\]/g, '_') + '.vcf';

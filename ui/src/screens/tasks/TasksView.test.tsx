@@ -1,12 +1,10 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { makeTask as task } from '../../workspace/testFixtures';
 import TasksView, { type TasksViewProps } from './TasksView';
+import { restoreTimeZoneAfterEach } from '../../testTimeZone';
 
-const savedTz = process.env.TZ;
-afterEach(() => {
-  process.env.TZ = savedTz;
-});
+restoreTimeZoneAfterEach();
 
 function renderView(over: Partial<TasksViewProps> = {}) {
   const props: TasksViewProps = {

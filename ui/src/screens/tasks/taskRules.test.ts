@@ -1,13 +1,11 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 import { makeTask as task } from '../../workspace/testFixtures';
 import { buildTask, filterTasks, isOverdue, sortTasks, taskLists } from './taskRules';
+import { restoreTimeZoneAfterEach } from '../../testTimeZone';
 
 // The zone is set per case: Node reads TZ again whenever it changes.
 const zones = ['Australia/Sydney', 'America/Los_Angeles'];
-const savedTz = process.env.TZ;
-afterEach(() => {
-  process.env.TZ = savedTz;
-});
+restoreTimeZoneAfterEach();
 
 describe.each(zones)('in %s', (zone) => {
   beforeEach(() => {
