@@ -20,9 +20,9 @@ if(PENDREL_AUTOMATION)
     # Bounds for a loaded two-core machine; a passing run takes a fraction.
     set_tests_properties(e2e.${name} PROPERTIES TIMEOUT 600 LABELS e2e)
   endforeach()
-  # The mail view's run starts the sandbox stand-in on its fixed ports; the accounts
-  # journeys send to and read from those ports too.
-  foreach(name mail_view accounts)
+  # The mail view's and the composer's runs start the sandbox stand-in on its fixed
+  # ports; the accounts journeys send to and read from those ports too.
+  foreach(name mail_view accounts composer)
     if(TEST e2e.${name})
       set_tests_properties(e2e.${name} PROPERTIES RESOURCE_LOCK sandbox)
     endif()

@@ -3,19 +3,15 @@
 // order, and a restart shows the same workspace.
 //   node tests/e2e/mail_view.e2e.mjs <path to pendrel-test>
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
+import { startSandbox } from "../support/mail_servers.mjs";
 import { launchApp } from "../support/webdriver.mjs";
 
 const binary = process.argv[2];
-const nodeDir = fileURLToPath(new URL("../support/node/", import.meta.url));
-const nodemailer = createRequire(join(nodeDir, "package.json"))("nodemailer");
 
 // One of the seed accounts' addresses (ui/src/settings.ts).
 const seedAddress = "info@kestleworks.com";
@@ -25,29 +21,12 @@ let sandbox;
 let home;
 let app;
 
-function startSandbox() {
-  const child = spawn(process.execPath, [join(nodeDir, "sandbox.mjs")], {
-    stdio: ["pipe", "pipe", "inherit"],  // it ends when our end of its stdin closes
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("sandbox stand-in did not start")), 10_000);
-    child.stdout.on("data", (d) => {
-      if (String(d).includes("ready")) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.once("exit", (code) => reject(new Error("sandbox stand-in exited: " + code)));
-  });
-}
-
 const rowsScript = `return [...document.querySelectorAll('[data-testid="message-row"]')].map((r) => r.textContent)`;
 const workspaceFile = () => join(home, ".local/share/com.kestlesoft.pendrel/workspace.json");
 
 before(async () => {
   sandbox = await startSandbox();
-  const transport = nodemailer.createTransport({ host: "127.0.0.1", port: 1025, secure: false, ignoreTLS: true });
-  await transport.sendMail({
+  await sandbox.deliver({
     from: "Ada Sender <ada@example.org>",
     to: seedAddress,
     subject,

@@ -1,0 +1,195 @@
+// Writing and signing mail in the real executable: a reply to a message the sandbox
+// stand-in holds goes out through the account's own SMTP server (with AUTH, the
+// password in the keyring of this test's private bus) and through the sandbox; both
+// receive the Body escaped, the chosen signature after it and the read-receipt
+// request; the Sent copy is stored; a new signature designed from a starter and made
+// the account's default shows in the next reply.
+//   node tests/e2e/composer.e2e.mjs <path to pendrel-test>
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+
+import { eventually } from "../support/app_harness.mjs";
+import { startKeyring } from "../support/keyring_session.mjs";
+import { startSandbox, startSmtpServer } from "../support/mail_servers.mjs";
+import { ELEMENT, launchApp } from "../support/webdriver.mjs";
+
+const binary = process.argv[2];
+
+// The first seed account and its address (ui/src/workspace/seeds.ts, ui/src/settings.ts).
+const accountId = "acc-kestle-owner";
+const address = "rowan@kestleworks.com";
+const password = "composer-test-password";
+const subject = "Quarterly numbers for the composer";
+const typed = "Thanks Ada <b>not bold</b> & 2 < 3";
+const typedHtml = "Thanks Ada &lt;b&gt;not bold&lt;/b&gt; &amp; 2 &lt; 3";
+// A seed signature other than the account's default, and a mark from its HTML.
+const pickedSignature = "Kestleworks Operations Desk";
+const pickedMark = "border-left:3px solid #0EA5E9";
+
+let keyring, sandbox, smtp, app;
+const workspaceFile = () => join(keyring.home, ".local/share/com.kestlesoft.pendrel/workspace.json");
+const workspace = () => JSON.parse(readFileSync(workspaceFile(), "utf8"));
+const launch = () =>
+  launchApp({ binary, home: keyring.home, env: { DBUS_SESSION_BUS_ADDRESS: keyring.busAddress } });
+
+// Real user input through WebDriver: clicks and key strokes on located elements.
+const xpathText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
+async function element(css, using = "css selector") {
+  const found = await eventually(async () => {
+    try {
+      return await app.call("POST", "/element", { using, value: css });
+    } catch {
+      return null;
+    }
+  }, 15_000, css);
+  return found[ELEMENT];
+}
+const click = async (css, using) => app.call("POST", `/element/${await element(css, using)}/click`, {});
+const clickText = (tag, text) => click(xpathText(tag, text), "xpath");
+const type = async (css, text) => app.call("POST", `/element/${await element(css)}/value`, { text });
+const value = (css) => app.execute(`return document.querySelector(${JSON.stringify(css)})?.value ?? null`);
+const textOf = (css) => app.execute(`return document.querySelector(${JSON.stringify(css)})?.textContent ?? null`);
+const composerOpen = () => app.waitFor(`return document.querySelector('form[aria-label="New Message"]')`);
+const signatureButton = 'button[title="Select signature for this outgoing email"]';
+
+async function replyToTheMessage() {
+  await click(`//*[@data-testid="message-row"][contains(., ${JSON.stringify(subject)})]`, "xpath");
+  await click('button[title="Reply (R)"]');
+  await composerOpen();
+}
+
+before(async () => {
+  keyring = await startKeyring();
+  sandbox = await startSandbox();
+  smtp = await startSmtpServer({ user: address, password, mode: "starttls" });
+  await sandbox.deliver({
+    from: "Ada Sender <ada@example.org>",
+    to: address,
+    subject,
+    text: "Please check the attached figures.",
+  });
+
+  // First start: the synchronisation brings the message in; the password goes into
+  // the keyring through the page's own bridge, as the account screens store it.
+  app = await launch();
+  await eventually(() => workspace().emails.some((e) => e.subject === subject), 30_000, "the synced message");
+  const stored = await app.invoke("save_account_secret", { accountId, secret: password });
+  assert.deepEqual(stored, { ok: true, value: true });
+  await app.close();
+
+  // The account's servers become this test's: SMTP with STARTTLS and a self-signed
+  // certificate, and an IMAP port where nothing listens, so a sync fails at once.
+  const doc = workspace();
+  const account = doc.accounts.find((a) => a.id === accountId);
+  account.outgoingServer = {
+    protocol: "smtp", host: "127.0.0.1", port: smtp.port, security: "STARTTLS",
+    username: address, allowInsecureSsl: true,
+  };
+  account.incomingServer = { protocol: "imap", host: "127.0.0.1", port: 9, security: "None", username: address };
+  writeFileSync(workspaceFile(), JSON.stringify(doc));
+  app = await launch();
+});
+
+after(async () => {
+  await app?.close();
+  smtp?.close();
+  sandbox?.kill();
+  await keyring?.stop();
+});
+
+test("a reply goes out escaped, signed and with a read-receipt request to both servers", async () => {
+  await replyToTheMessage();
+  // The reply starts in the Body, above the quoted original.
+  assert.equal(await app.execute("return document.activeElement?.getAttribute('aria-label')"), "Message body");
+  assert.equal(await value("#composer-to"), "ada@example.org");
+  await app.call("POST", `/element/${await element('textarea[aria-label="Message body"]')}/value`, { text: typed });
+
+  await clickText("button", "CC");
+  await type("#composer-cc", "cc@example.org");
+  await click(signatureButton);
+  await clickText("button", pickedSignature);
+  assert.equal(await textOf(signatureButton), pickedSignature);
+  await click('button[title="Request Read Receipt (Disposition-Notification-To header)"]');
+  await click('button[title="Attach File"]');
+  await app.waitFor(`return document.querySelector('[aria-label="Attachments"] li')`);
+  await clickText("button", "Send Message");
+
+  const [message] = await smtp.received(1);
+  assert.equal(message.user, address);
+  assert.equal(message.mailFrom, address);
+  assert.deepEqual(message.rcptTo, ["ada@example.org", "cc@example.org"]);
+  const fromSandbox = await sandbox.raw("Re: " + subject);
+  for (const raw of [message.raw, fromSandbox]) {
+    assert.match(raw, /^To: ada@example\.org\r?$/m);
+    assert.match(raw, /^Cc: cc@example\.org\r?$/m);
+    assert.match(raw, new RegExp(`^Subject: Re: ${subject}\\r?$`, "m"));
+    assert.match(raw, /^Disposition-Notification-To: <rowan@kestleworks\.com>\r?$/m);
+    const text = raw.indexOf(typedHtml);
+    assert.ok(text > 0, "the typed text, escaped:\n" + raw);
+    // The quoted original keeps its sender's address as text.
+    assert.ok(raw.includes("From: Ada Sender &lt;ada@example.org&gt;"), raw);
+    assert.ok(!raw.includes("<b>not bold"), raw);
+    assert.ok(raw.indexOf(pickedMark) > text, "the signature follows the text");
+  }
+  await app.waitFor("return document.body.innerText.includes('Dispatched via 127.0.0.1:" + smtp.port + " (TLS) + captured in Mailpit')");
+});
+
+test("the Sent copy is stored in workspace.json", async () => {
+  const sent = await eventually(
+    () => workspace().emails.find((e) => e.folder === "sent" && e.subject === "Re: " + subject),
+    10_000,
+    "the Sent copy",
+  );
+  assert.deepEqual(sent.to, ["ada@example.org"]);
+  assert.deepEqual(sent.cc, ["cc@example.org"]);
+  assert.ok(sent.bodyHtml.startsWith("<p>" + typedHtml), sent.bodyHtml);
+  assert.ok(sent.bodyHtml.includes(pickedMark));
+  assert.equal(sent.attachments.length, 1);
+  assert.deepEqual(sent.readReceipt, { requested: true, status: "pending", recipientEmail: "ada@example.org" });
+});
+
+test("the composer opens again with an empty CC, no attachments and no receipt request", async () => {
+  await replyToTheMessage();
+  assert.equal(await value("#composer-cc"), "");
+  assert.equal(await app.execute(`return document.querySelector('[aria-label="Attachments"]')`), null);
+  assert.equal(await textOf('button[aria-pressed][title^="Request Read Receipt"]'), "Read Receipt: OFF");
+  assert.notEqual(await textOf(signatureButton), pickedSignature);
+});
+
+test("a signature designed from a starter and made the account default shows in the next reply", async () => {
+  await click(signatureButton);
+  await clickText("button", "Manage Signatures...");
+  await app.waitFor(`return document.querySelector('[role="dialog"][aria-label="Email Signatures & Brand Identity"]')`);
+  await click('button[title="Create new signature"]');
+  await clickText("button", "Compact");
+  await app.call("POST", `/element/${await element("#signature-name")}/clear`, {});
+  await type("#signature-name", "Launch Signature");
+  await click(`//button[@role="tab"][starts-with(normalize-space(.), "Account Defaults")]`, "xpath");
+  // The reply default is stored with the workspace; the composer takes the new-message one.
+  for (const kind of ["reply", "new"])
+    await click(`//select[@id="sig-${kind}-${accountId}"]/option[normalize-space(.)="Launch Signature"]`, "xpath");
+  await clickText("button", "Save & Apply Signatures");
+
+  const doc = await eventually(() => {
+    const d = workspace();
+    return d.signatures[0]?.name === "Launch Signature" ? d : null;
+  }, 10_000, "the saved signature");
+  const made = doc.signatures[0];
+  assert.match(made.contentText, / · Sent from Kestle Pendrel$/);
+  const mapping = doc.signatureAssignments.find((a) => a.accountId === accountId);
+  assert.equal(mapping.replyEmailSignatureId, made.id);
+  assert.equal(mapping.newEmailSignatureId, made.id);
+
+  await clickText("button", "Discard");
+  await replyToTheMessage();
+  assert.equal(await textOf(signatureButton), "Launch Signature");
+  await clickText("button", "Show Full HTML Preview");
+  const shown = await eventually(
+    () => app.execute(`return document.querySelector('[data-testid="signature-preview"] iframe')?.contentDocument?.body?.textContent`),
+    10_000,
+    "the signature preview",
+  );
+  assert.match(shown, / · Sent from Kestle Pendrel/);
+});
