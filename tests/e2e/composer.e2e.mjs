@@ -104,7 +104,14 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
   // The reply starts in the Body, above the quoted original.
   assert.equal(await app.execute("return document.activeElement?.getAttribute('aria-label')"), "Message body");
   assert.equal(await value("#composer-to"), "ada@example.org");
-  await app.call("POST", `/element/${await element('textarea[aria-label="Message body"]')}/value`, { text: typed });
+  // Typed as key strokes into the focused field, where its caret stands.
+  await app.call("POST", "/actions", {
+    actions: [{
+      type: "key",
+      id: "keyboard",
+      actions: [...typed].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]),
+    }],
+  });
 
   await clickText("button", "CC");
   await type("#composer-cc", "cc@example.org");
@@ -144,7 +151,7 @@ test("the Sent copy is stored in workspace.json", async () => {
   );
   assert.deepEqual(sent.to, ["ada@example.org"]);
   assert.deepEqual(sent.cc, ["cc@example.org"]);
-  assert.ok(sent.bodyHtml.startsWith("<p>" + typedHtml), sent.bodyHtml);
+  assert.ok(sent.bodyHtml.startsWith("<p>" + typedHtml + "<br/><br/>--- Original Message ---<br/>"), sent.bodyHtml);
   assert.ok(sent.bodyHtml.includes(pickedMark));
   assert.equal(sent.attachments.length, 1);
   assert.deepEqual(sent.readReceipt, { requested: true, status: "pending", recipientEmail: "ada@example.org" });
@@ -167,9 +174,10 @@ test("a signature designed from a starter and made the account default shows in 
   await app.call("POST", `/element/${await element("#signature-name")}/clear`, {});
   await type("#signature-name", "Launch Signature");
   await click(`//button[@role="tab"][starts-with(normalize-space(.), "Account Defaults")]`, "xpath");
-  // The reply default is stored with the workspace; the composer takes the new-message one.
+  // The lists name the signature as saved so far. The reply default is stored with the
+  // workspace; the composer takes the new-message one.
   for (const kind of ["reply", "new"])
-    await click(`//select[@id="sig-${kind}-${accountId}"]/option[normalize-space(.)="Launch Signature"]`, "xpath");
+    await click(`//select[@id="sig-${kind}-${accountId}"]/option[normalize-space(.)="New Custom Signature"]`, "xpath");
   await clickText("button", "Save & Apply Signatures");
 
   const doc = await eventually(() => {

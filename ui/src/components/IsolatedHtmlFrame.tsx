@@ -32,7 +32,13 @@ export function frameDocument(html: string, darkMode: boolean): string {
     '<style>:root{color-scheme:' +
     scheme +
     ';}html,body{margin:0;padding:0;background:transparent;}' +
-    'body{font-family:' +
+    // The frame grows to its content, so it never needs a scroll bar of its own; one
+    // that came and went while measuring would change the width and so the height,
+    // and the measuring would chase it for ever.
+    'html{overflow-y:hidden;}' +
+    // flow-root keeps a first child's top margin inside the body, so the measured
+    // height holds it and the frame never scrolls by that margin.
+    'body{display:flow-root;font-family:' +
     sansStack +
     ';font-size:14px;line-height:1.6;color:' +
     text +

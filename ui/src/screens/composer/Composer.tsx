@@ -397,7 +397,7 @@ export default function Composer({
         </div>
 
         <div
-          className={`mx-4 mt-2 flex shrink-0 flex-wrap items-center gap-1 border-y py-1.5 text-xs ${t.rule}`}
+          className={`mx-4 mt-2 flex shrink-0 flex-wrap items-center gap-0.5 border-y py-1.5 text-xs ${t.rule}`}
         >
           {formatButtons.map(({ title, icon: Icon }) => (
             <button
@@ -480,7 +480,7 @@ export default function Composer({
                 title="Select signature for this outgoing email"
                 onClick={() => toggleMenu('signature')}
                 aria-expanded={menu === 'signature'}
-                className={`flex max-w-[11rem] items-center gap-1 rounded-md border px-2 py-1 ${t.field}`}
+                className={`flex max-w-[9rem] items-center gap-1 rounded-md border px-2 py-1 ${t.field}`}
               >
                 <span className="truncate">{signature ? signature.name : 'No Signature'}</span>
                 <ChevronDown size={12} className="shrink-0" />
@@ -568,7 +568,9 @@ export default function Composer({
           </ul>
         )}
 
-        <div className="flex min-h-0 flex-1 flex-col overflow-y-auto px-4 pt-2 pb-2">
+        {/* A stable gutter: a scroll bar that came and went would change the width of the
+            signature frame, whose new height would bring or take the bar again. */}
+        <div className="flex min-h-0 flex-1 flex-col overflow-y-auto px-4 pt-2 pb-2 [scrollbar-gutter:stable]">
           <textarea
             ref={bodyRef}
             required
@@ -578,7 +580,7 @@ export default function Composer({
             onChange={(e) => setBody(e.target.value)}
             onKeyDown={onBodyKey}
             placeholder="Write your email message here..."
-            className={`min-h-[9rem] w-full flex-1 resize-none rounded-lg border p-2.5 text-sm leading-relaxed ${t.field}`}
+            className={`min-h-[8rem] w-full flex-1 resize-none rounded-lg border p-2.5 text-sm leading-relaxed ${t.field}`}
           />
           {signature && (
             <section
@@ -602,7 +604,7 @@ export default function Composer({
                 className={
                   previewOpen
                     ? `rounded-md border p-2 ${darkMode ? 'border-orange-500/50 bg-slate-950' : 'border-orange-300 bg-white'}`
-                    : 'max-h-20 overflow-hidden opacity-50'
+                    : 'max-h-24 overflow-hidden opacity-50'
                 }
               >
                 <IsolatedHtmlFrame

@@ -156,7 +156,7 @@ export default function SignatureEditor({
         </header>
 
         {tab === 'editor' ? (
-          <div className="flex min-h-0 flex-1 flex-col overflow-y-auto md:flex-row md:overflow-hidden">
+          <div className="flex min-h-0 flex-1 flex-col overflow-y-auto [scrollbar-gutter:stable] md:flex-row md:overflow-hidden">
             <aside
               className={`flex shrink-0 flex-col border-b md:w-60 md:border-r md:border-b-0 ${t.rule}`}
             >
@@ -233,7 +233,7 @@ export default function SignatureEditor({
               </div>
             </aside>
 
-            <section className="flex min-h-0 min-w-0 flex-1 flex-col gap-3 p-4 md:overflow-y-auto lg:flex-row">
+            <section className="flex min-h-0 min-w-0 flex-1 flex-col gap-3 p-4 [scrollbar-gutter:stable] md:overflow-y-auto lg:flex-row">
               <div className="flex min-w-0 flex-1 flex-col gap-2">
                 <div className="flex flex-wrap items-center gap-2">
                   <label htmlFor="signature-name" className="text-xs font-semibold">
@@ -244,7 +244,7 @@ export default function SignatureEditor({
                     value={form.name}
                     onChange={(e) => setForm((f) => ({ ...f, name: e.target.value }))}
                     placeholder="Signature Name (e.g. Work Signature)"
-                    className={`min-w-0 flex-1 rounded-md border px-2 py-1 text-xs ${t.field}`}
+                    className={`min-w-[10rem] flex-1 rounded-md border px-2 py-1 text-xs ${t.field}`}
                   />
                   <div className={`flex rounded-md p-0.5 text-[11px] ${t.inset}`}>
                     <ModeButton active={!htmlMode} onClick={() => setHtmlMode(false)}>
@@ -313,7 +313,8 @@ export default function SignatureEditor({
                 </div>
                 <div
                   data-testid="signature-live-preview"
-                  className={`min-h-[10rem] flex-1 overflow-y-auto rounded-lg border p-3 text-xs ${
+                  // A stable gutter, so a scroll bar never changes the frame's width.
+                  className={`min-h-[10rem] flex-1 overflow-y-auto rounded-lg border p-3 text-xs [scrollbar-gutter:stable] ${
                     darkPreview
                       ? 'border-slate-700 bg-slate-900 text-slate-100'
                       : 'border-slate-200 bg-white text-slate-800'
