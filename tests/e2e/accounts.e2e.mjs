@@ -3,15 +3,14 @@
 // private bus of this test, with stand-ins for dig and the desktop's browser.
 //   node tests/e2e/accounts.e2e.mjs <pendrel-test> <bus stand-in> <pendrel_test_servers>
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { createInterface } from "node:readline";
 import { after, before, test } from "node:test";
 
 import { runProgram } from "../support/app_harness.mjs";
+import { startTestServers } from "../support/mail_servers.mjs";
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 
 const [binary, , serversBinary] = process.argv.slice(2);
@@ -27,21 +26,6 @@ let where;
 let dir;
 let app;
 let accountId;
-
-function startServers(config) {
-  const child = spawn(serversBinary, [JSON.stringify(config)], { stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: child.stdout });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("the test servers did not start")), 60_000);
-    lines.once("line", (line) => {
-      clearTimeout(timer);
-      const answer = JSON.parse(line);
-      if (answer.error) reject(new Error(answer.error));
-      else resolve({ child, answer });
-    });
-    child.once("exit", (code) => reject(new Error("the test servers exited: " + code)));
-  });
-}
 
 // The secret the desktop secret service holds for an account id, through the same
 // private bus the application uses; null when there is none.
@@ -147,7 +131,7 @@ before(async () => {
       "",
     ].join("\r\n"),
   );
-  servers = await startServers({
+  servers = await startTestServers(serversBinary, {
     keyring: true,
     dovecot: { users: [user], messages: [{ user: user.name, file: message }] },
     smtp: { mode: "tls", user: user.name, password: user.password },
@@ -170,8 +154,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  servers?.child.stdin.end();
-  if (servers) await new Promise((r) => servers.child.once("exit", r));
+  await servers?.stop();
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 

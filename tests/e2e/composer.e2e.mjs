@@ -4,18 +4,18 @@
 // receive the Body escaped, the chosen signature after it and the read-receipt
 // request; the Sent copy is stored; a new signature designed from a starter and made
 // the account's default shows in the next reply.
-//   node tests/e2e/composer.e2e.mjs <path to pendrel-test>
+//   node tests/e2e/composer.e2e.mjs <pendrel-test> <bus stand-in> <pendrel_test_servers>
 import assert from "node:assert/strict";
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { eventually } from "../support/app_harness.mjs";
-import { startKeyring } from "../support/keyring_session.mjs";
-import { startSandbox, startSmtpServer } from "../support/mail_servers.mjs";
+import { startSandbox, startTestServers } from "../support/mail_servers.mjs";
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 
-const binary = process.argv[2];
+const [binary, , serversBinary] = process.argv.slice(2);
 
 // The first seed account and its address (ui/src/workspace/seeds.ts, ui/src/settings.ts).
 const accountId = "acc-kestle-owner";
@@ -28,11 +28,23 @@ const typedHtml = "Thanks Ada &lt;b&gt;not bold&lt;/b&gt; &amp; 2 &lt; 3";
 const pickedSignature = "Kestleworks Operations Desk";
 const pickedMark = "border-left:3px solid #0EA5E9";
 
-let keyring, sandbox, smtp, app;
-const workspaceFile = () => join(keyring.home, ".local/share/com.kestlesoft.pendrel/workspace.json");
+let servers, where, sandbox, home, app;
+const workspaceFile = () => join(home, ".local/share/com.kestlesoft.pendrel/workspace.json");
 const workspace = () => JSON.parse(readFileSync(workspaceFile(), "utf8"));
+// The application's secrets go to this test's keyring, never the machine's.
 const launch = () =>
-  launchApp({ binary, home: keyring.home, env: { DBUS_SESSION_BUS_ADDRESS: keyring.busAddress } });
+  launchApp({ binary, home, env: { DBUS_SESSION_BUS_ADDRESS: where.keyringBus }, sessionLimitMs: 60_000 });
+
+// The messages the SMTP server accepted, with their envelopes, once n are there.
+const received = (n) =>
+  eventually(() => {
+    const file = (i, ext) => join(where.smtpMessages, `${i + 1}.${ext}`);
+    if (!existsSync(file(n - 1, "json"))) return null;
+    return Array.from({ length: n }, (_, i) => ({
+      raw: readFileSync(file(i, "eml"), "utf8"),
+      ...JSON.parse(readFileSync(file(i, "json"), "utf8")),
+    }));
+  }, 30_000, `${n} message(s) at the SMTP server`);
 
 // Real user input through WebDriver: clicks and key strokes on located elements.
 const xpathText = (tag, text) => `//${tag}[normalize-space(.)=${JSON.stringify(text)}]`;
@@ -61,9 +73,13 @@ async function replyToTheMessage() {
 }
 
 before(async () => {
-  keyring = await startKeyring();
+  servers = await startTestServers(serversBinary, {
+    keyring: true,
+    smtp: { mode: "starttls", user: address, password },
+  });
+  where = servers.answer;
+  home = mkdtempSync(join(tmpdir(), "pendrel-composer-"));
   sandbox = await startSandbox();
-  smtp = await startSmtpServer({ user: address, password, mode: "starttls" });
   await sandbox.deliver({
     from: "Ada Sender <ada@example.org>",
     to: address,
@@ -84,7 +100,7 @@ before(async () => {
   const doc = workspace();
   const account = doc.accounts.find((a) => a.id === accountId);
   account.outgoingServer = {
-    protocol: "smtp", host: "127.0.0.1", port: smtp.port, security: "STARTTLS",
+    protocol: "smtp", host: "127.0.0.1", port: where.smtpPort, security: "STARTTLS",
     username: address, allowInsecureSsl: true,
   };
   account.incomingServer = { protocol: "imap", host: "127.0.0.1", port: 9, security: "None", username: address };
@@ -94,15 +110,15 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  smtp?.close();
   sandbox?.kill();
-  await keyring?.stop();
+  await servers?.stop();
+  if (home) rmSync(home, { recursive: true, force: true });
 });
 
 test("a reply goes out escaped, signed and with a read-receipt request to both servers", async () => {
   await replyToTheMessage();
   // The reply starts in the Body, above the quoted original.
-  assert.equal(await app.execute("return document.activeElement?.getAttribute('aria-label')"), "Message body");
+  await app.waitFor("return document.activeElement?.getAttribute('aria-label') === 'Message body'", 10_000);
   assert.equal(await value("#composer-to"), "ada@example.org");
   // Typed as key strokes into the focused field, where its caret stands.
   await app.call("POST", "/actions", {
@@ -123,7 +139,7 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
   await app.waitFor(`return document.querySelector('[aria-label="Attachments"] li')`);
   await clickText("button", "Send Message");
 
-  const [message] = await smtp.received(1);
+  const [message] = await received(1);
   assert.equal(message.user, address);
   assert.equal(message.mailFrom, address);
   assert.deepEqual(message.rcptTo, ["ada@example.org", "cc@example.org"]);
@@ -140,7 +156,7 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
     assert.ok(!raw.includes("<b>not bold"), raw);
     assert.ok(raw.indexOf(pickedMark) > text, "the signature follows the text");
   }
-  await app.waitFor("return document.body.innerText.includes('Dispatched via 127.0.0.1:" + smtp.port + " (TLS) + captured in Mailpit')");
+  await app.waitFor("return document.body.innerText.includes('Dispatched via 127.0.0.1:" + where.smtpPort + " (TLS) + captured in Mailpit')");
 });
 
 test("the Sent copy is stored in workspace.json", async () => {
