@@ -117,16 +117,32 @@ describe('record callbacks', () => {
       ...state,
     } as unknown as RootState;
     const toasts: string[] = [];
+    const tones: (string | undefined)[] = [];
     const removed: string[] = [];
     const cb = makeRecordCallbacks({
       update: (f) => (s = f(s)),
       current: () => s,
-      toast: (t) => toasts.push(t),
+      toast: (t, tone) => {
+        toasts.push(t);
+        tones.push(tone);
+      },
       onAccountRemoved: (id) => removed.push(id),
     });
-    return { cb, toasts, removed, get: () => s };
+    return { cb, toasts, tones, removed, get: () => s };
   }
   const acc = (id: string) => makeAccount({ id, name: 'N' + id, email: id + '@x.test' });
+
+  it('an account whose test failed is added with a warning that carries the server text', () => {
+    const h = harness({ accounts: [acc('a')] });
+    h.cb.onAddAccount(acc('b'), 'IMAP auth failed: Login denied');
+    h.cb.onAddAccount(acc('c'));
+    expect(h.get().accounts.map((a) => a.id)).toEqual(['a', 'b', 'c']);
+    expect(h.toasts).toEqual([
+      'Account "Nb" added, but its connection test failed: IMAP auth failed: Login denied',
+      'Account "Nc" added with unified inbox synchronization.',
+    ]);
+    expect(h.tones).toEqual(['warning', undefined]);
+  });
 
   it('the last account cannot be deleted', () => {
     const h = harness({ accounts: [acc('only')] });
