@@ -1,130 +1,149 @@
-// The mail view with a workspace of 5,000 messages in the test build: time from a click
-// on a row to the list showing it selected, the cost of one save (document built, sent
-// over the bridge, written), and the web process's memory. Prints figures only.
+// The mail view with a workspace of 5,000 messages in the test build, driven through
+// WebDriver: selecting a row, switching the category tab, folding and unfolding the
+// Older group (each until the next frame is drawn), how soon the page answers again
+// after a change that saves the workspace, how long until that change is on disk, the
+// page's DOM element count and the memory of every process of the app. Prints figures.
 //   tests/support/app_harness_session.sh node bench/mail_view.mjs build/pendrel-test [messages]
-//
-// Where the time goes (5,000 messages, 16.5 MiB document, this machine): a click costs
-// about 17 ms of page work, most of it React comparing the 5,000 memoised rows and the
-// two that re-render; rows off screen skip layout (content-visibility). Before the rows
-// were memoised and the save moved to the next task, a click took about 600 ms: every
-// row re-rendered and the click's synchronously flushed effect built the document text
-// (about 40 ms) and handed 16 MiB to the bridge. The save itself now runs after the
-// click: about 40 ms to build the text, about 400 ms across the bridge and the write.
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { launchApp } from "../tests/support/webdriver.mjs";
+import { ELEMENT, launchApp } from "../tests/support/webdriver.mjs";
+import { median, memoryLine, patientWaitFor } from "./app_processes.mjs";
+import { benchWorkspace } from "./bench_messages.mjs";
 
 const binary = resolve(process.argv[2] ?? "build/pendrel-test");
 const count = Number(process.argv[3] ?? 5000);
 
-const paragraph =
-  "Thanks for the update on the quarterly review. I went through the attached figures and the " +
-  "timeline looks workable, although the integration milestone may need another week. ";
-function message(i) {
-  const text = Array.from({ length: 8 }, () => paragraph).join("\n\n");
-  return {
-    id: "imap-acc-kestle-owner-" + i,
-    accountId: "acc-kestle-owner",
-    accountName: "Work",
-    accountColor: "#F97316",
-    from: { name: "Sender " + (i % 97), email: "sender" + (i % 97) + "@example.org" },
-    to: ["rowan@kestleworks.com"],
-    subject: "Project thread number " + i,
-    preview: text.slice(0, 140),
-    bodyHtml: "<div>" + text.split("\n\n").map((p) => "<p>" + p + "</p>").join("") + "</div>",
-    bodyText: text,
-    date: new Date(Date.UTC(2026, 9, 14) - i * 3_600_000).toISOString(),
-    isRead: i % 3 === 0,
-    isStarred: false,
-    isFlagged: false,
-    category: ["primary", "updates", "social", "promotions"][i % 4],
-    folder: "inbox",
-    tags: [],
-    hasAttachments: i % 5 === 0,
-  };
-}
-
 const home = mkdtempSync(join(tmpdir(), "pendrel-bench-mail-"));
 const dataDir = join(home, ".local/share/com.kestlesoft.pendrel");
 mkdirSync(dataDir, { recursive: true });
-writeFileSync(join(dataDir, "workspace.json"), JSON.stringify({ emails: Array.from({ length: count }, (_, i) => message(i)) }));
+const workspaceFile = join(dataDir, "workspace.json");
+writeFileSync(workspaceFile, benchWorkspace(count));
 const conf = join(home, ".config/fontconfig/conf.d");
 mkdirSync(conf, { recursive: true });
 writeFileSync(join(conf, "99-kestle-pendrel-woff-fix.conf"), "");
 
-const rssMb = (pid) => {
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const fmt = (xs) => `median ${median(xs).toFixed(0)} ms   max ${Math.max(...xs).toFixed(0)} ms`;
+
+// Runs `action` (page script text) and reports the time from its start until the page
+// has drawn the frame after it.
+// A page that takes longer than the driver's step limit counts as taking that limit.
+const stepLimitMs = 30_000;
+async function untilFrame(app, action, args = []) {
   try {
-    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, "utf8"))[1]) / 1024;
-  } catch {
-    return 0; // the process went away while we looked
-  }
-};
-const webProcesses = () =>
-  readdirSync("/proc")
-    .filter((d) => /^\d+$/.test(d))
-    .filter((p) => {
-      try {
-        return readFileSync(`/proc/${p}/comm`, "utf8").startsWith("WebKitWebProces");
-      } catch {
-        return false;
-      }
-    });
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-
-const app = await launchApp({ binary, home });
-try {
-  await app.waitFor(`return document.querySelectorAll('[data-testid="message-row"]').length >= ${count}`, 60_000);
-  await app.waitFor(`return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`, 60_000);
-
-  // Click on rows far apart; time until the clicked row reports itself selected.
-  const clicks = [];
-  for (let i = 1; i <= 9; i++) {
-    const ms = await app.executeAsync(
-      `const [index, done] = arguments;
-       const row = document.querySelectorAll('[data-testid="message-row"]')[index];
+    return await app.executeAsync(
+      `const done = arguments[arguments.length - 1];
        const t0 = performance.now();
-       const seen = () => row.getAttribute('aria-selected') === 'true';
-       const obs = new MutationObserver(() => { if (seen()) { obs.disconnect(); done(performance.now() - t0); } });
-       obs.observe(row, { attributes: true });
-       row.click();
-       if (seen()) { obs.disconnect(); done(performance.now() - t0); }`,
-      [Math.floor((count * i) / 10)],
+       (() => { ${action} })();
+       requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));`,
+      args,
     );
-    clicks.push(ms);
+  } catch (e) {
+    if (e?.name !== "TimeoutError") throw e;
+    await patientWaitFor(app, "return true", 300_000);
+    return stepLimitMs;
   }
+}
 
-  // One save as the page does it: build the document text, then the bridge call.
-  const saves = [];
-  for (let i = 0; i < 5; i++) {
-    saves.push(
-      await app.executeAsync(
-        `const done = arguments[0];
-         window.__PENDREL_IPC__.invoke('load_workspace_state', {}).then((text) => {
-           const state = JSON.parse(text);
-           const t0 = performance.now();
-           const json = JSON.stringify(state);
-           const t1 = performance.now();
-           window.__PENDREL_IPC__.invoke('save_workspace_state', { stateJson: json }).then(
-             () => done({ build: t1 - t0, sendAndWrite: performance.now() - t1, bytes: json.length }),
-             (e) => done({ error: String(e) }),
-           );
-         });`,
-        [],
+const scroller = `document.querySelector('[data-testid="message-row"]').closest('.overflow-y-auto')`;
+
+const app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
+try {
+  await patientWaitFor(app, `return document.querySelectorAll('[data-testid="message-row"]').length > 0`, 120_000);
+  await patientWaitFor(app, `return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`, 120_000);
+  await sleep(1000);
+
+  // Select: rows at ten places down the list, each scrolled into view first.
+  const select = [];
+  for (let i = 1; i <= 9; i++) {
+    await untilFrame(app, `const s = ${scroller}; s.scrollTop = s.scrollHeight * arguments[0];`, [i / 10]);
+    await sleep(200);
+    select.push(
+      await untilFrame(
+        app,
+        `const s = ${scroller}.getBoundingClientRect();
+         const row = [...document.querySelectorAll('[data-testid="message-row"]')]
+           .find((r) => { const b = r.getBoundingClientRect(); return b.top >= s.top && b.bottom <= s.bottom && r.getAttribute('aria-selected') !== 'true'; });
+         row.click();`,
       ),
     );
   }
-  const good = saves.filter((s) => s && s.build !== undefined);
-  const web = webProcesses().reduce((sum, p) => sum + rssMb(p), 0);
 
-  console.log(`messages                      ${count}`);
-  console.log(`click → row selected          median ${median(clicks).toFixed(1)} ms   max ${Math.max(...clicks).toFixed(1)} ms`);
-  if (good.length > 0) {
-    console.log(`save: document text           median ${median(good.map((s) => s.build)).toFixed(1)} ms   (${(good[0].bytes / 1048576).toFixed(1)} MiB)`);
-    console.log(`save: bridge + write          median ${median(good.map((s) => s.sendAndWrite)).toFixed(1)} ms`);
+  // Tab switch: through the four category tabs and back to All.
+  const tabs = [];
+  for (let round = 0; round < 2; round++) {
+    for (const index of [1, 2, 3, 4, 0]) {
+      tabs.push(await untilFrame(app, `document.querySelectorAll('[role="tab"]')[arguments[0]].click();`, [index]));
+      await sleep(100);
+    }
   }
-  console.log(`web process resident memory   ${web.toFixed(0)} MB`);
+
+  // Fold and unfold the Older group, which holds nearly every message.
+  const fold = [];
+  const unfold = [];
+  const olderHeader = `[...document.querySelectorAll('button')].find((b) => b.textContent.startsWith('Older ('))`;
+  for (let i = 0; i < 3; i++) {
+    await untilFrame(app, `${scroller}.scrollTop = 0;`);
+    fold.push(await untilFrame(app, `${olderHeader}.click();`));
+    await sleep(100);
+    unfold.push(await untilFrame(app, `${olderHeader}.click();`));
+    await sleep(100);
+  }
+
+  // After a change: a real click (through the window) on an unread row, then WebDriver
+  // round trips for three seconds; the longest says how late the page answers input.
+  // The change is on disk once the stored document has that message read.
+  const nextInput = [];
+  const onDisk = [];
+  for (let i = 0; i < 4; i++) {
+    await untilFrame(app, `${scroller}.scrollTop = 0;`);
+    await sleep(300);
+    const id = await app.execute(
+      `const row = [...document.querySelectorAll('[data-testid="message-row"]')].find((r) => r.querySelector('[title="Unread"]'));
+       return row ? row.dataset.emailId : null;`,
+    );
+    if (!id) break;
+    const el = await app.find(`[data-email-id="${id}"]`);
+    const t0 = Date.now();
+    await app.call("POST", `/element/${el[ELEMENT]}/click`, {});
+    let longest = Date.now() - t0;
+    let saved = null;
+    while (Date.now() - t0 < 3000 || (saved === null && Date.now() - t0 < 30_000)) {
+      const r0 = Date.now();
+      try {
+        await app.execute("return 1");
+      } catch (e) {
+        if (e?.name !== "TimeoutError") throw e;
+      }
+      longest = Math.max(longest, Date.now() - r0);
+      if (saved === null) {
+        try {
+          const doc = JSON.parse(readFileSync(workspaceFile, "utf8"));
+          if (doc.emails.find((e) => e.id === id)?.isRead) saved = Date.now() - t0;
+        } catch {
+          /* being replaced; the rename makes the next read whole */
+        }
+      }
+    }
+    nextInput.push(longest);
+    if (saved !== null) onDisk.push(saved);
+  }
+
+  const elements = await app.execute("return document.getElementsByTagName('*').length");
+  const rendered = await app.execute(`return document.querySelectorAll('[data-testid="message-row"]').length`);
+  const bytes = readFileSync(workspaceFile).length;
+
+  console.log(`messages                          ${count}   (workspace.json ${(bytes / 1048576).toFixed(1)} MiB)`);
+  console.log(`select a row (to next frame)      ${fmt(select)}`);
+  console.log(`switch category tab               ${fmt(tabs)}`);
+  console.log(`fold the Older group              ${fmt(fold)}`);
+  console.log(`unfold the Older group            ${fmt(unfold)}`);
+  console.log(`next input after a change         ${fmt(nextInput)}   (longest WebDriver round trip)`);
+  if (onDisk.length > 0) console.log(`change on disk after              ${fmt(onDisk)}`);
+  console.log(`DOM elements                      ${elements}   (${rendered} rows rendered)`);
+  console.log(`memory                            ${memoryLine(binary).text}`);
 } finally {
   await app.close();
   rmSync(home, { recursive: true, force: true });

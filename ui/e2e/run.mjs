@@ -1,7 +1,7 @@
 // Browser tests: builds the page, serves it on loopback and drives Debian's Chromium
 // through it, with the page in its browser fallback (no desktop shell). Screenshots of
 // both themes are written to $PENDREL_E2E_SHOTS (default: a temporary folder).
-// Usage: npm run e2e
+// Usage: npm run e2e, or node e2e/run.mjs [part of a test name] for some of them
 import { createServer } from 'node:http';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { build } from 'vite';
 import { launchChromium } from './chromium.mjs';
 import { mailViewTests } from './mailView.e2e.mjs';
+import { messageWindowTests } from './messageWindow.e2e.mjs';
 
 const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const scratch = mkdtempSync(join(tmpdir(), 'pendrel-e2e-'));
@@ -57,7 +58,7 @@ let context;
 const watchdog = setTimeout(() => {
   console.error('e2e: overall time limit reached');
   process.exit(1);
-}, 120_000);
+}, 240_000);
 
 try {
   await build({ root: uiDir, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
@@ -74,7 +75,10 @@ try {
     return host === '127.0.0.1' ? route.continue() : route.abort();
   });
 
-  for (const test of mailViewTests) {
+  const only = process.argv[2] ?? '';
+  for (const test of [...mailViewTests, ...messageWindowTests].filter((t) =>
+    t.name.includes(only),
+  )) {
     const page = await context.newPage();
     const errors = [];
     page.on('pageerror', (e) => errors.push(e.message));

@@ -62,6 +62,20 @@ describe('Today and Older', () => {
     expect(dateLabel('garbage', new Date())).toBe('Invalid Date');
   });
 
+  it.each([
+    ['2026-10-14T09:30:00', new Date(2026, 9, 14, 18)],
+    ['2026-10-14T23:05:00', new Date(2026, 9, 14)],
+    ['2026-01-02T10:00:00', new Date(2026, 9, 14)],
+    ['2025-12-31T00:00:00Z', new Date(2026, 0, 1)],
+  ])('the shared formatters label %s as each date would itself', (date, now) => {
+    const d = new Date(date);
+    const own =
+      d.toDateString() === now.toDateString()
+        ? d.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' })
+        : d.toLocaleDateString([], { month: 'short', day: 'numeric' });
+    expect(dateLabel(date, now)).toBe(own);
+  });
+
   it('groups keep the list order and an empty group has no header', () => {
     renderList({
       emails: [email('old1', { date: '2025-01-02T10:00:00' }), email('t1'), email('t2')],

@@ -1,11 +1,20 @@
 // The mail module's middle column: category tabs, the trash/junk banner, and the
 // visible messages split into Today and Older, with chips, marks and thread lines.
 
-import { useCallback, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import type React from 'react';
+import { measureElement, observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
 import { ChevronDown, ChevronRight, Inbox, Sparkles } from 'lucide-react';
 import type { Contact, Email } from '../workspace/types';
 import { isTodayGroup } from './messageDates';
 import MessageRow, { categoryInfo } from './MessageRow';
+import {
+  estimatedHeight,
+  itemKey,
+  listItems,
+  neighbourRow,
+  type HeaderItem,
+} from './messageListItems';
 
 export type CategoryTab = 'all' | 'primary' | 'updates' | 'social' | 'promotions';
 
@@ -26,6 +35,17 @@ export interface MessageListProps {
   contacts: Contact[];
   /** The clock the Today group is judged by; the page's own clock unless a test sets one. */
   now?: () => Date;
+}
+
+// Which group a message falls in, per message record and day: a change replaces the
+// record, so only changed messages have their dates read again on a render.
+const groupOf = new WeakMap<Email, { day: number; today: boolean }>();
+function inToday(e: Email, dayStart: number): boolean {
+  const known = groupOf.get(e);
+  if (known && known.day === dayStart) return known.today;
+  const today = isTodayGroup(e.date, new Date(dayStart));
+  groupOf.set(e, { day: dayStart, today });
+  return today;
 }
 
 const tabIds: CategoryTab[] = ['all', 'primary', 'updates', 'social', 'promotions'];
@@ -77,28 +97,120 @@ export default function MessageList(p: MessageListProps) {
 
   const countFor = (tab: CategoryTab) =>
     tab === 'all' ? p.emails.length : p.emails.filter((e) => e.category === tab).length;
-  const passing =
-    p.activeCategory === 'all' ? p.emails : p.emails.filter((e) => e.category === p.activeCategory);
-  const today = passing.filter((e) => isTodayGroup(e.date, now));
-  const older = passing.filter((e) => !isTodayGroup(e.date, now));
+  const passing = useMemo(
+    () =>
+      p.activeCategory === 'all'
+        ? p.emails
+        : p.emails.filter((e) => e.category === p.activeCategory),
+    [p.emails, p.activeCategory],
+  );
+  const items = useMemo(() => {
+    const today: Email[] = [];
+    const older: Email[] = [];
+    for (const e of passing) (inToday(e, todayStart) ? today : older).push(e);
+    return listItems(
+      { title: 'Today', emails: today, open: todayOpen },
+      { title: 'Older', emails: older, open: olderOpen },
+    );
+  }, [passing, todayStart, todayOpen, olderOpen]);
+
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: items.length,
+    getScrollElement: () => scroller.current,
+    getItemKey: (i) => itemKey(items[i]),
+    estimateSize: (i) => estimatedHeight(items[i], threads),
+    overscan: 6,
+    useFlushSync: false,
+    // Without a layout (a hidden list, or a test's DOM without one), rows keep their
+    // estimate and the window is as tall as the page's, so the first rows still show.
+    observeElementRect: (instance, cb) =>
+      observeElementRect(instance, (rect) =>
+        cb(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }),
+      ),
+    measureElement: (el, entry, instance) => {
+      const size = measureElement(el, entry, instance);
+      return size > 0 ? size : instance.options.estimateSize(instance.indexFromElement(el));
+    },
+  });
+
+  // The selected row is brought into view whenever the selection changes (from a
+  // click, a key, or App choosing a message), and when the list first shows.
+  const selectedIndex = items.findIndex(
+    (it) => it.kind === 'row' && it.email.id === p.selectedEmailId,
+  );
+  // A selection that leaves the list (another tab, a folded group) is shown again when
+  // it comes back.
+  const shownSelection = useRef<string | null>(null);
+  // A list that opens on a selection starts scrolled to it, before it is first drawn.
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (selectedIndex < 0 || !el) return;
+    const at = virtualizer.getOffsetForIndex(selectedIndex, 'center');
+    if (at) el.scrollTop = at[0];
+    shownSelection.current = p.selectedEmailId;
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only when the list first shows
+  }, []);
+  useEffect(() => {
+    if (selectedIndex < 0) {
+      shownSelection.current = null;
+      return;
+    }
+    if (p.selectedEmailId === shownSelection.current) return;
+    shownSelection.current = p.selectedEmailId;
+    virtualizer.scrollToIndex(selectedIndex, { align: 'auto' });
+  }, [p.selectedEmailId, selectedIndex, virtualizer]);
+
+  // Arrow keys move the focus from row to row, scrolling rows in as they are reached;
+  // Enter or Space on a focused row selects it.
+  const focusAfterRender = useRef<string | null>(null);
+  const onRowKey = (ev: React.KeyboardEvent) => {
+    const rowEl = (ev.target as HTMLElement).closest<HTMLElement>('[data-testid="message-row"]');
+    if (!rowEl || ev.target !== rowEl) return;
+    const id = rowEl.dataset.emailId!;
+    if (ev.key === 'Enter' || ev.key === ' ') {
+      ev.preventDefault();
+      onSelectEmail(id);
+      return;
+    }
+    if (ev.key !== 'ArrowDown' && ev.key !== 'ArrowUp') return;
+    ev.preventDefault();
+    // Keys pressed faster than rows come into view go on from the row still to be focused.
+    const from = focusAfterRender.current ?? id;
+    const target = neighbourRow(items, from, ev.key === 'ArrowDown' ? 1 : -1);
+    if (target < 0) return;
+    const item = items[target];
+    if (item.kind !== 'row') return;
+    focusAfterRender.current = item.email.id;
+    virtualizer.scrollToIndex(target, { align: 'auto' });
+    focusPending();
+  };
+  const focusPending = () => {
+    const id = focusAfterRender.current;
+    if (id === null) return;
+    const el = scroller.current?.querySelector<HTMLElement>(
+      `[data-testid="message-row"][data-email-id="${CSS.escape(id)}"]`,
+    );
+    if (el) {
+      focusAfterRender.current = null;
+      el.focus({ preventScroll: true });
+    }
+  };
+  useLayoutEffect(focusPending);
 
   // An empty group shows no header at all.
-  const group = (title: string, list: Email[], open: boolean, toggle: () => void) =>
-    list.length > 0 && (
-      <section>
-        <button
-          type="button"
-          onClick={toggle}
-          className={`flex w-full items-center gap-1 px-3 py-1.5 text-[10px] font-semibold uppercase tracking-wider ${
-            dark ? 'bg-slate-900 text-slate-400' : 'bg-slate-50 text-slate-500'
-          }`}
-        >
-          {open ? <ChevronDown size={11} /> : <ChevronRight size={11} />}
-          {title} ({list.length})
-        </button>
-        {open && list.map(row)}
-      </section>
-    );
+  const header = (it: HeaderItem) => (
+    <button
+      type="button"
+      onClick={it.title === 'Today' ? () => setTodayOpen((o) => !o) : () => setOlderOpen((o) => !o)}
+      className={`flex w-full items-center gap-1 px-3 py-1.5 text-[10px] font-semibold uppercase tracking-wider ${
+        dark ? 'bg-slate-900 text-slate-400' : 'bg-slate-50 text-slate-500'
+      }`}
+    >
+      {it.open ? <ChevronDown size={11} /> : <ChevronRight size={11} />}
+      {it.title} ({it.count})
+    </button>
+  );
 
   const bannerCount = p.emails.length;
   return (
@@ -180,7 +292,12 @@ export default function MessageList(p: MessageListProps) {
         </div>
       )}
 
-      <div className="min-h-0 flex-1 overflow-y-auto">
+      <div
+        ref={scroller}
+        data-testid="message-scroll"
+        onKeyDown={onRowKey}
+        className="min-h-0 flex-1 overflow-y-auto [scrollbar-gutter:stable]"
+      >
         {passing.length === 0 ? (
           <div className="flex flex-col items-center gap-2 px-6 py-16 text-center opacity-70">
             <Inbox size={28} className="opacity-50" />
@@ -190,10 +307,26 @@ export default function MessageList(p: MessageListProps) {
             </p>
           </div>
         ) : (
-          <>
-            {group('Today', today, todayOpen, () => setTodayOpen((o) => !o))}
-            {group('Older', older, olderOpen, () => setOlderOpen((o) => !o))}
-          </>
+          // Only the rows in view (and a few either side) are in the page.
+          <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+            {virtualizer.getVirtualItems().map((v) => {
+              const it = items[v.index];
+              return (
+                <div
+                  key={v.key}
+                  ref={virtualizer.measureElement}
+                  data-index={v.index}
+                  // The row whose category menu is open sits above the rows after it.
+                  className={`absolute left-0 top-0 w-full ${
+                    it.kind === 'row' && menuFor === it.email.id ? 'z-30' : ''
+                  }`}
+                  style={{ transform: `translateY(${v.start}px)` }}
+                >
+                  {it.kind === 'header' ? header(it) : row(it.email)}
+                </div>
+              );
+            })}
+          </div>
         )}
       </div>
     </section>

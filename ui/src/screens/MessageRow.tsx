@@ -1,5 +1,5 @@
 // One row of the message list. Rows are memoised: a click re-renders the two rows whose
-// selection changed, not the whole list, which matters with thousands of messages.
+// selection changed, not every row in view.
 
 import { memo } from 'react';
 import { ChevronDown, ChevronRight, Flag, Paperclip } from 'lucide-react';
@@ -50,13 +50,7 @@ function MessageRow({
     : 'Change Category';
   const receipt = e.readReceipt?.requested ? e.readReceipt : null;
   return (
-    // Off-screen rows skip rendering; not the row with its menu open, as the containment
-    // would clip the menu to the row.
-    <div
-      className={
-        menuOpen ? undefined : '[contain-intrinsic-size:auto_76px] [content-visibility:auto]'
-      }
-    >
+    <div>
       <div
         data-testid="message-row"
         data-email-id={e.id}

@@ -18,12 +18,21 @@ export function isTodayGroup(date: string, now: Date): boolean {
   return sameLocalDay(d, now);
 }
 
+// One formatter of each kind for the whole page: building one costs far more than using
+// it, and every row would otherwise build its own on every render.
+let timeFormat: Intl.DateTimeFormat | undefined;
+let dayFormat: Intl.DateTimeFormat | undefined;
+
 /** Time of day for today's messages (by the clock alone), else "Oct 9"-style dates. */
 export function dateLabel(date: string, now: Date): string {
   const d = new Date(date);
   if (Number.isNaN(d.getTime())) return d.toString();
-  if (sameLocalDay(d, now)) return d.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
-  return d.toLocaleDateString([], { month: 'short', day: 'numeric' });
+  if (sameLocalDay(d, now)) {
+    timeFormat ??= new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
+    return timeFormat.format(d);
+  }
+  dayFormat ??= new Intl.DateTimeFormat([], { month: 'short', day: 'numeric' });
+  return dayFormat.format(d);
 }
 
 export function clockOf(iso: string | undefined): string {

@@ -1,0 +1,73 @@
+// The processes of one running app (the executable and the web engine's helpers it
+// started) and their proportional set size, which counts shared pages once across them.
+import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+
+export function stat(pid) {
+  const s = readFileSync(`/proc/${pid}/stat`, "utf8");
+  const f = s.slice(s.lastIndexOf(")") + 2).split(" ");
+  return { comm: s.slice(s.indexOf("(") + 1, s.lastIndexOf(")")), ppid: Number(f[1]), start: Number(f[19]) };
+}
+
+const pids = () => readdirSync("/proc").filter((d) => /^\d+$/.test(d)).map(Number);
+const exeOf = (pid) => {
+  try {
+    return readlinkSync(`/proc/${pid}/exe`);
+  } catch {
+    return "";
+  }
+};
+
+/** The newest process running `binary`, or undefined. */
+export function nativePid(binary) {
+  return pids()
+    .filter((p) => exeOf(p) === binary)
+    .sort((a, b) => stat(b).start - stat(a).start)[0];
+}
+
+/** [{pid, name}] of the executable and its WebKit helper processes. */
+export function appProcesses(binary) {
+  const native = nativePid(binary);
+  if (native === undefined) return [];
+  const helpers = pids().filter((p) => {
+    try {
+      const s = stat(p);
+      return s.ppid === native && s.comm.startsWith("WebKit");
+    } catch {
+      return false;
+    }
+  });
+  return [{ pid: native, name: "native" }, ...helpers.map((pid) => ({ pid, name: stat(pid).comm }))];
+}
+
+export function pssMb(pid) {
+  try {
+    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]) / 1024;
+  } catch {
+    return 0; // the process went away while we looked
+  }
+}
+
+/** "native 120 MB, WebKitWebProces 310 MB, … = 480 MB" and the total. */
+export function memoryLine(binary) {
+  const procs = appProcesses(binary).map((p) => ({ ...p, pss: pssMb(p.pid) }));
+  const total = procs.reduce((sum, p) => sum + p.pss, 0);
+  const parts = procs.map((p) => `${p.name} ${p.pss.toFixed(0)}`).join(", ");
+  return { total, text: `${parts} = ${total.toFixed(0)} MB PSS` };
+}
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** Like app.waitFor, but a page too busy to answer one poll within the driver's step
+ * limit is polled again rather than failing the run. */
+export async function patientWaitFor(app, script, limitMs) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    try {
+      if (await app.execute(script)) return;
+    } catch (e) {
+      if (e?.name !== "TimeoutError") throw e;
+    }
+    if (Date.now() > end) throw new Error("timed out waiting for: " + script);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
