@@ -1,10 +1,8 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { addLocalDays, localDateKey, tomorrowLocalDateKey } from './localDates';
+import { restoreTimeZoneAfterEach } from './testTimeZone';
 
-const savedTz = process.env.TZ;
-afterEach(() => {
-  process.env.TZ = savedTz;
-});
+restoreTimeZoneAfterEach();
 
 describe('local calendar dates', () => {
   // The same instants read by clocks east and west of UTC: the local day,

@@ -1,12 +1,10 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
+import { restoreTimeZoneAfterEach } from '../testTimeZone';
 import { makeEmail } from '../workspace/testFixtures';
 import type { Email, Rule, RuleConditions } from '../workspace/types';
 import { applyRuleActions, ruleMatches, runRules } from './rules';
 
-const originalTz = process.env.TZ;
-afterEach(() => {
-  process.env.TZ = originalTz;
-});
+restoreTimeZoneAfterEach();
 
 const mail = (extra: Partial<Email> = {}): Email =>
   makeEmail({
@@ -31,8 +29,18 @@ const rule = (conditions: RuleConditions, extra: Partial<Rule> = {}): Rule => ({
 
 describe('ruleMatches', () => {
   it.each<[string, RuleConditions, string, boolean]>([
-    ['blank texts and time "any"', { senderContains: '  ', subjectContains: '', timeCondition: { type: 'any' } }, 'all', false],
-    ['blank texts and time "any", match any', { senderContains: '  ', bodyContains: '' }, 'any', false],
+    [
+      'blank texts and time "any"',
+      { senderContains: '  ', subjectContains: '', timeCondition: { type: 'any' } },
+      'all',
+      false,
+    ],
+    [
+      'blank texts and time "any", match any',
+      { senderContains: '  ', bodyContains: '' },
+      'any',
+      false,
+    ],
     ['mixed-case sender in the name', { senderContains: ' SmiTh ' }, 'all', true],
     ['mixed-case sender in the address', { senderContains: 'DANA@' }, 'all', true],
     ['subject', { subjectContains: 'report' }, 'all', true],
@@ -48,7 +56,9 @@ describe('ruleMatches', () => {
   });
 
   it('matches nothing when disabled', () => {
-    expect(ruleMatches(mail(), rule({ subjectContains: 'report' }, { enabled: false }))).toBe(false);
+    expect(ruleMatches(mail(), rule({ subjectContains: 'report' }, { enabled: false }))).toBe(
+      false,
+    );
   });
 
   describe.each([
@@ -70,7 +80,13 @@ describe('ruleMatches', () => {
       ['defaults when absent, daytime', 12, 0, afterHours(undefined, undefined), false],
       ['2 and 6 match every hour', 12, 0, afterHours(2, 6), true],
       ['0 is not replaced by the default', 5, 0, afterHours(0, 0), true],
-      ['work hours 08:00', 8, 0, rule({ timeCondition: { type: 'work-hours', afterHour: 2, beforeHour: 3 } }), true],
+      [
+        'work hours 08:00',
+        8,
+        0,
+        rule({ timeCondition: { type: 'work-hours', afterHour: 2, beforeHour: 3 } }),
+        true,
+      ],
       ['work hours 17:59', 17, 59, rule({ timeCondition: { type: 'work-hours' } }), true],
       ['work hours 18:00', 18, 0, rule({ timeCondition: { type: 'work-hours' } }), false],
     ])('%s', (_c, hh, mm, r, expected) => {
@@ -91,13 +107,29 @@ describe('applyRuleActions', () => {
     const input = mail({ tags: [{ name: 'Old', color: '#111111' }], isRead: true });
     const out = applyRuleActions(
       input,
-      rule({}, { name: 'Sort', actions: { moveToFolder: 'archive', assignCategory: 'updates', addTag: { name: 'New', color: '#222222' }, markAsRead: false, star: true, pin: true } }),
+      rule(
+        {},
+        {
+          name: 'Sort',
+          actions: {
+            moveToFolder: 'archive',
+            assignCategory: 'updates',
+            addTag: { name: 'New', color: '#222222' },
+            markAsRead: false,
+            star: true,
+            pin: true,
+          },
+        },
+      ),
     );
     expect(out).toMatchObject({
       folder: 'archive',
       category: 'updates',
       autoCategorized: { category: 'updates', confidence: 1, reason: 'Automated by Rule: "Sort"' },
-      tags: [{ name: 'Old', color: '#111111' }, { name: 'New', color: '#222222' }],
+      tags: [
+        { name: 'Old', color: '#111111' },
+        { name: 'New', color: '#222222' },
+      ],
       isRead: false,
       isStarred: true,
       isPinned: true,
@@ -108,7 +140,19 @@ describe('applyRuleActions', () => {
 
   it('keeps the tags when one differs only in letter case, and skips empty actions', () => {
     const input = mail({ tags: [{ name: 'AfterHours', color: '#111111' }] });
-    const out = applyRuleActions(input, rule({}, { actions: { addTag: { name: 'afterhours', color: '#999999' }, moveToFolder: '', assignCategory: '' } }));
+    const out = applyRuleActions(
+      input,
+      rule(
+        {},
+        {
+          actions: {
+            addTag: { name: 'afterhours', color: '#999999' },
+            moveToFolder: '',
+            assignCategory: '',
+          },
+        },
+      ),
+    );
     expect(out.tags).toBe(input.tags);
     expect(out.folder).toBe('inbox');
     expect(out.autoCategorized).toBeUndefined();
@@ -121,15 +165,39 @@ describe('runRules', () => {
 
   it('runs enabled rules in order over copies and updates the counts', () => {
     const rules: Rule[] = [
-      rule({ subjectContains: 'report' }, { id: 'a', actions: { moveToFolder: 'archive', addTag: { name: 'One', color: '#1' } }, matchCount: 3, lastExecuted: 'Ready' }),
-      rule({ subjectContains: 'report' }, { id: 'b', actions: { moveToFolder: 'junk', addTag: { name: 'Two', color: '#2' } }, matchCount: undefined }),
-      rule({ subjectContains: 'report' }, { id: 'off', enabled: false, matchCount: 7, lastExecuted: '01:00' }),
+      rule(
+        { subjectContains: 'report' },
+        {
+          id: 'a',
+          actions: { moveToFolder: 'archive', addTag: { name: 'One', color: '#1' } },
+          matchCount: 3,
+          lastExecuted: 'Ready',
+        },
+      ),
+      rule(
+        { subjectContains: 'report' },
+        {
+          id: 'b',
+          actions: { moveToFolder: 'junk', addTag: { name: 'Two', color: '#2' } },
+          matchCount: undefined,
+        },
+      ),
+      rule(
+        { subjectContains: 'report' },
+        { id: 'off', enabled: false, matchCount: 7, lastExecuted: '01:00' },
+      ),
       rule({ subjectContains: 'nothing' }, { id: 'none', lastExecuted: 'Ready' }),
     ];
     const emails = [mail({ id: 'x' }), mail({ id: 'y', subject: 'other' })];
     const r = runRules(emails, rules, now);
     expect(r.totalMatches).toBe(2);
-    expect(r.updatedEmails[0]).toMatchObject({ folder: 'junk', tags: [{ name: 'One', color: '#1' }, { name: 'Two', color: '#2' }] });
+    expect(r.updatedEmails[0]).toMatchObject({
+      folder: 'junk',
+      tags: [
+        { name: 'One', color: '#1' },
+        { name: 'Two', color: '#2' },
+      ],
+    });
     expect(r.updatedEmails[1]).toStrictEqual(emails[1]);
     expect(r.updatedEmails[1]).not.toBe(emails[1]);
     expect(r.updatedRules.map((x) => [x.id, x.matchCount, x.lastExecuted])).toStrictEqual([
@@ -145,7 +213,10 @@ describe('runRules', () => {
   it('lets a later rule see what an earlier one did', () => {
     const rules = [
       rule({ subjectContains: 'report' }, { id: 'a', actions: { moveToFolder: 'archive' } }),
-      rule({ subjectContains: 'report', accountFilter: 'acc-1' }, { id: 'b', actions: { markAsRead: false } }),
+      rule(
+        { subjectContains: 'report', accountFilter: 'acc-1' },
+        { id: 'b', actions: { markAsRead: false } },
+      ),
     ];
     const r = runRules([mail({ isRead: true })], rules, now);
     expect(r.updatedEmails[0]).toMatchObject({ folder: 'archive', isRead: false });
