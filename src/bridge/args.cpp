@@ -47,9 +47,19 @@ std::expected<uint64_t, std::string> as_unsigned(const json& v, uint64_t max, co
 }
 }  // namespace
 
-Args::Args(std::string command, const json* value, bool bytes_payload)
-    : command_(std::move(command)), value_(value && value->is_object() ? value : nullptr),
-      bytes_(bytes_payload) {}
+Args::Args(std::string command, const json* value, bool bytes_payload,
+           const std::vector<TextArg>* texts)
+    : command_(std::move(command)),
+      value_(value && value->is_object() ? value : nullptr),
+      bytes_(bytes_payload),
+      texts_(texts) {}
+
+const TextArg* Args::text(const char* key) const {
+  if (!texts_ || bytes_) return nullptr;
+  for (const auto& t : *texts_)
+    if (t.name == key) return &t;
+  return nullptr;
+}
 
 std::string Args::frame(const char* key, const std::string& detail) const {
   return std::string("invalid args `") + key + "` for command `" + command_ + "`: " + detail;
@@ -60,6 +70,7 @@ Args::Result<const json*> Args::lookup(const char* key) const {
     return std::unexpected(frame(
         key, "command " + command_ + " expected a value for key " + key +
                  " but the IPC call used a bytes payload"));
+  if (const TextArg* t = text(key)) return &made_.emplace_back(std::string(t->view()));
   if (!value_) return nullptr;
   auto it = value_->find(key);
   if (it == value_->end()) return nullptr;
@@ -73,7 +84,16 @@ Args::Result<const json*> Args::lookup_required(const char* key) const {
   return v;
 }
 
+Args::Result<std::string_view> Args::required_text(const char* key) const {
+  if (const TextArg* t = text(key)) return t->view();
+  auto v = lookup_required(key);
+  if (!v) return std::unexpected(v.error());
+  if (!(*v)->is_string()) return std::unexpected(frame(key, invalid_type(**v, "a string")));
+  return std::string_view((*v)->get_ref<const std::string&>());
+}
+
 Args::Result<std::string> Args::required_string(const char* key) const {
+  if (const TextArg* t = text(key)) return std::string(t->view());
   auto v = lookup_required(key);
   if (!v) return std::unexpected(v.error());
   if (!(*v)->is_string()) return std::unexpected(frame(key, invalid_type(**v, "a string")));
@@ -81,6 +101,7 @@ Args::Result<std::string> Args::required_string(const char* key) const {
 }
 
 Args::Result<std::optional<std::string>> Args::optional_string(const char* key) const {
+  if (const TextArg* t = text(key)) return std::optional<std::string>(std::string(t->view()));
   auto v = lookup(key);
   if (!v) return std::unexpected(v.error());
   if (!*v || (*v)->is_null()) return std::optional<std::string>{};

@@ -1,5 +1,7 @@
 #include "bridge/dispatcher.hpp"
 
+#include <malloc.h>
+
 #include <array>
 #include <asio/strand.hpp>
 #include <string_view>
@@ -45,8 +47,8 @@ asio::awaitable<CommandResult> run_load_workspace_state(const Args&) {
 }
 
 asio::awaitable<CommandResult> run_save_workspace_state(const Args& a) {
-  TRY(state, a.required_string("stateJson"));
-  co_return co_await workspace::save_workspace_state(std::move(state));
+  TRY(state, a.required_text("stateJson"));
+  co_return co_await workspace::save_workspace_state(state);
 }
 
 std::expected<mail::ConnectionTestArgs, std::string> decode_connection_test(const Args& a) {
@@ -167,22 +169,40 @@ constexpr std::array<Entry, 12> kCommands{{
     {"probe_kestle_mesh", run_probe_kestle_mesh, false},
 }};
 
+// A call that carried this much leaves large free blocks behind once it ends.
+constexpr size_t kLargeCallBytes = size_t{8} << 20;
+
+size_t carried_bytes(const BridgeCall& call) {
+  size_t n = call.args_json.size() + (call.bytes ? call.bytes->size() : 0);
+  for (const auto& t : call.texts) n += t.size;
+  return n;
+}
+
 asio::awaitable<void> run_call(const Entry* entry, BridgeCall call) {
-  CommandResult result;
-  try {
-    nlohmann::json value;  // stays null (no keys) when nothing parses
-    const bool bytes = call.bytes.has_value();
-    if (!bytes && !call.args_json.empty()) {
-      value = nlohmann::json::parse(call.args_json, nullptr, /*allow_exceptions=*/false);
-      if (value.is_discarded()) value = nullptr;
+  const size_t carried = carried_bytes(call);
+  {
+    CommandResult result;
+    try {
+      nlohmann::json value;  // stays null (no keys) when nothing parses
+      const bool bytes = call.bytes.has_value();
+      if (!bytes && !call.args_json.empty()) {
+        value = nlohmann::json::parse(call.args_json, nullptr, /*allow_exceptions=*/false);
+        if (value.is_discarded()) value = nullptr;
+      }
+      Args args(call.command, &value, bytes, &call.texts);
+      result = co_await entry->run(args);
+    } catch (const std::exception& e) {
+      // No exception may cross the module boundary unanswered.
+      result = std::unexpected(std::string(e.what()));
     }
-    Args args(call.command, &value, bytes);
-    result = co_await entry->run(args);
-  } catch (const std::exception& e) {
-    // No exception may cross the module boundary unanswered.
-    result = std::unexpected(std::string(e.what()));
+    call.reply(std::move(result));
   }
-  call.reply(std::move(result));
+  if (carried >= kLargeCallBytes) {
+    // Hand the pages of a large save back to the system instead of keeping the
+    // peak of the largest document for the rest of the run.
+    call = BridgeCall{};
+    malloc_trim(0);
+  }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "bridge/text_arg.hpp"
 #include "text/json.hpp"
 
 namespace pendrel::bridge {
@@ -20,6 +22,8 @@ struct BridgeCall {
   std::optional<std::string> bytes;
   // Answers the page exactly once; may be called from any thread.
   std::function<void(CommandResult)> reply;
+  // Text arguments kept out of `args_json`; they count as its string keys.
+  std::vector<TextArg> texts;
 };
 
 // True when the name is one of the twelve commands: the call has been moved

@@ -35,8 +35,12 @@ std::string make_invocation_key() {
   return key;
 }
 
-// The message is "key\ncommand-as-JSON\nargs-JSON": the shell reads the first
-// two lines on the main loop and hands the argument text on undecoded.
+// The message is [key, command, the other arguments as JSON, [name, text, ...]]:
+// the top-level text arguments of a plain argument object travel as they
+// are, so a document the page has encoded is not encoded a second time. The
+// answer is [true, value] or [false, error text], as structured values.
+// Everything the script uses is taken before any page script runs, and the
+// key only ever sits in an array literal, where no page setter can see it.
 std::string bridge_user_script(const std::string& key, const std::string& handler_name) {
   return R"JS((() => {
   "use strict";
@@ -48,28 +52,43 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
          key + R"JS(";
   const post = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
-  const parse = JSON.parse;
+  const entries = Object.entries;
+  const protoOf = Object.getPrototypeOf;
+  const plainProto = Object.prototype;
+  const isArray = Array.isArray;
+  // Only well-formed text travels apart: the native side reads it as UTF-8, which a
+  // lone surrogate would cut short; such text stays inside the JSON, as before.
+  const wellFormed = String.prototype.isWellFormed;
+  const travelsApart = (v) => typeof v === "string" && wellFormed !== undefined && wellFormed.call(v);
   const reasonOf = (e) => (e && typeof e.message === "string" ? e.message : String(e));
+  const isPlain = (v) => v !== null && typeof v === "object" && protoOf(v) === plainProto && typeof v.toJSON !== "function";
+  const message = (cmd, args) => {
+    let rest = args === undefined ? {} : args;
+    const texts = [];
+    if (isPlain(rest)) {
+      const others = {};
+      for (const [name, value] of entries(rest)) {
+        if (travelsApart(value)) texts.push(name, value);
+        else others[name] = value;
+      }
+      rest = others;
+    }
+    const argText = stringify(rest);
+    return [key, String(cmd), argText === undefined ? "null" : argText, texts];
+  };
   const invoke = (cmd, args, options) =>
     new Promise((resolve, reject) => {
-      let message;
+      let m;
       try {
-        const argText = stringify(args === undefined ? {} : args);
-        message = key + "\n" + stringify(String(cmd)) + "\n" + (argText === undefined ? "null" : argText);
+        m = message(cmd, args);
       } catch (e) {
         reject(reasonOf(e));
         return;
       }
-      post(message).then((reply) => {
-        let answer;
-        try {
-          answer = parse(reply);
-        } catch (e) {
-          reject(reasonOf(e));
-          return;
-        }
-        if (answer.ok) resolve(answer.value);
-        else reject(answer.error);
+      post(m).then((reply) => {
+        if (!isArray(reply) || reply.length !== 2) reject("Malformed answer from the shell");
+        else if (reply[0] === true) resolve(reply[1]);
+        else reject(reply[1]);
       }, (e) => reject(reasonOf(e)));
     });
   const bridge = Object.freeze({ invoke });

@@ -3,6 +3,7 @@
 // handler, and answers on the main loop.
 #include <jsc/jsc.h>
 
+#include <optional>
 #include <string_view>
 
 #include "app/permissions.hpp"
@@ -24,64 +25,153 @@ bool key_matches(std::string_view given, std::string_view key) {
   return diff == 0;
 }
 
-// Turns the outcome into the envelope the page script reads. Runs on the
-// thread that answers (a runtime worker for commands), so the main loop only
-// hands over a finished text.
-std::string envelope(const CommandResult& r) {
-  Json e = Json::object();
-  e["ok"] = r.has_value();
-  if (r)
-    e["value"] = *r;
-  else
-    e["error"] = r.error();
-  return to_compact_json(e);
+JSCValue* js_string(JSCContext* js, std::string_view s) {
+  // From bytes, so a text holding NUL is carried whole.
+  GBytes* bytes = g_bytes_new_static(s.data(), s.size());
+  JSCValue* v = jsc_value_new_string_from_bytes(js, bytes);
+  g_bytes_unref(bytes);
+  return v;
+}
+
+// The answer as a structured value: the page receives it without parsing a
+// JSON text, which for a whole stored document would hold up its main thread.
+JSCValue* to_js(JSCContext* js, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::boolean:
+      return jsc_value_new_boolean(js, v.get<bool>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      return jsc_value_new_number(js, v.get<double>());
+    case Json::value_t::string:
+      return js_string(js, v.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      JSCValue* array = jsc_value_new_array(js, G_TYPE_NONE);
+      for (size_t i = 0; i < v.size(); ++i) {
+        JSCValue* item = to_js(js, v[i]);
+        jsc_value_object_set_property_at_index(array, static_cast<guint>(i), item);
+        g_object_unref(item);
+      }
+      return array;
+    }
+    case Json::value_t::object: {
+      JSCValue* object = jsc_value_new_object(js, nullptr, nullptr);
+      for (const auto& [k, item_json] : v.items()) {
+        JSCValue* item = to_js(js, item_json);
+        jsc_value_object_set_property(object, k.c_str(), item);
+        g_object_unref(item);
+      }
+      return object;
+    }
+    default:
+      return jsc_value_new_null(js);
+  }
 }
 
 std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCContext* js) {
   auto pending = std::make_shared<PendingReply>(
       PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
   return [pending](CommandResult result) {
-    auto text = std::make_shared<std::string>(envelope(result));
-    post_to_main([pending, text] {
-      JSCValue* value = jsc_value_new_string(pending->js, text->c_str());
-      webkit_script_message_reply_return_value(pending->reply, value);
-      g_object_unref(value);
+    auto outcome = std::make_shared<CommandResult>(std::move(result));
+    post_to_main([pending, outcome] {
+      // [true, value] or [false, error text], as the page script reads it.
+      JSCValue* answer = jsc_value_new_array(pending->js, G_TYPE_NONE);
+      JSCValue* ok = jsc_value_new_boolean(pending->js, outcome->has_value());
+      JSCValue* body =
+          *outcome ? to_js(pending->js, **outcome) : js_string(pending->js, outcome->error());
+      jsc_value_object_set_property_at_index(answer, 0, ok);
+      jsc_value_object_set_property_at_index(answer, 1, body);
+      webkit_script_message_reply_return_value(pending->reply, answer);
+      g_object_unref(body);
+      g_object_unref(ok);
+      g_object_unref(answer);
       webkit_script_message_reply_unref(pending->reply);
       g_object_unref(pending->js);
     });
   };
 }
 
+JSCValue* item_at(JSCValue* array, guint i) {
+  return jsc_value_object_get_property_at_index(array, i);
+}
+
+// The UTF-8 text of a string value, adopted without a further copy.
+std::optional<bridge::TextArg> text_of(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return std::nullopt;
+  gsize size = 0;
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  gpointer data = g_bytes_unref_to_data(bytes, &size);
+  bridge::TextArg t;
+  t.data = std::shared_ptr<const char>(static_cast<const char*>(data),
+                                       [](const char* p) { g_free(const_cast<char*>(p)); });
+  t.size = size;
+  return t;
+}
+
+// [key, command, other arguments as JSON, [name, text, ...]]; anything else is
+// refused. The texts are taken as they are, never parsed here.
+std::optional<bridge::BridgeCall> read_call(JSCValue* value, std::string_view key) {
+  if (!jsc_value_is_array(value)) return std::nullopt;
+  auto text_at = [&](JSCValue* array, guint i) {
+    JSCValue* item = item_at(array, i);
+    auto t = text_of(item);
+    g_object_unref(item);
+    return t;
+  };
+  auto given_key = text_at(value, 0);
+  if (!given_key || !key_matches(given_key->view(), key)) return std::nullopt;
+  auto command = text_at(value, 1);
+  auto args = text_at(value, 2);
+  if (!command || !args) return std::nullopt;
+  bridge::BridgeCall call;
+  call.command = std::string(command->view());
+  call.args_json = std::string(args->view());
+
+  JSCValue* texts = item_at(value, 3);
+  bool ok = jsc_value_is_array(texts);
+  JSCValue* length = ok ? jsc_value_object_get_property(texts, "length") : nullptr;
+  const guint n = length ? static_cast<guint>(jsc_value_to_int32(length)) : 0;
+  if (length) g_object_unref(length);
+  ok = ok && n % 2 == 0;
+  for (guint i = 0; ok && i < n; i += 2) {
+    auto name = text_at(texts, i);
+    auto text = text_at(texts, i + 1);
+    if (!name || !text) {
+      ok = false;
+      break;
+    }
+    text->name = std::string(name->view());
+    call.texts.push_back(std::move(*text));
+  }
+  g_object_unref(texts);
+  if (!ok) return std::nullopt;
+  return call;
+}
+
+// The shell's own service commands read one JSON object; their arguments are
+// small, so the texts go back into it.
+std::string whole_args_json(const bridge::BridgeCall& call) {
+  if (call.texts.empty()) return call.args_json;
+  Json args = Json::parse(call.args_json, nullptr, false);
+  if (!args.is_object()) args = Json::object();
+  for (const auto& t : call.texts) args[t.name] = std::string(t.view());
+  return to_compact_json(args);
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& shell = *static_cast<Shell::Impl*>(data);
-  auto refuse = [&] {
+  auto read = read_call(value, shell.key);
+  if (!read) {
     webkit_script_message_reply_return_error_message(reply, "Call refused");
     return TRUE;
-  };
-  if (!jsc_value_is_string(value)) return refuse();
-  gchar* raw = jsc_value_to_string(value);
-  std::string message(raw);
-  g_free(raw);
-
-  const size_t first = message.find('\n');
-  const size_t second = first == std::string::npos ? first : message.find('\n', first + 1);
-  if (second == std::string::npos) return refuse();
-  if (!key_matches(std::string_view(message).substr(0, first), shell.key)) return refuse();
-  // Only the short command line is decoded here; the arguments are decoded by
-  // the command's own task.
-  Json name = Json::parse(message.begin() + static_cast<long>(first) + 1,
-                          message.begin() + static_cast<long>(second), nullptr, false);
-  if (!name.is_string()) return refuse();
-
-  bridge::BridgeCall call;
-  call.command = name.get<std::string>();
-  call.args_json = message.substr(second + 1);
+  }
+  bridge::BridgeCall call = std::move(*read);
   call.reply = replier(reply, jsc_value_get_context(value));
 
   if (call.command.starts_with(app::kServiceCommandPrefix)) {
-    serve_service_command(shell, shell.context.main_window.label, call.command, call.args_json,
-                          std::move(call.reply));
+    serve_service_command(shell, shell.context.main_window.label, call.command,
+                          whole_args_json(call), std::move(call.reply));
     return TRUE;
   }
   if (!shell.handler || !shell.handler(call)) {

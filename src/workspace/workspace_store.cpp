@@ -53,7 +53,7 @@ asio::awaitable<CommandResult> load_workspace_state() {
   co_return Json(std::move(*data));
 }
 
-asio::awaitable<CommandResult> save_workspace_state(std::string state_json) {
+asio::awaitable<CommandResult> save_workspace_state(std::string_view state_json) {
   // Runs without suspending: the dispatcher starts saves on one strand, so
   // finishing here before any other save starts keeps them in arrival order.
   auto written = bridge::replace_file(workspace_path(), state_json);

@@ -4,12 +4,14 @@
 
 #include <asio/awaitable.hpp>
 #include <string>
+#include <string_view>
 
 #include "text/json.hpp"
 
 namespace pendrel::workspace {
 
 asio::awaitable<CommandResult> load_workspace_state();
-asio::awaitable<CommandResult> save_workspace_state(std::string state_json);
+// The text must stay alive until the save has answered.
+asio::awaitable<CommandResult> save_workspace_state(std::string_view state_json);
 
 }  // namespace pendrel::workspace

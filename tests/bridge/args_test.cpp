@@ -27,6 +27,23 @@ CommandResult call(const std::string& name, const std::string& args_json,
   return fut.get();
 }
 
+// As call(), with some keys carried as text arguments beside the JSON.
+CommandResult call_with_texts(const std::string& name, const std::string& args_json,
+                              const std::vector<std::pair<std::string, std::string>>& texts) {
+  std::promise<CommandResult> answered;
+  auto fut = answered.get_future();
+  BridgeCall c{name, args_json, std::nullopt,
+               [&answered](CommandResult r) { answered.set_value(std::move(r)); }};
+  for (const auto& [key, text] : texts) {
+    auto* copy = new std::string(text);
+    c.texts.push_back(
+        {key, std::shared_ptr<const char>(copy->data(), [copy](const char*) { delete copy; }),
+         copy->size()});
+  }
+  if (!dispatch_command(c)) return std::unexpected("not dispatched");
+  return fut.get();
+}
+
 std::string frame(const std::string& key, const std::string& cmd, const std::string& detail) {
   return "invalid args `" + key + "` for command `" + cmd + "`: " + detail;
 }
@@ -185,6 +202,33 @@ TEST(Dispatch, TwoSyncCallsRunAtTheSameTime) {
   EXPECT_EQ((*a)["account_id"], "acct-a");
   EXPECT_EQ((*b)["account_id"], "acct-b");
   EXPECT_FALSE(std::filesystem::exists(curl.dir() / "alone"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextArguments, AreStoredAsTheyCameAndDecodeLikeJsonStrings) {
+  pendrel::testing::TempHome home;
+  // NUL, quotes, backslashes and non-ASCII reach the file byte for byte.
+  const char raw[] = "{\"a\":\"\\u0000\\\"\"}\0tail \xc3\xa9";
+  const std::string doc(raw, sizeof raw - 1);
+  auto saved = call_with_texts("save_workspace_state", "{}", {{"stateJson", doc}});
+  ASSERT_TRUE(saved.has_value()) << saved.error();
+  auto loaded = call("load_workspace_state", "");
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(loaded->get<std::string>(), doc);
+
+  // A text where another type belongs fails with the same words as in JSON.
+  auto port =
+      call_with_texts("imap_test_connection", R"({"accountId":"a","host":"h"})", {{"port", "993"}});
+  ASSERT_FALSE(port);
+  EXPECT_EQ(port.error(),
+            frame("port", "imap_test_connection", "invalid type: string \"993\", expected u16"));
+  // Text and JSON keys together, decoded in the table's order.
+  auto url = call_with_texts("open_external_url", R"({"other":1})", {{"url", ""}});
+  ASSERT_FALSE(url.has_value());
+  EXPECT_EQ(url.error().find("invalid args"), std::string::npos) << url.error();
 }
 
 }  // namespace

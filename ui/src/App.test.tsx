@@ -209,6 +209,36 @@ describe('keyboard', () => {
     });
   });
 
+  it('changes made while a slow save is on its way: the last one is the one saved', async () => {
+    handlers.imap_sync_account = (a) =>
+      a.accountId === 'acc-kestle-owner'
+        ? syncAnswer(['a', 'b', 'c'].map((id) => synced(id, 'acc-kestle-owner')))
+        : syncAnswer([]);
+    await started();
+    await waitFor(() => expect(saves().length).toBeGreaterThan(0));
+    // From now on each save takes until the test lets it answer.
+    const pending: (() => void)[] = [];
+    handlers.save_workspace_state = () => new Promise((r) => pending.push(() => r(true)));
+    const before = saves().length;
+    for (const id of ['b', 'c']) {
+      fireEvent.click(screen.getByText('Subject ' + id));
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    fireEvent.keyDown(window, { key: 'e' });
+    await waitFor(() => expect(saves().length).toBe(before + 1));
+    // Until the first answers, no further save goes out; then the newest state does.
+    await new Promise((r) => setTimeout(r, 20));
+    expect(saves().length).toBe(before + 1);
+    pending.shift()!();
+    await waitFor(() => expect(saves().length).toBe(before + 2));
+    const last = JSON.parse(saves().at(-1)!.args.stateJson as string);
+    const byId = Object.fromEntries(
+      last.emails.map((e: { id: string; isRead: boolean; folder: string }) => [e.id, e]),
+    );
+    expect([byId.b.isRead, byId.c.isRead, byId.c.folder]).toEqual([true, true, 'archive']);
+    pending.shift()!();
+  });
+
   it("each module's sidebar starts with its own folding flags", async () => {
     await started();
     const account = () => within(screen.getByTestId('account-acc-kestle-info'));

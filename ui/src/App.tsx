@@ -68,7 +68,7 @@ import ContactsView from './screens/contacts/ContactsView';
 import TasksView from './screens/tasks/TasksView';
 import TopBar from './screens/TopBar';
 import { loadStartupWorkspace } from './workspace/load';
-import { saveWorkspaceState } from './workspace/save';
+import { createWorkspaceSaver } from './workspace/save';
 import { seedWorkspace } from './workspace/seeds';
 import { workspaceKeys, type Account, type Email, type Template } from './workspace/types';
 
@@ -220,14 +220,15 @@ export default function App() {
   // Saving: after every change of a persisted list, and once when the load settles;
   // never after a failed load, so a document this run could not read stays on disk.
   const lists = workspaceKeys.map((key) => root[key]);
+  const [saver] = useState(createWorkspaceSaver);
   useEffect(() => {
     if (!loaded || !savingAllowed) return;
     // Each change is saved, in order, with its own snapshot; the text is built in the
     // next task so that a click is not held up by writing a large document.
     const snapshot = rootRef.current;
-    later(() => saveWorkspaceState(snapshot).catch(() => undefined));
+    later(() => saver.save(snapshot));
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the nine lists are the trigger
-  }, [loaded, savingAllowed, later, ...lists]);
+  }, [loaded, savingAllowed, later, saver, ...lists]);
   const { accounts, emails, contacts } = root;
 
   const syncStarted = useRef(false);

@@ -3,12 +3,78 @@
 import { saveWorkspace } from '../bridge/commands';
 import { workspaceKeys, type WorkspaceState } from './types';
 
+// Records are never changed in place: a change replaces the record with a changed copy.
+// So the text of a record, once made, stays right for as long as the record lives, and
+// a change re-encodes only the records it replaced, not a document of thousands.
+const recordText = new WeakMap<object, string>();
+
+function encodeRecord(record: unknown): string {
+  if (typeof record !== 'object' || record === null) return JSON.stringify(record) ?? 'null';
+  let text = recordText.get(record);
+  if (text === undefined) {
+    text = JSON.stringify(record);
+    recordText.set(record, text);
+  }
+  return text;
+}
+
+/** The same text as JSON.stringify of the nine lists in order. */
 export function serializeWorkspace(state: WorkspaceState): string {
-  const doc: Record<string, unknown> = {};
-  for (const key of workspaceKeys) doc[key] = state[key];
-  return JSON.stringify(doc);
+  const parts: string[] = [];
+  for (const key of workspaceKeys) {
+    const list: unknown = state[key];
+    const value = Array.isArray(list)
+      ? '[' + list.map(encodeRecord).join(',') + ']'
+      : JSON.stringify(list);
+    // A missing list is left out, as JSON.stringify leaves out an undefined property.
+    if (value !== undefined) parts.push(JSON.stringify(key) + ':' + value);
+  }
+  return '{' + parts.join(',') + '}';
 }
 
 export function saveWorkspaceState(state: WorkspaceState): Promise<true> {
   return saveWorkspace(serializeWorkspace(state));
+}
+
+export interface WorkspaceSaver {
+  /** Starts saving this state now, or, while a save is on its way, as soon as it answers. */
+  save(state: WorkspaceState): void;
+}
+
+/**
+ * Saves in order, one call on its way at a time. A change made while a save is on its
+ * way is saved the moment that save answers, with the state current then; states that
+ * a newer one replaced before their turn are never built or sent, since the newer one
+ * holds them. So the last change is always the one that ends up on disk, and a burst of
+ * changes to a large document costs two saves, not one per change. A failed save is
+ * ignored, and the next change saves the whole document again.
+ */
+export function createWorkspaceSaver(
+  send: (state: WorkspaceState) => Promise<unknown> = saveWorkspaceState,
+): WorkspaceSaver {
+  let busy = false;
+  let waiting: WorkspaceState | null = null;
+  const start = (state: WorkspaceState) => {
+    busy = true;
+    let sent: Promise<unknown>;
+    try {
+      sent = send(state);
+    } catch (e) {
+      sent = Promise.reject(e);
+    }
+    void sent
+      .catch(() => undefined)
+      .then(() => {
+        busy = false;
+        const next = waiting;
+        waiting = null;
+        if (next) start(next);
+      });
+  };
+  return {
+    save(state) {
+      if (busy) waiting = state;
+      else start(state);
+    },
+  };
 }

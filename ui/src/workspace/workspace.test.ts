@@ -2,9 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
 import { makeId } from './ids';
 import { applyStoredWorkspace, loadStartupWorkspace, type TokenHandOver } from './load';
-import { serializeWorkspace } from './save';
+import { createWorkspaceSaver, serializeWorkspace } from './save';
 import { seedWorkspace } from './seeds';
-import { makeAccount } from './testFixtures';
+import { makeAccount, makeEmail } from './testFixtures';
 import { workspaceKeys } from './types';
 
 const seeds = seedWorkspace();
@@ -190,10 +190,70 @@ describe('saving', () => {
     expect(text).not.toContain(':null');
   });
 
+  it('is the text of JSON.stringify, and a replaced record is written anew', () => {
+    const quoted = makeEmail({ id: 'c', tags: [{ name: 'q"\\\u2028\u00e9', color: '#fff' }] });
+    const state = {
+      ...seedWorkspace(),
+      emails: [makeEmail({ id: 'a' }), makeEmail({ id: 'b' }), quoted],
+    };
+    const whole = () => JSON.stringify(Object.fromEntries(workspaceKeys.map((k) => [k, state[k]])));
+    expect(serializeWorkspace(state)).toBe(whole());
+    // A change copies the record; the unchanged ones keep their text.
+    state.emails = [state.emails[0], { ...state.emails[1], subject: 'changed' }, state.emails[2]];
+    expect(serializeWorkspace(state)).toBe(whole());
+    expect(serializeWorkspace(state)).toContain('"subject":"changed"');
+  });
+
   it('round-trips: a saved document applied again gives the same lists', async () => {
     const text = serializeWorkspace(seedWorkspace());
     const out = await apply(text);
     expect(out.ok).toBe(true);
     expect(out.state).toStrictEqual(seeds);
+  });
+});
+
+describe('saving one change after another', () => {
+  const state = (subject: string) => ({ ...seeds, emails: [makeEmail({ subject })] });
+  function recordingSaver() {
+    const sent: { subject: string; settle: (ok: boolean) => void }[] = [];
+    const saver = createWorkspaceSaver(
+      (s) =>
+        new Promise((resolve, reject) =>
+          sent.push({ subject: s.emails[0].subject, settle: (ok) => (ok ? resolve(true) : reject('disk full')) }),
+        ),
+    );
+    const settle = async (i: number, ok = true) => {
+      sent[i].settle(ok);
+      await new Promise((r) => setTimeout(r, 0));
+    };
+    return { saver, sent, settle, subjects: () => sent.map((x) => x.subject) };
+  }
+
+  it('starts each save at once while none is on its way, and always sends the last change', async () => {
+    const { saver, settle, subjects } = recordingSaver();
+    saver.save(state('a'));
+    expect(subjects()).toEqual(['a']);
+    // Three changes while "a" is written: only the newest is sent, right after "a" answers.
+    saver.save(state('b'));
+    saver.save(state('c'));
+    saver.save(state('d'));
+    expect(subjects()).toEqual(['a']);
+    await settle(0);
+    expect(subjects()).toEqual(['a', 'd']);
+    await settle(1);
+    saver.save(state('e'));
+    expect(subjects()).toEqual(['a', 'd', 'e']);
+  });
+
+  it('a failed save does not stop the next one', async () => {
+    const { saver, settle, subjects } = recordingSaver();
+    saver.save(state('a'));
+    saver.save(state('b'));
+    await settle(0, false);
+    expect(subjects()).toEqual(['a', 'b']);
+    const throwing = createWorkspaceSaver(() => {
+      throw new Error('no bridge');
+    });
+    expect(() => throwing.save(state('x'))).not.toThrow();
   });
 });
