@@ -222,10 +222,11 @@ export default function MessageList(p: MessageListProps) {
           : 'border-slate-200 bg-white text-slate-900'
       }`}
     >
+      {/* Tabs and the button wrap onto a second line rather than being cut off. */}
       <div
-        className={`flex items-center border-b px-1 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
+        className={`flex flex-wrap items-center border-b px-1 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
       >
-        <div role="tablist" className="flex min-w-0 flex-1 overflow-x-auto">
+        <div role="tablist" className="contents">
           {tabIds.map((tab) => {
             const count = countFor(tab);
             const active = p.activeCategory === tab;
@@ -260,7 +261,7 @@ export default function MessageList(p: MessageListProps) {
           title="Auto-categorize emails using heuristic NLP rules"
           disabled={p.isCategorizing}
           onClick={p.onRunAutoCategorize}
-          className="ml-1 flex shrink-0 items-center gap-1 rounded-lg bg-violet-600/15 px-1.5 py-1 text-[10px] font-semibold text-violet-400 disabled:opacity-60"
+          className="my-1 ml-auto flex shrink-0 items-center gap-1 rounded-lg bg-violet-600/15 px-1.5 py-1 text-[10px] font-semibold text-violet-400 disabled:opacity-60"
         >
           <Sparkles size={11} className={p.isCategorizing ? 'animate-spin' : ''} />
           {p.isCategorizing ? 'Categorizing...' : 'AI Categorize'}

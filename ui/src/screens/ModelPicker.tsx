@@ -47,8 +47,10 @@ export default function ModelPicker({
           data-testid="model-status-dot"
           className={`h-2 w-2 rounded-full ${connected ? 'animate-pulse bg-emerald-400' : 'bg-amber-400'}`}
         />
-        <span className="opacity-70">Ollama:</span>
-        <span className="max-w-[7rem] truncate">{shortModelName(config.selectedModel)}</span>
+        <span className="hidden opacity-70 xl:inline">Ollama:</span>
+        <span className="max-w-[5rem] truncate xl:max-w-[7rem]">
+          {shortModelName(config.selectedModel)}
+        </span>
         <ChevronDown size={12} />
       </button>
       {open && (

@@ -87,7 +87,7 @@ export default function TopBar(p: TopBarProps) {
   const toolsMenu = useMenu();
   const noSelection = p.selectedEmail === null;
 
-  const button = `flex h-8 items-center gap-1.5 rounded-lg px-2 text-xs font-medium transition-colors disabled:cursor-not-allowed disabled:opacity-40 ${
+  const button = `flex h-8 shrink-0 items-center gap-1.5 rounded-lg px-1.5 text-xs font-medium transition-colors xl:px-2 disabled:cursor-not-allowed disabled:opacity-40 ${
     dark
       ? 'text-slate-300 hover:bg-slate-800 hover:text-white'
       : 'text-slate-600 hover:bg-slate-100 hover:text-slate-900'
@@ -208,7 +208,7 @@ export default function TopBar(p: TopBarProps) {
           className={p.isSyncing ? 'animate-spin' : ''}
           data-testid="refresh-icon"
         />
-        Refresh
+        <span className="hidden xl:inline">Refresh</span>
       </button>
 
       <div ref={toolsMenu.ref} className="relative">
@@ -219,7 +219,8 @@ export default function TopBar(p: TopBarProps) {
           onClick={() => toolsMenu.setOpen((o) => !o)}
           className={`${button} ${toolsMenu.open ? (dark ? 'bg-slate-800 text-white' : 'bg-slate-100 text-slate-900') : ''}`}
         >
-          <Wrench size={14} /> Tools <ChevronDown size={12} />
+          <Wrench size={14} /> <span className="hidden xl:inline">Tools</span>{' '}
+          <ChevronDown size={12} />
         </button>
         {toolsMenu.open && (
           <div role="menu" className={`${menuPanel} min-w-[16.5rem]`}>
@@ -251,7 +252,7 @@ export default function TopBar(p: TopBarProps) {
       ))}
 
       <label
-        className={`mx-2 flex h-8 min-w-40 flex-1 items-center gap-2 rounded-lg border px-2.5 ${
+        className={`mx-1 flex h-8 min-w-24 flex-1 items-center gap-2 rounded-lg border px-2.5 xl:mx-2 xl:min-w-40 ${
           dark
             ? 'border-slate-700 bg-slate-950/60 text-slate-200'
             : 'border-slate-200 bg-slate-50 text-slate-800'
@@ -300,7 +301,7 @@ export default function TopBar(p: TopBarProps) {
         <Keyboard size={15} />
       </button>
 
-      <div className="ml-1 flex items-center gap-1.5 pl-1">
+      <div className="ml-1 flex shrink-0 items-center gap-1.5 pl-1">
         <button
           type="button"
           title="Close (Minimize to background tray)"

@@ -19,7 +19,7 @@ export default function Footer(p: FooterProps) {
   }`;
   return (
     <footer
-      className={`flex h-8 shrink-0 items-center gap-3 border-t px-3 font-mono text-[11px] ${
+      className={`flex h-8 shrink-0 items-center gap-3 overflow-hidden whitespace-nowrap border-t px-3 font-mono text-[11px] ${
         p.darkMode
           ? 'border-slate-800 bg-slate-900 text-slate-400'
           : 'border-slate-200 bg-slate-50 text-slate-600'
