@@ -11,7 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 
-import { eventually } from "../support/app_harness.mjs";
+import { eventually, runProgram } from "../support/app_harness.mjs";
 import { startSandbox, startTestServers } from "../support/mail_servers.mjs";
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 
@@ -94,6 +94,16 @@ before(async () => {
   const stored = await app.invoke("save_account_secret", { accountId, secret: password });
   assert.deepEqual(stored, { ok: true, value: true });
   await app.close();
+  // A start while the first instance still holds its name on the bus would only hand
+  // over to it; wait until it has let go.
+  await eventually(async () => {
+    const names = await runProgram(
+      ["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+        "--method", "org.freedesktop.DBus.ListNames"],
+      { env: { PATH: process.env.PATH, DBUS_SESSION_BUS_ADDRESS: where.keyringBus }, limitMs: 10_000 },
+    );
+    return names.status === 0 && !names.stdout.includes("kestlesoft");
+  }, 30_000, "the first instance to leave the bus");
 
   // The account's servers become this test's: SMTP with STARTTLS and a self-signed
   // certificate, and an IMAP port where nothing listens, so a sync fails at once.
