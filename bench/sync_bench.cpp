@@ -1,10 +1,10 @@
-// Prints the wall time of one synchronisation of 50 messages from a local
-// Dovecot and the share of it spent in the curl runs (the same runs timed on
-// their own). Figures only; it never passes or fails.
-#include <algorithm>
-#include <chrono>
+// Prints the wall time of synchronising 50 and 500 messages from a local
+// Dovecot (STARTTLS) beside one plain curl run fetching the same messages,
+// and the ratio; also the cost of one curl run per message, as the fetches
+// were made before they shared one connection. The 500-message figure calls
+// the IMAP work directly, since the command itself stops at 50. Figures only;
+// it never passes or fails.
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +19,7 @@ namespace {
 using namespace pendrel;
 using bench::median_ms;
 
-constexpr int kRounds = 5;  // each round is a whole 50-message sync
-constexpr int kMessages = 50;
+constexpr int kMessages = 500;
 
 std::string message(int i) {
   std::string body;
@@ -47,17 +46,18 @@ int main() {
   args.port = dovecot.imap_port();
   args.security = "STARTTLS";
   args.username = "alice";
-  args.max_messages = kMessages;
+  args.max_messages = 50;
   args.allow_insecure_ssl = true;
   args.oauth_token = "alice-pass";
 
   size_t answered = 0;
-  const double whole = median_ms(
+  const double command = median_ms(
       [&] {
         auto r = runtime::block_on(mail::imap_sync_account(args));
         answered = r ? r->at("emails").size() : 0;
       },
-      kRounds);
+      5);
+  std::printf("whole command, 50 messages (answered %zu): %8.1f ms\n\n", answered, command);
 
   mail::ImapTarget t;
   t.host = args.host;
@@ -67,29 +67,34 @@ int main() {
   t.scheme = mail::mail_scheme(mail::MailProtocol::imap, t.port, t.security);
   t.token = args.oauth_token;
   t.allow_insecure = true;
-  const double curl_only = median_ms(
-      [&] {
-        (void)mail::run_curl_config_blocking(
-            *mail::inbox_command_config(t, "UID SEARCH ALL").text());
-        (void)mail::run_curl_config_blocking(
-            *mail::inbox_command_config(t, "UID SEARCH UNSEEN").text());
-        std::string set;
-        for (int uid = kMessages; uid >= 1; --uid) {
-          (void)mail::run_curl_config_blocking(
-              *mail::message_fetch_config(t, std::to_string(uid)).text());
-          set += (set.empty() ? "" : ",") + std::to_string(uid);
-        }
-        (void)mail::run_curl_config_blocking(
-            *mail::inbox_command_config(t, "UID STORE " + set + " -FLAGS (\\Seen)").text());
-      },
-      kRounds);
 
-  std::printf("sync of %d messages (answered %zu), median of %d rounds\n", kMessages, answered,
-              kRounds);
-  std::printf("  whole command      %8.1f ms\n", whole);
-  std::printf("  its %d curl runs   %8.1f ms  (%.0f%% of the command)\n", kMessages + 3, curl_only,
-              whole > 0 ? 100.0 * curl_only / whole : 0.0);
-  std::printf("  everything else    %8.1f ms  (sandbox read, lookups, parsing)\n",
-              whole - curl_only);
+  for (const int n : {50, 500}) {
+    const int rounds = n == 50 ? 5 : 3;
+    size_t fetched = 0;
+    const double sync = median_ms(
+        [&] {
+          auto r = mail::fetch_imap_messages(t, "bench", static_cast<size_t>(n));
+          fetched = r ? r->size() : 0;
+        },
+        rounds);
+    std::vector<mail::FetchTarget> all;
+    for (int uid = kMessages; uid > kMessages - n; --uid)
+      all.push_back({std::to_string(uid), "/dev/null"});
+    const double plain = median_ms(
+        [&] { (void)mail::run_curl_config_blocking(*mail::message_fetch_config(t, all).text()); },
+        rounds);
+    const double per_message = median_ms(
+        [&] {
+          for (const auto& one : all)
+            (void)mail::run_curl_config_blocking(*mail::message_fetch_config(t, {one}).text());
+        },
+        1);
+    std::printf("%d messages (fetched %zu)\n", n, fetched);
+    std::printf("  sync (list, unread list, fetches, flag restore) %8.1f ms\n", sync);
+    std::printf("  one plain curl run fetching them                %8.1f ms   ratio %.2f\n", plain,
+                plain > 0 ? sync / plain : 0.0);
+    std::printf("  one curl run per message                        %8.1f ms   ratio %.2f\n\n",
+                per_message, plain > 0 ? per_message / plain : 0.0);
+  }
   return 0;
 }

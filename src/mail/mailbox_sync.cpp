@@ -1,7 +1,13 @@
 #include "mail/mailbox_sync.hpp"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <unordered_set>
 
 #include "mail/mail_credentials.hpp"
@@ -23,12 +29,44 @@ std::expected<std::string, std::string> run_inbox_command(const ImapTarget& targ
   return text::lossy_utf8(outcome->stdout_bytes);
 }
 
+// A directory of our own under the temporary directory (created owner-only
+// by mkdtemp), removed with everything in it when done.
+class FetchDir {
+ public:
+  static std::optional<FetchDir> create() {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "pendrel-fetch-XXXXXX").string();
+    if (ec || !mkdtemp(pattern.data())) return std::nullopt;
+    return FetchDir(pattern);
+  }
+  FetchDir(FetchDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  FetchDir(const FetchDir&) = delete;
+  FetchDir& operator=(const FetchDir&) = delete;
+  FetchDir& operator=(FetchDir&&) = delete;
+  ~FetchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  // The file's bytes; empty when it is missing (curl makes no file for a
+  // fetch that received nothing).
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+ private:
+  explicit FetchDir(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
 // Fetching a message's body sets \Seen on the server, which every other
 // client of the mailbox would then show as read. The UIDs that were unseen
-// before the fetches get the flag taken off again afterwards; either extra
-// run failing is of no consequence to the answer.
-void restore_unseen(const ImapTarget& target, const std::vector<std::string>& fetched,
-                    const std::vector<std::string>& unseen) {
+// before the fetches get the flag taken off again afterwards, as the last
+// transfer of the fetch run; its outcome is of no consequence to the answer.
+std::string restore_unseen_request(const std::vector<std::string>& fetched,
+                                   const std::vector<std::string>& unseen) {
   std::unordered_set<std::string> was_unseen(unseen.begin(), unseen.end());
   std::string set;
   for (const auto& uid : fetched) {
@@ -36,34 +74,77 @@ void restore_unseen(const ImapTarget& target, const std::vector<std::string>& fe
     if (!set.empty()) set += ',';
     set += uid;
   }
-  if (set.empty()) return;
-  (void)run_inbox_command(target, "UID STORE " + set + " -FLAGS (\\Seen)");
+  return set.empty() ? std::string() : "UID STORE " + set + " -FLAGS (\\Seen)";
+}
+
+// The listing run: the UIDs, then the unread UIDs into a file of `dir` over
+// the same login. It is judged by the listing's own transfer, so a failing
+// unread listing changes nothing; without a directory the listing runs alone.
+std::expected<std::string, std::string> list_inbox(const ImapTarget& target, const FetchDir* dir) {
+  if (!dir) return run_inbox_command(target, "UID SEARCH ALL");
+  auto config = inbox_listing_config(target, (dir->path() / "unseen").string()).text();
+  if (!config) return std::unexpected(config.error());
+  CurlOutcome outcome = run_curl_config_blocking(*config);
+  if (!outcome) return std::unexpected(outcome.error());
+  if (!outcome->succeeded() && !fetch_successes(outcome->stdout_bytes, 1)[0])
+    return std::unexpected(outcome->error_text());
+  return text::lossy_utf8(outcome->stdout_bytes);
+}
+
+std::vector<SyncedEmail> fetch_in_one_run(const ImapTarget& target, const std::string& account_id,
+                                          const std::vector<std::string>& uids, long long max_time,
+                                          const FetchDir& dir, const std::string& then_request) {
+  std::vector<SyncedEmail> records;
+  std::vector<FetchTarget> fetches;
+  fetches.reserve(uids.size());
+  for (size_t i = 0; i < uids.size(); ++i)
+    fetches.push_back({uids[i], (dir.path() / std::to_string(i)).string()});
+  // UIDs of digits meet no refusal once the list run's values passed.
+  CurlConfig config = message_fetch_config(target, fetches, max_time);
+  if (!then_request.empty())
+    add_next_inbox_command(config, target, then_request, (dir.path() / "then").string());
+  auto text = config.text();
+  if (!text) return records;
+  CurlOutcome outcome = run_curl_config_blocking(*text);
+  if (!outcome) return records;
+  // The run's own status is the last transfer's; each fetch is judged by its
+  // own line, and a failed or empty one leaves only its message out.
+  const std::vector<bool> ok = fetch_successes(outcome->stdout_bytes, fetches.size());
+  records.reserve(uids.size());
+  for (size_t i = 0; i < fetches.size(); ++i) {
+    if (!ok[i]) continue;
+    std::string raw = FetchDir::read(fetches[i].path);
+    if (raw.empty()) continue;
+    records.push_back(imap_record(account_id, uids[i], text::lossy_utf8(raw)));
+  }
+  return records;
 }
 
 }  // namespace
 
 std::expected<std::vector<SyncedEmail>, std::string> fetch_imap_messages(
     const ImapTarget& target, const std::string& account_id, size_t limit) {
-  auto listed = run_inbox_command(target, "UID SEARCH ALL");
+  // The raw messages and the unread listing go to files of a private
+  // directory, so that each run can carry several transfers over one login.
+  const std::optional<FetchDir> dir = FetchDir::create();
+  auto listed = list_inbox(target, dir ? &*dir : nullptr);
   if (!listed) return std::unexpected(listed.error());
   const std::vector<std::string> selected = select_uids(search_uids(*listed), limit);
-  if (selected.empty()) return std::vector<SyncedEmail>{};
+  // A directory that cannot be made leaves every message out, as a fetch
+  // run that cannot start would.
+  if (selected.empty() || !dir) return std::vector<SyncedEmail>{};
+  const std::vector<std::string> unseen =
+      search_uids(text::lossy_utf8(FetchDir::read((dir->path() / "unseen").string())));
+  return fetch_in_one_run(target, account_id, selected, sync_max_time_seconds, *dir,
+                          restore_unseen_request(selected, unseen));
+}
 
-  std::vector<std::string> unseen;
-  if (auto answer = run_inbox_command(target, "UID SEARCH UNSEEN")) unseen = search_uids(*answer);
-
-  std::vector<SyncedEmail> records;
-  records.reserve(selected.size());
-  for (const auto& uid : selected) {
-    // A UID of digits meets no refusal once the list run's values passed.
-    auto config = message_fetch_config(target, uid).text();
-    if (!config) continue;
-    CurlOutcome outcome = run_curl_config_blocking(*config);
-    if (!outcome || !outcome->succeeded() || outcome->stdout_bytes.empty()) continue;
-    records.push_back(imap_record(account_id, uid, text::lossy_utf8(outcome->stdout_bytes)));
-  }
-  restore_unseen(target, selected, unseen);
-  return records;
+std::vector<SyncedEmail> fetch_imap_uids(const ImapTarget& target, const std::string& account_id,
+                                         const std::vector<std::string>& uids, long long max_time) {
+  if (uids.empty()) return {};
+  const std::optional<FetchDir> dir = FetchDir::create();
+  if (!dir) return {};
+  return fetch_in_one_run(target, account_id, uids, max_time, *dir, {});
 }
 
 asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {

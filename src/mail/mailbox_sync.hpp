@@ -39,4 +39,11 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args);
 std::expected<std::vector<SyncedEmail>, std::string> fetch_imap_messages(
     const ImapTarget& target, const std::string& account_id, size_t limit);
 
+// Fetches the UIDs in one curl run over one connection and answers their
+// records in the same order; a fetch that fails, takes longer than
+// `max_time` seconds or brings nothing leaves only its own message out.
+std::vector<SyncedEmail> fetch_imap_uids(const ImapTarget& target, const std::string& account_id,
+                                         const std::vector<std::string>& uids,
+                                         long long max_time = sync_max_time_seconds);
+
 }  // namespace pendrel::mail

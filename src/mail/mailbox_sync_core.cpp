@@ -8,8 +8,6 @@
 namespace pendrel::mail {
 namespace {
 
-constexpr long long sync_max_time = 15;
-
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -45,8 +43,11 @@ std::vector<std::string> recipient_addresses(const HeaderMap& h, const std::stri
   return out;
 }
 
+// One line per transfer: its place in the run and its own exit status.
+constexpr std::string_view fetch_write_out = "%{urlnum} %{exitcode}\\n";
+
 void add_run_lines(CurlConfig& c, const ImapTarget& t) {
-  c.number("max-time", sync_max_time).flag("silent").flag("show-error");
+  c.number("max-time", sync_max_time_seconds).flag("silent").flag("show-error");
   add_auth_lines(c, t.username, t.token, t.password);
   add_tls_lines(c, MailProtocol::imap, t.scheme, t.port, t.security, t.allow_insecure);
 }
@@ -90,11 +91,54 @@ CurlConfig inbox_command_config(const ImapTarget& t, std::string_view request) {
   return c;
 }
 
-CurlConfig message_fetch_config(const ImapTarget& t, std::string_view uid) {
-  CurlConfig c;
-  c.quoted("url", mail_url(t.scheme, t.host, t.port, "/INBOX;UID=" + std::string(uid)));
+void add_next_inbox_command(CurlConfig& c, const ImapTarget& t, std::string_view request,
+                            const std::string& output) {
+  c.flag("next");
+  c.quoted("url", mail_url(t.scheme, t.host, t.port, "/INBOX"));
+  c.quoted("request", request);
+  c.quoted("output", output);
   add_run_lines(c, t);
+}
+
+CurlConfig inbox_listing_config(const ImapTarget& t, const std::string& unseen_output) {
+  CurlConfig c = inbox_command_config(t, "UID SEARCH ALL");
+  c.quoted("write-out", fetch_write_out);
+  // A failing listing ends the run with its own status and error text.
+  c.flag("fail-early");
+  add_next_inbox_command(c, t, "UID SEARCH UNSEEN", unseen_output);
   return c;
+}
+
+CurlConfig message_fetch_config(const ImapTarget& t, const std::vector<FetchTarget>& fetches,
+                                long long max_time) {
+  CurlConfig c;
+  for (const auto& f : fetches) {
+    c.quoted("url", mail_url(t.scheme, t.host, t.port, "/INBOX;UID=" + f.uid));
+    c.quoted("output", f.path);
+  }
+  c.number("max-time", max_time).flag("silent").flag("show-error");
+  c.quoted("write-out", fetch_write_out);
+  add_auth_lines(c, t.username, t.token, t.password);
+  add_tls_lines(c, MailProtocol::imap, t.scheme, t.port, t.security, t.allow_insecure);
+  return c;
+}
+
+std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers) {
+  std::vector<bool> ok(transfers, false);
+  size_t pos = 0;
+  while (pos < write_out.size()) {
+    size_t lf = write_out.find('\n', pos);
+    if (lf == std::string_view::npos) lf = write_out.size();
+    const std::string_view line = write_out.substr(pos, lf - pos);
+    pos = lf + 1;
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) continue;
+    const std::string_view index = line.substr(0, space), status = line.substr(space + 1);
+    if (!all_digits(index) || index.size() > 6 || status != "0") continue;
+    const size_t i = static_cast<size_t>(std::stoul(std::string(index)));
+    if (i < transfers) ok[i] = true;
+  }
+  return ok;
 }
 
 SyncedEmail imap_record(const std::string& account_id, std::string_view uid,

@@ -38,10 +38,36 @@ struct ImapTarget {
   bool allow_insecure = false;
 };
 
+// Every run of a synchronisation, and each fetch within its one fetch run,
+// ends after this many seconds.
+inline constexpr long long sync_max_time_seconds = 15;
+
 // A run against the inbox with an IMAP command of its own ("UID SEARCH ALL").
 CurlConfig inbox_command_config(const ImapTarget& target, std::string_view request);
-// The fetch of one message's raw text.
-CurlConfig message_fetch_config(const ImapTarget& target, std::string_view uid);
+
+// The listing of the inbox's UIDs (its answer on standard output, followed by
+// a "0 {exit status}" line) and, over the same connection, the listing of
+// its unread UIDs into `unseen_output`. A failing listing ends the run.
+CurlConfig inbox_listing_config(const ImapTarget& target, const std::string& unseen_output);
+// Appends one more transfer to a run: an inbox command of its own whose
+// answer goes to `output`.
+void add_next_inbox_command(CurlConfig& config, const ImapTarget& target, std::string_view request,
+                            const std::string& output);
+
+// One message to fetch and the file its raw text goes to.
+struct FetchTarget {
+  std::string uid;
+  std::string path;
+};
+// The fetches of a synchronisation in one run, in the order given, so that
+// curl logs in once and fetches the messages one by one over that
+// connection; curl's time limit holds for each fetch. Standard output gets
+// one "{index} {exit status}" line per fetch.
+CurlConfig message_fetch_config(const ImapTarget& target, const std::vector<FetchTarget>& fetches,
+                                long long max_time = sync_max_time_seconds);
+// Which of `transfers` fetches the run's standard output reports as finished
+// with status 0; a fetch it does not report has failed.
+std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers);
 
 // The record of one fetched message (raw text already read as UTF-8).
 SyncedEmail imap_record(const std::string& account_id, std::string_view uid,

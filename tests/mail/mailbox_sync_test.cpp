@@ -60,20 +60,34 @@ TEST(SyncConfig, ListAndFetchLinesInOrder) {
             "max-time = 15\nsilent\nshow-error\n"
             "user = \"jo:p\\\"w\"\n"
             "ssl-reqd\ninsecure\n");
-  EXPECT_EQ(message_fetch_config(t, "42").text().value(),
+  // All fetches in one run, each URL followed by its own output file.
+  EXPECT_EQ(message_fetch_config(t, {{"42", "/tmp/d/0"}, {"7", "/tmp/d/1"}}).text().value(),
             "url = \"imap://mail.example.test:1143/INBOX;UID=42\"\n"
+            "output = \"/tmp/d/0\"\n"
+            "url = \"imap://mail.example.test:1143/INBOX;UID=7\"\n"
+            "output = \"/tmp/d/1\"\n"
             "max-time = 15\nsilent\nshow-error\n"
+            "write-out = \"%{urlnum} %{exitcode}\\\\n\"\n"
             "user = \"jo:p\\\"w\"\n"
             "ssl-reqd\ninsecure\n");
+}
+
+TEST(SyncConfig, EachFetchIsJudgedByItsOwnLine) {
+  EXPECT_THAT(fetch_successes("0 0\n1 78\n2 0\n", 4), ElementsAre(true, false, true, false));
+  // Lines that are not "{index} {status}" and indexes out of range count for nothing.
+  EXPECT_THAT(fetch_successes("x 0\n9 0\n1 0 extra\n 0\n1 0", 2), ElementsAre(false, true));
+  EXPECT_THAT(fetch_successes("", 2), ElementsAre(false, false));
 }
 
 TEST(SyncConfig, SchemeAndTokenRules) {
   ImapTarget implicit = target(993, "None");
   implicit.token = "tok";
   implicit.password = "ignored";
-  EXPECT_EQ(message_fetch_config(implicit, "1").text().value(),
+  EXPECT_EQ(message_fetch_config(implicit, {{"1", "f"}}).text().value(),
             "url = \"imaps://mail.example.test:993/INBOX;UID=1\"\n"
+            "output = \"f\"\n"
             "max-time = 15\nsilent\nshow-error\n"
+            "write-out = \"%{urlnum} %{exitcode}\\\\n\"\n"
             "oauth2-bearer = \"tok\"\nuser = \"jo\"\n");
   ImapTarget broken = target(143, "None");
   broken.password = "a\nb";
@@ -105,7 +119,8 @@ TEST(ImapRecord, HeadersPassedOnAsTheRulesSay) {
                               "From: \"Lab North\" <lab@x.test>\n"
                               "To: \"Doe, Jane\" <jane@x.test>, <>, bob@x.test\n"
                               "Cc: c@x.test\n"
-                              "Subject: =?UTF-8?Q?" "?=\n"
+                              "Subject: =?UTF-8?Q?"
+                              "?=\n"
                               "Date: not a date at all\n"
                               "Content-Type: text/html\n\n<p>Only <b>html</b></p>");
   EXPECT_EQ(e.from_name, "Lab North");

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 #include "mail/curl/curl_config.hpp"
 #include "runtime/runtime.hpp"
@@ -234,8 +235,61 @@ TEST_F(MailboxSyncTest, RefusedLoginIsAnErrorAnswer) {
   EXPECT_EQ(with_sandbox["emails"][0]["subject"], "still here");
 }
 
+TEST_F(MailboxSyncTest, OneSyncLogsInOnceForAllItsFetches) {
+  const auto logins = [] {
+    const std::string log = dovecot_->log();
+    size_t n = 0;
+    for (size_t at = log.find("Login: user=<alice>"); at != std::string::npos;
+         at = log.find("Login: user=<alice>", at + 1))
+      ++n;
+    return n;
+  };
+  const size_t before = logins();
+  SyncArgs a = args("acc-alice", "alice");
+  a.max_messages = 50;
+  Json r = sync(a);
+  EXPECT_EQ(r["status_message"], "Synchronized 50 message(s) via IMAPS TLS 1.3.");
+  EXPECT_EQ(ids(r), imap_ids("acc-alice", alice_messages, 50));
+  // One for the list and the unread list, one for all 50 fetches and the
+  // flag restore.
+  EXPECT_EQ(logins() - before, 2u) << dovecot_->log();
+}
+
+// The listing and the fetches are the real runs; between them a message goes.
+TEST_F(MailboxSyncTest, MessageDeletedAfterTheListingDropsOnlyItself) {
+  for (int i = 1; i <= 3; ++i)
+    ASSERT_TRUE(
+        dovecot_->doveadm({"save", "-u", "carol", "-m", "INBOX"}, seed_message("carol", i)));
+  ImapTarget t;
+  t.host = "127.0.0.1";
+  t.port = dovecot_->imap_port();
+  t.security = "STARTTLS";
+  t.username = "carol";
+  t.scheme = mail_scheme(MailProtocol::imap, t.port, t.security);
+  t.password = "carol-pass";
+  t.allow_insecure = true;
+  CurlOutcome listed =
+      run_curl_config_blocking(inbox_command_config(t, "UID SEARCH ALL").text().value());
+  ASSERT_TRUE(listed && listed->succeeded());
+  const auto uids = select_uids(search_uids(listed->output_text()), 50);
+  ASSERT_THAT(uids, ElementsAreArray({"3", "2", "1"}));
+
+  ASSERT_TRUE(dovecot_->doveadm({"expunge", "-u", "carol", "mailbox", "INBOX", "uid", "2"}));
+  std::vector<std::string> got;
+  for (const auto& e : fetch_imap_uids(t, "acc-carol", uids)) got.push_back(e.id + " " + e.subject);
+  EXPECT_THAT(got, ElementsAreArray({"imap-acc-carol-3 message 3", "imap-acc-carol-1 message 1"}));
+  // The last fetch works too after a missing one, and a missing last one
+  // costs nothing before it.
+  ASSERT_TRUE(dovecot_->doveadm({"expunge", "-u", "carol", "mailbox", "INBOX", "uid", "1"}));
+  got.clear();
+  for (const auto& e : fetch_imap_uids(t, "acc-carol", uids)) got.push_back(e.id);
+  EXPECT_THAT(got, ElementsAreArray({"imap-acc-carol-3"}));
+  ASSERT_TRUE(dovecot_->doveadm({"expunge", "-u", "carol", "mailbox", "INBOX", "all"}));
+}
+
 // curl is put behind a wrapper first on PATH that logs each configuration
-// and fails the fetch of one UID, then hands everything else to the real curl.
+// and points the fetch of one UID at a UID the server does not have, then
+// hands it to the real curl.
 class WrappedCurlSyncTest : public MailboxSyncTest {
  protected:
   void SetUp() override {
@@ -243,12 +297,8 @@ class WrappedCurlSyncTest : public MailboxSyncTest {
     curl_.emplace("curl",
                   "config=$(cat)\n"
                   "printf '%s\\n----\\n' \"$config\" >> \"$0.configs\"\n"
-                  "case \"$config\" in *';UID='" +
-                      fail_uid_ +
-                      "'\"'*)\n"
-                      "  echo 'curl: (78) The remote file was not found' >&2; exit 78;;\n"
-                      "esac\n"
-                      "printf '%s\\n' \"$config\" | exec /usr/bin/curl \"$@\"\n");
+                  "printf '%s\\n' \"$config\" | sed 's/;UID=" +
+                      fail_uid_ + "\"/;UID=999\"/' | exec /usr/bin/curl \"$@\"\n");
     log_ = curl_->dir() / "curl.configs";
   }
   void TearDown() override { curl_.reset(); }
@@ -261,7 +311,9 @@ class WrappedCurlSyncTest : public MailboxSyncTest {
     while (true) {
       size_t end = all.find("\n----\n", pos);
       if (end == std::string::npos) break;
-      std::string one = all.substr(pos, end - pos);
+      std::string one = std::regex_replace(all.substr(pos, end - pos),
+                                           std::regex("output = \"[^\"]*/pendrel-fetch-[^/\"]*/"),
+                                           "output = \"{dir}/");
       if (one.find("url = ") != std::string::npos) out.push_back(one + "\n");
       pos = end + 6;
     }
@@ -283,16 +335,23 @@ TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {
                                         "imap-acc-bob-1"}));
 
   const std::string port = std::to_string(a.port);
+  const std::string inbox = "url = \"imap://127.0.0.1:" + port + "/INBOX\"\n";
   const std::string tail =
       "max-time = 15\nsilent\nshow-error\nuser = \"bob:bob-pass\"\nssl-reqd\ninsecure\n";
-  std::vector<std::string> expected = {
-      "url = \"imap://127.0.0.1:" + port + "/INBOX\"\nrequest = \"UID SEARCH ALL\"\n" + tail,
-      "url = \"imap://127.0.0.1:" + port + "/INBOX\"\nrequest = \"UID SEARCH UNSEEN\"\n" + tail};
+  const std::string write_out = "write-out = \"%{urlnum} %{exitcode}\\\\n\"\n";
+  // Two runs, two logins: the listing with the unread listing, then every
+  // fetch, each with its own output file in a private directory (written
+  // here as {dir}), with the flag restore.
+  std::string fetch;
   for (int uid = 5; uid >= 1; --uid)
-    expected.push_back("url = \"imap://127.0.0.1:" + port + "/INBOX;UID=" + std::to_string(uid) +
-                       "\"\n" + tail);
-  expected.push_back("url = \"imap://127.0.0.1:" + port +
-                     "/INBOX\"\nrequest = \"UID STORE 5,4,3,2,1 -FLAGS (\\\\Seen)\"\n" + tail);
+    fetch += "url = \"imap://127.0.0.1:" + port + "/INBOX;UID=" + std::to_string(uid) +
+             "\"\noutput = \"{dir}/" + std::to_string(5 - uid) + "\"\n";
+  std::vector<std::string> expected = {
+      inbox + "request = \"UID SEARCH ALL\"\n" + tail + write_out + "fail-early\nnext\n" + inbox +
+          "request = \"UID SEARCH UNSEEN\"\noutput = \"{dir}/unseen\"\n" + tail,
+      fetch + "max-time = 15\nsilent\nshow-error\n" + write_out +
+          "user = \"bob:bob-pass\"\nssl-reqd\ninsecure\nnext\n" + inbox +
+          "request = \"UID STORE 5,4,3,2,1 -FLAGS (\\\\Seen)\"\noutput = \"{dir}/then\"\n" + tail};
   EXPECT_THAT(configs(), ElementsAreArray(expected));
 }
 

@@ -3,6 +3,7 @@
 // is killed and reaped when its owner goes away.
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace pendrel::testing {
+
+// The IPv4 address 127.0.0.1:port.
+sockaddr_in loopback(uint16_t port);
 
 // A TCP port on 127.0.0.1 that was free a moment ago (bound to port 0, then
 // released), for servers that cannot be told to pick one themselves.
