@@ -24,6 +24,7 @@ import {
 import {
   useCallback,
   useEffect,
+  useLayoutEffect,
   useRef,
   useState,
   type FormEvent,
@@ -138,7 +139,8 @@ export default function Composer({
   const bodyRef = useRef<HTMLTextAreaElement>(null);
   const formRef = useRef<HTMLFormElement>(null);
 
-  useEffect(() => {
+  // Before paint: the dialog must never show, even for a frame, what the last opening held.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     opening.current += 1;
     const { account: from, signatures: sigs, signatureAssignments: map } = latest.current;

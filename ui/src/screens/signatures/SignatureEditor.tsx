@@ -3,7 +3,7 @@
 // deletions apply at once; the form and the mapping apply with "Save & Apply".
 
 import { Copy, Moon, PenLine, Plus, ShieldCheck, Sun, Trash2, X } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import type { Account, Signature, SignatureAssignment } from '../../workspace/types';
@@ -61,9 +61,10 @@ export default function SignatureEditor({
   const { headerProps, modalStyle } = useDraggableDialog();
 
   // Each opening starts from the workspace as it is then; unapplied edits are dropped.
+  // Before paint, so the dialog never shows what the last opening held.
   const latest = useRef({ signatures, assignments });
   latest.current = { signatures, assignments };
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!isOpen) return;
     const first = latest.current.signatures[0];
     setSelectedId(first?.id ?? '');
