@@ -30,6 +30,7 @@ const workspaceFile = join(home, ".local/share/com.kestlesoft.pendrel/workspace.
 async function roundTrips(app, done, tailMs, limitMs = 300_000) {
   const start = Date.now();
   const trips = [];
+  const errors = [];
   let doneAt = null;
   while (Date.now() - start < limitMs) {
     const t0 = Date.now();
@@ -37,14 +38,21 @@ async function roundTrips(app, done, tailMs, limitMs = 300_000) {
     try {
       value = await app.execute(done);
     } catch (e) {
-      if (e?.name !== "TimeoutError") throw e;
+      // A page too busy to answer within the driver's limit, or one the driver lost.
+      errors.push(e?.name === "TimeoutError" ? "timeout" : String(e.message ?? e));
     }
     trips.push(Date.now() - t0);
     if (value && doneAt === null) doneAt = Date.now();
     if (doneAt !== null && Date.now() - doneAt > tailMs) break;
   }
   const over = (ms) => trips.filter((t) => t > ms).length;
-  return { longest: Math.max(...trips), count: trips.length, over200: over(200), seconds: (Date.now() - start) / 1000 };
+  return {
+    longest: Math.max(...trips),
+    count: trips.length,
+    over200: over(200),
+    seconds: (Date.now() - start) / 1000,
+    errors: [...new Set(errors)].join("; "),
+  };
 }
 
 const shown = `return [...document.querySelectorAll('[data-testid="message-row"]')].some((r) => r.textContent.includes(${JSON.stringify(subject)}))
@@ -66,7 +74,8 @@ try {
     /* not written */
   }
   const fmt = (r) =>
-    `longest round trip ${r.longest} ms, ${r.over200} of ${r.count} over 200 ms (${r.seconds.toFixed(1)} s)`;
+    `longest round trip ${r.longest} ms, ${r.over200} of ${r.count} over 200 ms (${r.seconds.toFixed(1)} s)` +
+    (r.errors ? `; driver errors: ${r.errors}` : "");
   console.log(`message                       ${(text.length / 1048576).toFixed(0)} MiB of text`);
   console.log(`start-up sync bringing it     ${fmt(sync)}`);
   console.log(`Refresh afterwards            ${fmt(refresh)}`);

@@ -2,6 +2,7 @@
 // service commands to their services and everything else to the command
 // handler, and answers on the main loop.
 #include <jsc/jsc.h>
+#include <malloc.h>
 
 #include <optional>
 #include <string_view>
@@ -35,7 +36,8 @@ JSCValue* js_string(JSCContext* js, std::string_view s) {
 
 // The answer as a structured value: the page receives it without parsing a
 // JSON text, which for a whole stored document would hold up its main thread.
-JSCValue* to_js(JSCContext* js, const Json& v) {
+// `text_bytes` adds up the text it carries.
+JSCValue* to_js(JSCContext* js, const Json& v, size_t& text_bytes) {
   switch (v.type()) {
     case Json::value_t::boolean:
       return jsc_value_new_boolean(js, v.get<bool>());
@@ -44,11 +46,12 @@ JSCValue* to_js(JSCContext* js, const Json& v) {
     case Json::value_t::number_float:
       return jsc_value_new_number(js, v.get<double>());
     case Json::value_t::string:
+      text_bytes += v.get_ref<const std::string&>().size();
       return js_string(js, v.get_ref<const std::string&>());
     case Json::value_t::array: {
       JSCValue* array = jsc_value_new_array(js, G_TYPE_NONE);
       for (size_t i = 0; i < v.size(); ++i) {
-        JSCValue* item = to_js(js, v[i]);
+        JSCValue* item = to_js(js, v[i], text_bytes);
         jsc_value_object_set_property_at_index(array, static_cast<guint>(i), item);
         g_object_unref(item);
       }
@@ -57,7 +60,7 @@ JSCValue* to_js(JSCContext* js, const Json& v) {
     case Json::value_t::object: {
       JSCValue* object = jsc_value_new_object(js, nullptr, nullptr);
       for (const auto& [k, item_json] : v.items()) {
-        JSCValue* item = to_js(js, item_json);
+        JSCValue* item = to_js(js, item_json, text_bytes);
         jsc_value_object_set_property(object, k.c_str(), item);
         g_object_unref(item);
       }
@@ -68,6 +71,8 @@ JSCValue* to_js(JSCContext* js, const Json& v) {
   }
 }
 
+constexpr size_t kLargeAnswerBytes = size_t{8} << 20;
+
 std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCContext* js) {
   auto pending = std::make_shared<PendingReply>(
       PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
@@ -77,8 +82,9 @@ std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCC
       // [true, value] or [false, error text], as the page script reads it.
       JSCValue* answer = jsc_value_new_array(pending->js, G_TYPE_NONE);
       JSCValue* ok = jsc_value_new_boolean(pending->js, outcome->has_value());
-      JSCValue* body =
-          *outcome ? to_js(pending->js, **outcome) : js_string(pending->js, outcome->error());
+      size_t text_bytes = 0;
+      JSCValue* body = *outcome ? to_js(pending->js, **outcome, text_bytes)
+                                : js_string(pending->js, outcome->error());
       jsc_value_object_set_property_at_index(answer, 0, ok);
       jsc_value_object_set_property_at_index(answer, 1, body);
       webkit_script_message_reply_return_value(pending->reply, answer);
@@ -87,6 +93,12 @@ std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCC
       g_object_unref(answer);
       webkit_script_message_reply_unref(pending->reply);
       g_object_unref(pending->js);
+      if (text_bytes >= kLargeAnswerBytes) {
+        // A large answer (a stored document, a synchronised huge message) leaves
+        // its pages behind in every thread that built it; hand them back.
+        *outcome = CommandResult{};
+        malloc_trim(0);
+      }
     });
   };
 }
