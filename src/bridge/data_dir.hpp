@@ -1,5 +1,6 @@
 // The per-user data directory: $HOME/.local/share/com.kestlesoft.pendrel
-// (/tmp as the base when HOME is unset), created on every call.
+// (/tmp as the base when HOME is unset), created on every call, owner-only
+// (0700).
 #pragma once
 
 #include <filesystem>

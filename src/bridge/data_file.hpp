@@ -7,18 +7,27 @@
 
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace pendrel::bridge {
 
-// `exact_mode` fixes the new file's mode regardless of the umask (0600 for
-// files holding secrets); without it the file is created 0666 before the
-// umask like any plainly created file. On failure the temporary file is
-// removed, the target is untouched, and the answer is the OS error text.
+// The file a path names once every symbolic link at its end is followed (a
+// relative link is read from the link's own directory). A dangling link
+// answers its missing target; a loop answers the OS error text.
+std::expected<std::filesystem::path, std::string> follow_links(const std::filesystem::path& path);
+
+// Replaces the file `target` names (through its links, so a link stays a link
+// and its target gets the new content) with a new file of mode `mode`, exactly,
+// whatever the umask. The temporary file lies in the real file's directory.
+// On failure the temporary file is removed, the target is untouched, and the
+// answer is the OS error text.
 std::expected<void, std::string> replace_file(const std::filesystem::path& target,
-                                              std::string_view bytes,
-                                              std::optional<mode_t> exact_mode = std::nullopt);
+                                              std::string_view bytes, mode_t mode);
+
+// Removes the temporary files of replace_file for `target` (followed through
+// its links) that a process which no longer runs left behind, killed in the
+// middle of a save. Those of live processes, ours included, stay.
+void remove_stale_temporaries(const std::filesystem::path& target);
 
 }  // namespace pendrel::bridge

@@ -45,18 +45,29 @@ std::expected<std::string, std::string> read_whole_file(const std::filesystem::p
 
 asio::awaitable<CommandResult> load_workspace_state() {
   const auto path = workspace_path();
+  // A save killed half-way by an earlier run left its temporary file behind.
+  bridge::remove_stale_temporaries(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) co_return Json(nullptr);
+  if (::stat(path.c_str(), &st) != 0) {
+    // Nothing at the path: no stored workspace yet. A link whose target is
+    // gone is not that: answering null would let the page's seed data be
+    // saved through it over whatever the user meant it to reach.
+    const int err = errno;
+    if (::lstat(path.c_str(), &st) != 0) co_return Json(nullptr);
+    co_return std::unexpected(text::os_error_text(err));
+  }
   auto data = read_whole_file(path);
   if (!data) co_return std::unexpected(data.error());
-  if (!text::is_valid_utf8(*data)) co_return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  if (!text::is_valid_utf8(*data))
+    co_return std::unexpected(std::string("stream did not contain valid UTF-8"));
   co_return Json(std::move(*data));
 }
 
 asio::awaitable<CommandResult> save_workspace_state(std::string_view state_json) {
   // Runs without suspending: the dispatcher starts saves on one strand, so
   // finishing here before any other save starts keeps them in arrival order.
-  auto written = bridge::replace_file(workspace_path(), state_json);
+  // The user's mail is the owner's alone.
+  auto written = bridge::replace_file(workspace_path(), state_json, 0600);
   if (!written) co_return std::unexpected(written.error());
   co_return Json(true);
 }
