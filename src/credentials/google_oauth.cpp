@@ -1,19 +1,24 @@
 #include "credentials/google_oauth.hpp"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 
 #include <array>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/experimental/as_tuple.hpp>
-#include <asio/experimental/awaitable_operators.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 #include <cerrno>
 #include <exception>
+#include <memory>
 #include <variant>
+#include <vector>
 
 #include "mail/curl/curl_config.hpp"
 #include "process/process.hpp"
@@ -56,30 +61,109 @@ std::optional<std::string> string_member(const Json& object, const char* key) {
   return it->get<std::string>();
 }
 
-// Accepts one connection and reads once; answers the code, or the outcome text
-// when the redirect is unusable. The browser gets the answer page only after
-// its state matched, so a stray local connection learns nothing.
-asio::awaitable<std::expected<std::string, std::string>> receive_redirect(
-    asio::ip::tcp::acceptor& acceptor, const std::string& state) {
-  auto cancelled = std::unexpected(std::string(kCancelled));
-  auto [accept_error, socket] = co_await acceptor.async_accept(as_tuple_awaitable);
-  if (accept_error) co_return cancelled;
-  ::fcntl(socket.native_handle(), F_SETFD, FD_CLOEXEC);
-  std::array<char, kRedirectReadLimit> buffer{};
-  auto [read_error, n] = co_await socket.async_read_some(asio::buffer(buffer), as_tuple_awaitable);
-  if (read_error && read_error != asio::error::eof) co_return cancelled;
-  const std::string request = text::lossy_utf8(std::string_view(buffer.data(), n));
-  auto code = redirect_parameter(request, "code");
-  auto received_state = redirect_parameter(request, "state");
-  asio::error_code ignored;
-  if (!code || received_state != state) {
-    socket.close(ignored);
-    co_return cancelled;
+// One sign-in's wait for the browser's redirect. Everything here runs on one
+// strand: the accept loop, each connection's reader and the waiter.
+struct RedirectWait {
+  RedirectWait(asio::ip::tcp::acceptor listener, std::string expected_state)
+      : acceptor(std::move(listener)),
+        state(std::move(expected_state)),
+        limit(acceptor.get_executor()) {}
+
+  asio::ip::tcp::acceptor acceptor;
+  std::string state;
+  asio::steady_timer limit;  // cancelled early once there is an outcome
+  std::optional<std::expected<std::string, std::string>> outcome;
+  std::vector<std::shared_ptr<asio::ip::tcp::socket>> open;
+
+  void settle(std::expected<std::string, std::string> result) {
+    if (outcome) return;
+    outcome = std::move(result);
+    limit.cancel();
   }
-  co_await asio::async_write(socket, asio::buffer(oauth_answer_page()), as_tuple_awaitable);
-  socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  socket.close(ignored);
-  co_return *code;
+  // Ends the wait: no further connection is taken and every open one closes,
+  // which ends the readers still waiting on them.
+  void close_all() {
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    for (auto& socket : open) socket->close(ignored);
+    open.clear();
+  }
+};
+
+// The request line of what arrived (the whole text when it has no line end).
+std::string_view request_line(std::string_view request) {
+  return request.substr(0, request.find_first_of("\r\n"));
+}
+
+// Reads one connection until its request line is complete, it ends, or the
+// limit of 4096 bytes; a request that arrives in several pieces is read whole.
+// Only a request carrying our state settles the sign-in; any other one (a
+// local process probing the port, a wrong or missing state) is closed without
+// an answer and the listener goes on.
+asio::awaitable<void> serve_connection(std::shared_ptr<RedirectWait> wait,
+                                       std::shared_ptr<asio::ip::tcp::socket> socket) {
+  std::string request;
+  std::array<char, kRedirectReadLimit> buffer{};
+  while (request.size() < kRedirectReadLimit && request.find('\n') == std::string::npos) {
+    auto [read_error, n] = co_await socket->async_read_some(
+        asio::buffer(buffer.data(), kRedirectReadLimit - request.size()), as_tuple_awaitable);
+    request.append(buffer.data(), n);
+    if (read_error) break;
+  }
+  asio::error_code ignored;
+  if (wait->outcome) co_return;  // settled meanwhile; the socket is already closed
+  const std::string text = text::lossy_utf8(request);
+  const std::string_view line = request_line(text);
+  auto code = redirect_parameter(line, "code");
+  auto received_state = redirect_parameter(line, "state");
+  if (received_state != wait->state) {
+    socket->close(ignored);
+    co_return;
+  }
+  // Our own redirect: a refused consent (no code) ends the sign-in as cancelled.
+  if (!code) {
+    socket->close(ignored);
+    wait->settle(std::unexpected(std::string(kCancelled)));
+    co_return;
+  }
+  // Ours to finish now: the end of the wait must not close it mid-page.
+  std::erase(wait->open, socket);
+  wait->settle(percent_decode(*code));
+  co_await asio::async_write(*socket, asio::buffer(oauth_answer_page()), as_tuple_awaitable);
+  socket->shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket->close(ignored);
+}
+
+asio::awaitable<void> accept_connections(std::shared_ptr<RedirectWait> wait) {
+  auto executor = co_await asio::this_coro::executor;
+  while (!wait->outcome) {
+    auto socket = std::make_shared<asio::ip::tcp::socket>(executor);
+    auto [accept_error] = co_await wait->acceptor.async_accept(*socket, as_tuple_awaitable);
+    if (wait->outcome) co_return;
+    if (accept_error) {
+      wait->settle(std::unexpected(std::string(kCancelled)));
+      co_return;
+    }
+    ::fcntl(socket->native_handle(), F_SETFD, FD_CLOEXEC);
+    wait->open.push_back(socket);
+    asio::co_spawn(executor, serve_connection(wait, socket), asio::detached);
+  }
+}
+
+// Listens until a request with our state arrives or `limit` passes; nullopt
+// when the time ran out. Runs on the acceptor's strand.
+asio::awaitable<std::optional<std::expected<std::string, std::string>>> await_redirect(
+    asio::ip::tcp::acceptor acceptor, std::string state, std::chrono::milliseconds limit) {
+  auto wait = std::make_shared<RedirectWait>(std::move(acceptor), std::move(state));
+  wait->limit.expires_after(limit);
+  auto executor = co_await asio::this_coro::executor;
+  asio::co_spawn(executor, accept_connections(wait), asio::detached);
+  (void)co_await wait->limit.async_wait(as_tuple_awaitable);
+  auto outcome = std::move(wait->outcome);
+  // Whatever came in after the timer fired does not count any more.
+  wait->outcome = std::unexpected(std::string(kTimedOut));
+  wait->close_all();
+  co_return outcome;
 }
 
 }  // namespace
@@ -101,7 +185,10 @@ Json OAuthResult::to_json() const {
   return j;
 }
 
-std::expected<std::string, std::string> make_oauth_state() {
+namespace {
+
+// 256 bits from the kernel's secure random source, base64url without padding.
+std::expected<std::string, std::string> random_base64url() {
   std::array<unsigned char, 32> bytes{};
   size_t filled = 0;
   while (filled < bytes.size()) {
@@ -115,8 +202,60 @@ std::expected<std::string, std::string> make_oauth_state() {
   return base64url(bytes.data(), bytes.size());
 }
 
+}  // namespace
+
+std::expected<std::string, std::string> make_oauth_state() { return random_base64url(); }
+
+std::expected<std::string, std::string> make_pkce_verifier() { return random_base64url(); }
+
+std::string pkce_challenge(std::string_view verifier) {
+  std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256),
+                                                             &g_checksum_free);
+  g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(verifier.data()),
+                    static_cast<gssize>(verifier.size()));
+  std::array<guint8, 32> digest{};
+  gsize length = digest.size();
+  g_checksum_get_digest(sum.get(), digest.data(), &length);
+  return base64url(digest.data(), length);
+}
+
+std::string form_encode(std::string_view value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(value.size());
+  for (unsigned char c : value) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string percent_decode(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 2 < value.size()) {
+      int hi = text::hex_value(value[i + 1]), lo = text::hex_value(value[i + 2]);
+      if (hi >= 0 && lo >= 0) {
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
 std::string consent_address(const GoogleSignInSettings& s, std::string_view client_id,
-                            std::string_view redirect_uri, std::string_view state) {
+                            std::string_view redirect_uri, std::string_view state,
+                            std::string_view code_challenge) {
   std::string a = s.authorization_endpoint;
   a += "?client_id=";
   a += client_id;
@@ -128,6 +267,11 @@ std::string consent_address(const GoogleSignInSettings& s, std::string_view clie
   a += s.address_scope;
   a += "&access_type=offline&prompt=consent&state=";
   a += state;
+  // PKCE: a code caught on its way to the listener is useless without the
+  // verifier, which only the token request carries.
+  a += "&code_challenge=";
+  a += code_challenge;
+  a += "&code_challenge_method=S256";
   return a;
 }
 
@@ -150,20 +294,24 @@ std::string_view oauth_answer_page() {
          "application.</p></body></html>";
 }
 
-std::expected<std::string, std::string> token_request_config(const GoogleSignInSettings& s,
-                                                             std::string_view code,
-                                                             std::string_view client_id,
-                                                             std::string_view client_secret,
-                                                             std::string_view redirect_uri) {
+std::expected<std::string, std::string> token_request_config(
+    const GoogleSignInSettings& s, std::string_view code, std::string_view client_id,
+    std::string_view client_secret, std::string_view redirect_uri, std::string_view code_verifier) {
+  // A value with a line break is refused as it stands, before encoding would
+  // hide the break.
+  for (std::string_view v : {code, client_id, client_secret, redirect_uri, code_verifier})
+    if (auto checked = mail::escape_curl_value(v); !checked)
+      return std::unexpected(checked.error());
   std::string body = "code=";
-  body += code;
+  body += form_encode(code);
   body += "&client_id=";
-  body += client_id;
+  body += form_encode(client_id);
   body += "&client_secret=";
-  body += client_secret;
+  body += form_encode(client_secret);
   body += "&redirect_uri=";
-  body += redirect_uri;
-  body += "&grant_type=authorization_code";
+  body += form_encode(redirect_uri);
+  body += "&grant_type=authorization_code&code_verifier=";
+  body += form_encode(code_verifier);
   mail::CurlConfig config;
   config.quoted("url", s.token_endpoint)
       .quoted("request", "POST")
@@ -212,13 +360,14 @@ std::optional<std::string> read_userinfo_email(std::string_view output) {
 asio::awaitable<CommandResult> run_google_sign_in(std::optional<std::string> client_id_arg,
                                                   std::optional<std::string> client_secret_arg,
                                                   GoogleSignInSettings settings) {
-  using namespace asio::experimental::awaitable_operators;
   const std::string client_id(text::trim(client_id_arg.value_or("")));
   const std::string client_secret = client_secret_arg.value_or("");
   if (client_id.empty()) co_return OAuthResult::failure(std::string(kClientIdRequired)).to_json();
 
   auto executor = co_await asio::this_coro::executor;
-  asio::ip::tcp::acceptor acceptor(executor);
+  // The listener, its connections and its timer share one strand.
+  auto strand = asio::make_strand(executor);
+  asio::ip::tcp::acceptor acceptor(strand);
   asio::error_code ec;
   const asio::ip::tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
   // Close-on-exec from the start: the browser and curl started below (and any
@@ -240,21 +389,24 @@ asio::awaitable<CommandResult> run_google_sign_in(std::optional<std::string> cli
 
   auto state = make_oauth_state();
   if (!state) co_return std::unexpected(state.error());
+  auto verifier = make_pkce_verifier();
+  if (!verifier) co_return std::unexpected(verifier.error());
 
   // The browser is never waited for; when it cannot start, the time limit
   // ends the sign-in.
-  (void)process::spawn_detached(
-      {"xdg-open", consent_address(settings, client_id, redirect_uri, *state)});
+  (void)process::spawn_detached({"xdg-open", consent_address(settings, client_id, redirect_uri,
+                                                             *state, pkce_challenge(*verifier))});
 
-  asio::steady_timer limit(executor, settings.redirect_limit);
-  auto redirect =
-      co_await (receive_redirect(acceptor, *state) || limit.async_wait(as_tuple_awaitable));
-  acceptor.close(ec);
-  if (redirect.index() == 1) co_return OAuthResult::failure(std::string(kTimedOut)).to_json();
-  auto code = std::get<0>(std::move(redirect));
+  // The waiting task is made before the co_await: g++ 12 destroys temporaries of a
+  // co_await expression twice.
+  auto waiting = await_redirect(std::move(acceptor), *state, settings.redirect_limit);
+  auto redirect = co_await asio::co_spawn(strand, std::move(waiting), asio::use_awaitable);
+  if (!redirect) co_return OAuthResult::failure(std::string(kTimedOut)).to_json();
+  auto code = std::move(*redirect);
   if (!code) co_return OAuthResult::failure(code.error()).to_json();
 
-  auto token_config = token_request_config(settings, *code, client_id, client_secret, redirect_uri);
+  auto token_config =
+      token_request_config(settings, *code, client_id, client_secret, redirect_uri, *verifier);
   if (!token_config) {
     co_return OAuthResult::failure("Failed to exchange Google OAuth code: " + token_config.error())
         .to_json();

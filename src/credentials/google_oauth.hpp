@@ -28,8 +28,21 @@ struct OAuthResult {
 // secure random source, base64url without padding.
 std::expected<std::string, std::string> make_oauth_state();
 
+// The PKCE proof key (RFC 7636): a fresh verifier of 256 random bits in
+// base64url, and its S256 challenge, base64url(SHA-256(verifier)).
+std::expected<std::string, std::string> make_pkce_verifier();
+std::string pkce_challenge(std::string_view verifier);
+
+// Every byte but ALPHA / DIGIT / "-" / "." / "_" / "~" as %XX (upper-case hex),
+// as a form value must be sent.
+std::string form_encode(std::string_view value);
+// %XX sequences decoded; anything else, a malformed "%" included, kept.
+std::string percent_decode(std::string_view value);
+
+// The consent page's address, ending with the state and the S256 challenge.
 std::string consent_address(const GoogleSignInSettings& settings, std::string_view client_id,
-                            std::string_view redirect_uri, std::string_view state);
+                            std::string_view redirect_uri, std::string_view state,
+                            std::string_view code_challenge);
 
 // The text after the first "{key}=" up to the next "&", space or the end, kept
 // percent-encoded; nullopt when "{key}=" does not occur.
@@ -39,12 +52,11 @@ std::optional<std::string> redirect_parameter(std::string_view request, std::str
 std::string_view oauth_answer_page();
 
 // Token and user-information requests as curl configuration texts; the error
-// is the refusal of a value holding a line break.
-std::expected<std::string, std::string> token_request_config(const GoogleSignInSettings& settings,
-                                                             std::string_view code,
-                                                             std::string_view client_id,
-                                                             std::string_view client_secret,
-                                                             std::string_view redirect_uri);
+// is the refusal of a value holding a line break. Every form value of the
+// token request is percent-encoded here; `code` comes decoded.
+std::expected<std::string, std::string> token_request_config(
+    const GoogleSignInSettings& settings, std::string_view code, std::string_view client_id,
+    std::string_view client_secret, std::string_view redirect_uri, std::string_view code_verifier);
 std::expected<std::string, std::string> userinfo_request_config(
     const GoogleSignInSettings& settings, std::string_view access_token);
 

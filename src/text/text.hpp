@@ -32,4 +32,12 @@ bool ascii_icontains(std::string_view haystack, std::string_view needle);
 // start or file operation is reported.
 std::string os_error_text(int err);
 
+// The value of one hexadecimal digit (either case), or -1 for any other character.
+constexpr int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 }  // namespace pendrel::text

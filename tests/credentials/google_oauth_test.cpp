@@ -140,6 +140,32 @@ std::string redirect(const std::string& query) {
   return "GET /?" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: stub\r\n\r\n";
 }
 
+// base64url(SHA-256(text)) worked out by coreutils' sha256sum, apart from the
+// code under test.
+std::string sha256_base64url(const std::string& text) {
+  testing::TempDir dir;
+  testing::write_file(dir.path() / "in", text);
+  FILE* p = ::popen(("sha256sum '" + (dir.path() / "in").string() + "'").c_str(), "r");
+  char hex[65] = {};
+  size_t got = p ? std::fread(hex, 1, 64, p) : 0;
+  if (p) ::pclose(p);
+  if (got != 64) return "<sha256sum failed>";
+  std::string bytes;
+  for (int i = 0; i < 64; i += 2)
+    bytes += static_cast<char>(std::stoi(std::string(hex + i, 2), nullptr, 16));
+  static const char* kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (unsigned char c : bytes) {
+    bits = (bits << 8) | c;
+    count += 8;
+    while (count >= 6) out += kAlphabet[(bits >> (count -= 6)) & 0x3f];
+  }
+  if (count > 0) out += kAlphabet[(bits << (6 - count)) & 0x3f];
+  return out;
+}
+
 class GoogleSignIn : public ::testing::Test {
  protected:
   GoogleSignIn() {
@@ -198,34 +224,65 @@ TEST_F(GoogleSignIn, ExchangesTheCodeAndAsksForTheAddress) {
                                  "%20https://www.googleapis.com/auth/userinfo.email"
                                  "&access_type=offline&prompt=consent&state="));
   EXPECT_EQ(call["answer"], std::string(oauth_answer_page()));
-  // The state closes the address and nothing follows it.
+  // The state, then the PKCE challenge close the address.
   const std::string state = query_value(consent, "state");
+  const std::string challenge = query_value(consent, "code_challenge");
   EXPECT_GE(state.size(), 22u);
   EXPECT_EQ(consent, std::string(kAuthEndpoint) +
                          "?client_id=cid.apps&redirect_uri=" + redirect_uri +
                          "&response_type=code&scope=https://mail.google.com/"
                          "%20https://www.googleapis.com/auth/userinfo.email"
                          "&access_type=offline&prompt=consent&state=" +
-                         state);
+                         state + "&code_challenge=" + challenge + "&code_challenge_method=S256");
 
   auto requests = endpoints_.requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_THAT(requests[0].head, StartsWith("POST /token HTTP/1.1"));
   EXPECT_THAT(requests[0].head, HasSubstr("Content-Type: application/x-www-form-urlencoded"));
-  EXPECT_EQ(requests[0].body,
-            "code=4%2F0AbC-d_e&client_id=cid.apps&client_secret=se\"c\\ret"
-            "&redirect_uri=" +
-                redirect_uri + "&grant_type=authorization_code");
+  // Every form value percent-encoded; the verifier proves the challenge.
+  const std::string body = requests[0].body;
+  const std::string prefix =
+      "code=4%2F0AbC-d_e&client_id=cid.apps&client_secret=se%22c%5Cret"
+      "&redirect_uri=http%3A%2F%2F127.0.0.1%3A" +
+      redirect_uri.substr(redirect_uri.rfind(':') + 1) +
+      "&grant_type=authorization_code&code_verifier=";
+  ASSERT_THAT(body, StartsWith(prefix));
+  const std::string verifier = body.substr(prefix.size());
+  EXPECT_GE(verifier.size(), 43u);
+  EXPECT_EQ(verifier.find_first_not_of(
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~"),
+            std::string::npos);
+  EXPECT_EQ(challenge, sha256_base64url(verifier));
+  EXPECT_NE(verifier, state);
   EXPECT_THAT(requests[1].head, StartsWith("GET /oauth2/v2/userinfo HTTP/1.1"));
   EXPECT_THAT(requests[1].head, HasSubstr("Authorization: Bearer ya29.tok"));
 }
 
-TEST_F(GoogleSignIn, WrongOrMissingStateGetsNoPageAndClosesTheListener) {
+TEST_F(GoogleSignIn, OtherLocalConnectionsNeitherEndNorStallTheSignIn) {
+  // Another local process connects first: with a wrong, missing or empty
+  // state, or holding the connection open without a word. None gets the page
+  // and the browser's own redirect still signs in.
+  testing::ScopedEnv rogue(
+      "PENDREL_STUB_ROGUE",
+      R"(["", "GET /?code=abc&state=not-the-state HTTP/1.1\r\n\r\n", "GET /?code=abc HTTP/1.1\r\n\r\n",)"
+      R"( "GET /?code=abc&state= HTTP/1.1\r\n\r\n", "GET /?code=abc&st"])");
+  auto result = sign_in(redirect("code=good&state={state}"));
+  EXPECT_EQ(result["ok"], true) << result.dump();
+  auto call = browser();
+  EXPECT_EQ(call["answer"], std::string(oauth_answer_page()));
+  EXPECT_EQ(call["rogue_answers"], Json::array({"", "", "", "", ""}));
+  auto requests = endpoints_.requests();
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_THAT(requests[0].body, StartsWith("code=good&"));
+}
+
+TEST_F(GoogleSignIn, OnlyWrongStatesWaitOutTheLimitAndCloseTheListener) {
+  settings_.redirect_limit = std::chrono::milliseconds(1500);
   for (const char* query : {"code=abc&state=not-the-state", "code=abc", "code=abc&state="}) {
     testing::StubPrograms stubs;
     auto result = sign_in(redirect(query));
     EXPECT_EQ(result["ok"], false);
-    EXPECT_EQ(result["error"], kCancelled) << query;
+    EXPECT_EQ(result["error"], "Google OAuth authentication timed out (2 minutes).") << query;
     EXPECT_TRUE(result["access_token"].is_null());
     auto calls = stubs.wait_for_calls(1);
     ASSERT_EQ(calls.size(), 1u);
@@ -238,17 +295,31 @@ TEST_F(GoogleSignIn, WrongOrMissingStateGetsNoPageAndClosesTheListener) {
   EXPECT_TRUE(endpoints_.requests().empty());
 }
 
-TEST_F(GoogleSignIn, RefusedConsentOrEmptyConnectionIsCancelled) {
-  for (std::string send : {redirect("error=access_denied&state={state}"), std::string()}) {
-    testing::StubPrograms stubs;
-    auto result = sign_in(send);
-    EXPECT_EQ(to_compact_json(result),
-              R"({"ok":false,"access_token":null,"refresh_token":null,"email":null,)"
-              R"("error":"OAuth flow cancelled or received no code"})");
-    auto calls = stubs.wait_for_calls(1);
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["answer"], "");
-  }
+TEST_F(GoogleSignIn, ARedirectArrivingInPiecesIsReadWhole) {
+  testing::ScopedEnv split("PENDREL_STUB_SPLIT", "3");
+  auto result = sign_in(redirect("scope=email&code=4%2Fpieces&state={state}"));
+  EXPECT_EQ(result["ok"], true) << result.dump();
+  EXPECT_EQ(browser()["answer"], std::string(oauth_answer_page()));
+  auto requests = endpoints_.requests();
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_THAT(requests[0].body, StartsWith("code=4%2Fpieces&"));
+}
+
+TEST_F(GoogleSignIn, RefusedConsentIsCancelledAnEmptyConnectionIsNot) {
+  auto refused = sign_in(redirect("error=access_denied&state={state}"));
+  EXPECT_EQ(to_compact_json(refused),
+            R"({"ok":false,"access_token":null,"refresh_token":null,"email":null,)"
+            R"("error":"OAuth flow cancelled or received no code"})");
+  EXPECT_EQ(browser()["answer"], "");
+
+  // A connection that sends nothing is not the browser: the wait goes on.
+  settings_.redirect_limit = std::chrono::milliseconds(1500);
+  testing::StubPrograms stubs;
+  auto empty = sign_in(std::string());
+  EXPECT_EQ(empty["error"], "Google OAuth authentication timed out (2 minutes).");
+  auto calls = stubs.wait_for_calls(1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0]["answer"], "");
   EXPECT_TRUE(endpoints_.requests().empty());
 }
 
@@ -266,7 +337,8 @@ TEST_F(GoogleSignIn, NoRedirectTimesOut) {
 TEST_F(GoogleSignIn, EmptyCodeAndCodeAtTheEndAreSentAsTheyStand) {
   sign_in(redirect("code=&state={state}"));
   testing::StubPrograms again;
-  sign_in("GET /?state={state}&code=last%2Fpart");
+  // The code is the last thing of the request line.
+  sign_in("GET /?state={state}&code=last%2Fpart\r\n");
   auto requests = endpoints_.requests();
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_THAT(requests[0].body, StartsWith("code=&client_id=cid.apps&"));
@@ -368,6 +440,28 @@ TEST(GoogleSignInParts, StateIsFreshAndUrlSafe) {
   EXPECT_EQ(seen.size(), 50u);
 }
 
+TEST(GoogleSignInParts, PkceChallengeIsS256OfTheVerifier) {
+  // The worked example of RFC 7636, appendix B.
+  EXPECT_EQ(pkce_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  auto a = make_pkce_verifier(), b = make_pkce_verifier();
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(*a, *b);
+  // 43 to 128 characters of the unreserved set.
+  EXPECT_GE(a->size(), 43u);
+  EXPECT_LE(a->size(), 128u);
+  EXPECT_EQ(pkce_challenge(*a), sha256_base64url(*a));
+}
+
+TEST(GoogleSignInParts, FormValuesArePercentEncodedAndCodesDecoded) {
+  EXPECT_EQ(form_encode("aZ09-._~"), "aZ09-._~");
+  EXPECT_EQ(form_encode("a b&c=d+e/f%g\"\\\xC3\xA9"), "a%20b%26c%3Dd%2Be%2Ff%25g%22%5C%C3%A9");
+  EXPECT_EQ(percent_decode("4%2F0Ab%2fc"), "4/0Ab/c");
+  EXPECT_EQ(percent_decode("a%2"), "a%2");
+  EXPECT_EQ(percent_decode("a%zz+b"), "a%zz+b");
+  EXPECT_EQ(form_encode(percent_decode("4%2F0AbC-d_e")), "4%2F0AbC-d_e");
+}
+
 TEST(GoogleSignInParts, RedirectParameterStopsAtAmpersandOrSpace) {
   EXPECT_EQ(redirect_parameter("GET /?code=a%2Fb&state=s HTTP/1.1", "code"), "a%2Fb");
   EXPECT_EQ(redirect_parameter("GET /?state=s&code=tail", "code"), "tail");
@@ -393,16 +487,19 @@ TEST(GoogleSignInParts, AnswerPageIsTheFixedSuccessPage) {
 
 TEST(GoogleSignInParts, RequestConfigurationsHoldTheirLinesInOrder) {
   GoogleSignInSettings s;
-  auto token = token_request_config(s, "c%2F", "id", "a\"b\\", "http://127.0.0.1:5");
+  auto token = token_request_config(s, "c/ +", "id", "a\"b\\", "http://127.0.0.1:5", "v-._~");
   ASSERT_TRUE(token.has_value());
   EXPECT_EQ(*token,
             "url = \"https://oauth2.googleapis.com/token\"\n"
             "request = \"POST\"\n"
             "header = \"Content-Type: application/x-www-form-urlencoded\"\n"
-            "data-raw = \"code=c%2F&client_id=id&client_secret=a\\\"b\\\\&redirect_uri="
-            "http://127.0.0.1:5&grant_type=authorization_code\"\n"
+            "data-raw = \"code=c%2F%20%2B&client_id=id&client_secret=a%22b%5C&redirect_uri="
+            "http%3A%2F%2F127.0.0.1%3A5&grant_type=authorization_code&code_verifier=v-._~\"\n"
             "max-time = 15\n"
             "silent\n");
+  // A line break is refused as it stands, not hidden by the encoding.
+  EXPECT_EQ(token_request_config(s, "c", "id", "se\ncret", "http://127.0.0.1:5", "v").error(),
+            mail::kLineBreakRefusal);
   auto info = userinfo_request_config(s, "tok");
   ASSERT_TRUE(info.has_value());
   EXPECT_EQ(*info,
