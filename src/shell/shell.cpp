@@ -217,7 +217,11 @@ std::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(app::AppC
   }
 
   set_default_icon(impl->context);
-  impl->web_context = webkit_web_context_new();
+  // Website data (HSTS list, local storage, media keys) lives in memory only:
+  // a persistent manager would put it below the data directory, which holds
+  // our own files and nothing else, and the page keeps its state in the
+  // workspace file anyway.
+  impl->web_context = webkit_web_context_new_ephemeral();
   register_page_scheme(impl->web_context, *impl);
   connect_downloads(impl->web_context);
   impl->content_manager = webkit_user_content_manager_new();

@@ -4,8 +4,11 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "shell/shell_impl.hpp"
 
@@ -74,6 +77,33 @@ struct TrayBackend {
 
 void TrayBackendDeleter::operator()(TrayBackend* t) const { delete t; }
 
+namespace {
+
+// A fresh owner-only directory for the icon's picture in the user's runtime
+// directory, else in the user's cache directory: places that are the user's
+// own and cleared with the session, where the temporary directory may be
+// shared, unset or missing. The error names the last place tried.
+std::expected<std::filesystem::path, std::string> make_icon_dir() {
+  struct Base {
+    std::filesystem::path path;
+    bool create;  // the cache directory may not exist yet; the runtime one is the session's
+  };
+  std::vector<Base> bases;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+    bases.push_back({runtime, false});
+  bases.push_back({g_get_user_cache_dir(), true});
+  std::string last_error;
+  for (const auto& base : bases) {
+    if (base.create) (void)g_mkdir_with_parents(base.path.c_str(), 0700);
+    std::string pattern = (base.path / "pendrel-tray-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) return std::filesystem::path(pattern);
+    last_error = base.path.string() + ": " + g_strerror(errno);
+  }
+  return std::unexpected(last_error);
+}
+
+}  // namespace
+
 std::expected<TrayBackendPtr, std::string> create_tray(TrayIcon icon) {
   auto api = load_api();
   if (!api) {
@@ -92,15 +122,10 @@ std::expected<TrayBackendPtr, std::string> create_tray(TrayIcon icon) {
 
   // The indicator takes only an icon name and a theme path, so the picture
   // goes to a private directory of ours, removed at exit.
+  auto dir = make_icon_dir();
+  if (!dir) return std::unexpected(dir.error());
+  t->icon_dir = std::move(*dir);
   GError* error = nullptr;
-  gchar* dir = g_dir_make_tmp("pendrel-tray-XXXXXX", &error);
-  if (!dir) {
-    std::string m = error->message;
-    g_error_free(error);
-    return std::unexpected(m);
-  }
-  t->icon_dir = dir;
-  g_free(dir);
   const std::string icon_name = "pendrel-" + t->icon.id;
   GdkPixbuf* pixbuf =
       gdk_pixbuf_new_from_data(t->icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, t->icon.width,

@@ -3,7 +3,7 @@
 // StatusNotifierWatcher stand-in on the test's bus.
 //   node tests/e2e/tray_single_instance.e2e.mjs <pendrel-test> <bus_standin>
 import assert from "node:assert/strict";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
@@ -16,6 +16,7 @@ import { launchApp } from "../support/webdriver.mjs";
 const [binary, standin] = process.argv.slice(2);
 let wm, watcher, notifier, app, menu;
 const scratch = mkdtempSync(join(tmpdir(), "pendrel-tray-"));
+writeFileSync(join(scratch, "a-file"), "");
 
 const state = async () => {
   const q = async (c) => (await app.invoke(`shell:window|${c}`, {})).value;
@@ -123,6 +124,23 @@ test("quit in the tray menu ends the process with status 0", async () => {
   assert.equal(await run.exitWithin(10_000), 0);
 });
 
+test("a session writes only our own file into the data directory and takes its tray picture away", async () => {
+  const home = mkdtempSync(join(scratch, "home-"));
+  const runtime = mkdtempSync(join(scratch, "runtime-"));
+  const dataDir = join(home, ".local/share/com.kestlesoft.pendrel");
+  // No TMPDIR to be had: the tray picture goes to the runtime directory.
+  const run = startProgram([binary], { env: baseEnv(home, { XDG_RUNTIME_DIR: runtime, TMPDIR: join(scratch, "missing") }) });
+  const own = await trayMenu(await watcher.nextLine(30_000));
+  assert.equal(readdirSync(runtime).filter((n) => n.startsWith("pendrel-tray-")).length, 1);
+  // The page has loaded, seeded and saved its workspace.
+  await eventually(async () => existsSync(join(dataDir, "workspace.json")), 30_000, "the first save");
+  await own.click(own.entries.find((e) => e.label === "Quit").id);
+  assert.equal(await run.exitWithin(10_000), 0);
+  assert.deepEqual(readdirSync(dataDir), ["workspace.json"]);
+  assert.deepEqual(readdirSync(runtime), []);
+  assert.deepEqual(readdirSync(join(home, ".cache")).filter((n) => n.startsWith("pendrel-tray-")), []);
+});
+
 test("closing the window ends the process with status 0", async () => {
   const home = mkdtempSync(join(scratch, "home-"));
   const run = startProgram([binary], { env: baseEnv(home) });
@@ -169,8 +187,10 @@ const failedStarts = [
   // A private mount namespace where every copy of the four libraries reads as empty.
   ["without a loadable app-indicator library", ["unshare", "-m", "sh", "-c", hideIndicator, binary], {},
     /^Failed to load ayatana-appindicator3 or appindicator3 dynamic library$/m],
-  // The tray icon's picture has nowhere to go, so building the icon fails.
-  ["when the tray icon cannot be built", [binary], { TMPDIR: join(scratch, "missing") },
+  // The tray icon's picture has nowhere to go (the runtime directory and the
+  // cache's parent are plain files), so building the icon fails.
+  ["when the tray icon cannot be built", [binary],
+    { XDG_RUNTIME_DIR: join(scratch, "a-file"), XDG_CACHE_HOME: join(scratch, "a-file", "cache") },
     /^Failed to setup app: error encountered during setup hook: \S.*$/m],
 ];
 for (const [name, argv, env, report] of failedStarts) {
