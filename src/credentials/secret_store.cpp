@@ -16,32 +16,9 @@ std::optional<std::string> file_secret(const SecretsMap& map, const std::string&
   return it->second;
 }
 
-bool service_holds(SecretKind kind, const std::string& account_id) {
-  auto out = lookup_secret(kind, account_id);
-  return out && !text::is_blank(text::lossy_utf8(*out));
-}
-
-// Runs the outcome-returning steps of a save in order, stopping at the first error.
-CommandResult save(const SaveAccountSecretArgs& args) {
-  const auto path = secrets_file_path();
-  if (!text::is_blank(args.secret)) {
-    if (auto r = store_secret(SecretKind::password, args.account_id, args.secret); !r)
-      return std::unexpected(r.error());
-    if (auto r = remove_secrets_file_entry(path, args.account_id); !r)
-      return std::unexpected(r.error());
-  } else if (!args.oauth_token) {
-    // A token hand-over carries no password; only a save without one clears.
-    if (auto r = remove_secrets_file_entry(path, args.account_id); !r)
-      return std::unexpected(r.error());
-    if (auto r = clear_password(args.account_id); !r) return std::unexpected(r.error());
-  }
-  if (args.oauth_token) {
-    if (auto r =
-            store_secret(SecretKind::token_set, args.account_id, token_set_text(*args.oauth_token));
-        !r)
-      return std::unexpected(r.error());
-  }
-  return Json(true);
+asio::awaitable<bool> service_holds(SecretKind kind, std::string account_id) {
+  auto out = co_await lookup_secret(kind, std::move(account_id));
+  co_return out && !text::is_blank(text::lossy_utf8(*out));
 }
 
 }  // namespace
@@ -55,10 +32,33 @@ std::string token_set_text(const OAuthToken& token) {
   return to_compact_json(j);
 }
 
-// The secret-tool runs and file work block this worker thread until they end;
-// the runtime has a thread per processor and these calls are short.
+// Runs the steps of a save in order, stopping at the first error. The
+// secret-tool runs are awaited without holding a worker; the file work is short.
 asio::awaitable<CommandResult> save_account_secret(SaveAccountSecretArgs args) {
-  co_return save(args);
+  const auto path = secrets_file_path();
+  const std::string id = args.account_id;
+  if (!text::is_blank(args.secret)) {
+    std::string account = id, secret = args.secret;
+    auto stored =
+        co_await store_secret(SecretKind::password, std::move(account), std::move(secret));
+    if (!stored) co_return std::unexpected(stored.error());
+    if (auto r = remove_secrets_file_entry(path, id); !r) co_return std::unexpected(r.error());
+  } else if (!args.oauth_token) {
+    // A token hand-over carries no password; only a save without one clears.
+    // The secret service goes first: when it cannot take the change, the
+    // file's entry (maybe the only copy of the password) must stay.
+    std::string account = id;
+    auto cleared = co_await clear_password(std::move(account));
+    if (!cleared) co_return std::unexpected(cleared.error());
+    if (auto r = remove_secrets_file_entry(path, id); !r) co_return std::unexpected(r.error());
+  }
+  if (args.oauth_token) {
+    std::string account = id, token = token_set_text(*args.oauth_token);
+    auto stored =
+        co_await store_secret(SecretKind::token_set, std::move(account), std::move(token));
+    if (!stored) co_return std::unexpected(stored.error());
+  }
+  co_return Json(true);
 }
 
 asio::awaitable<CommandResult> has_account_secrets(std::vector<std::string> account_ids) {
@@ -66,31 +66,39 @@ asio::awaitable<CommandResult> has_account_secrets(std::vector<std::string> acco
   Json presence = Json::object();
   for (const auto& id : account_ids) {
     if (presence.contains(id)) continue;
-    presence[id] = file_secret(map, id).has_value() || service_holds(SecretKind::password, id) ||
-                   service_holds(SecretKind::token_set, id);
+    bool held = file_secret(map, id).has_value();
+    if (!held) {
+      std::string account = id;
+      held = co_await service_holds(SecretKind::password, std::move(account));
+    }
+    if (!held) {
+      std::string account = id;
+      held = co_await service_holds(SecretKind::token_set, std::move(account));
+    }
+    presence[id] = held;
   }
   co_return presence;
 }
 
-std::optional<std::string> get_account_secret(const std::string& account_id) {
-  if (auto s = file_secret(load_secrets_file(secrets_file_path()), account_id)) return s;
-  auto out = lookup_secret(SecretKind::password, account_id);
-  if (!out) return std::nullopt;
+asio::awaitable<std::optional<std::string>> get_account_secret(std::string account_id) {
+  if (auto s = file_secret(load_secrets_file(secrets_file_path()), account_id)) co_return s;
+  auto out = co_await lookup_secret(SecretKind::password, std::move(account_id));
+  if (!out) co_return std::nullopt;
   std::string secret(text::trim(text::lossy_utf8(*out)));
-  if (secret.empty()) return std::nullopt;
-  return secret;
+  if (secret.empty()) co_return std::nullopt;
+  co_return secret;
 }
 
-std::optional<std::string> get_account_token(const std::string& account_id) {
-  auto out = lookup_secret(SecretKind::token_set, account_id);
-  if (!out) return std::nullopt;
+asio::awaitable<std::optional<std::string>> get_account_token(std::string account_id) {
+  auto out = co_await lookup_secret(SecretKind::token_set, std::move(account_id));
+  if (!out) co_return std::nullopt;
   auto j = nlohmann::json::parse(text::lossy_utf8(*out), nullptr, false);
-  if (!j.is_object()) return std::nullopt;
+  if (!j.is_object()) co_return std::nullopt;
   auto it = j.find("accessToken");
-  if (it == j.end() || !it->is_string()) return std::nullopt;
+  if (it == j.end() || !it->is_string()) co_return std::nullopt;
   auto token = it->get<std::string>();
-  if (token.empty()) return std::nullopt;
-  return token;
+  if (token.empty()) co_return std::nullopt;
+  co_return token;
 }
 
 }  // namespace pendrel::credentials

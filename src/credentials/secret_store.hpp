@@ -34,7 +34,7 @@ std::string token_set_text(const OAuthToken& token);
 
 // Lookups for the mail commands: the stored password / access token of an
 // account, or nothing. Neither fails: every failure gives nothing.
-std::optional<std::string> get_account_secret(const std::string& account_id);
-std::optional<std::string> get_account_token(const std::string& account_id);
+asio::awaitable<std::optional<std::string>> get_account_secret(std::string account_id);
+asio::awaitable<std::optional<std::string>> get_account_token(std::string account_id);
 
 }  // namespace pendrel::credentials

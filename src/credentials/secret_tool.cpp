@@ -1,6 +1,7 @@
 #include "credentials/secret_tool.hpp"
 
 #include "app/identity.hpp"
+#include "process/async_process.hpp"
 #include "text/text.hpp"
 
 namespace pendrel::credentials {
@@ -57,36 +58,56 @@ std::string refused_text(const process::ProcessOutput& out) {
          std::to_string(out.signal) + ").";
 }
 
-std::expected<void, std::string> store_secret(SecretKind kind, const std::string& account_id,
-                                              const std::string& secret) {
-  auto out = process::run_process(with_program(store_arguments(kind, account_id)),
-                                  {.stdin_data = secret, .timeout = std::nullopt});
-  if (!out) return std::unexpected(out.error());
-  if (!out->success()) return std::unexpected(refused_text(*out));
-  return {};
+namespace {
+
+// Arguments are named, never temporaries of the co_await expression: g++ 12
+// destroys those twice.
+asio::awaitable<std::expected<process::ProcessOutput, std::string>> run_secret_tool(
+    std::vector<std::string> args, std::string input) {
+  std::vector<std::string> argv = with_program(std::move(args));
+  process::RunOptions options;
+  options.stdin_data = std::move(input);
+  co_return co_await process::async_run_process(std::move(argv), std::move(options));
 }
 
-std::expected<void, std::string> clear_password(const std::string& account_id) {
-  auto out = process::run_process(with_program(clear_password_arguments(account_id)));
-  if (!out) return std::unexpected(out.error());
-  if (out->success()) return {};
+}  // namespace
+
+asio::awaitable<std::expected<void, std::string>> store_secret(SecretKind kind,
+                                                               std::string account_id,
+                                                               std::string secret) {
+  std::vector<std::string> args = store_arguments(kind, account_id);
+  auto out = co_await run_secret_tool(std::move(args), std::move(secret));
+  if (!out) co_return std::unexpected(out.error());
+  if (!out->success()) co_return std::unexpected(refused_text(*out));
+  co_return std::expected<void, std::string>{};
+}
+
+asio::awaitable<std::expected<void, std::string>> clear_password(std::string account_id) {
+  std::vector<std::string> args = clear_password_arguments(account_id);
+  std::string no_input;
+  auto out = co_await run_secret_tool(std::move(args), std::move(no_input));
+  if (!out) co_return std::unexpected(out.error());
+  if (out->success()) co_return std::expected<void, std::string>{};
   // secret-tool reports clearing a missing entry as a silent exit 1. Tell that
   // apart from a real refusal by asking whether anything is stored: a lookup
   // that also ends with a silent exit 1 means there was nothing to clear.
   if (out->exited && out->exit_code == 1 && text::is_blank(text::lossy_utf8(out->stderr_bytes))) {
-    auto probe =
-        process::run_process(with_program(lookup_arguments(SecretKind::password, account_id)));
+    std::vector<std::string> lookup = lookup_arguments(SecretKind::password, account_id);
+    std::string none;
+    auto probe = co_await run_secret_tool(std::move(lookup), std::move(none));
     if (probe && probe->exited && probe->exit_code == 1 && probe->stdout_bytes.empty() &&
         text::is_blank(text::lossy_utf8(probe->stderr_bytes)))
-      return {};
+      co_return std::expected<void, std::string>{};
   }
-  return std::unexpected(refused_text(*out));
+  co_return std::unexpected(refused_text(*out));
 }
 
-std::optional<std::string> lookup_secret(SecretKind kind, const std::string& account_id) {
-  auto out = process::run_process(with_program(lookup_arguments(kind, account_id)));
-  if (!out || !out->success()) return std::nullopt;
-  return std::move(out->stdout_bytes);
+asio::awaitable<std::optional<std::string>> lookup_secret(SecretKind kind, std::string account_id) {
+  std::vector<std::string> args = lookup_arguments(kind, account_id);
+  std::string no_input;
+  auto out = co_await run_secret_tool(std::move(args), std::move(no_input));
+  if (!out || !out->success()) co_return std::nullopt;
+  co_return std::move(out->stdout_bytes);
 }
 
 }  // namespace pendrel::credentials

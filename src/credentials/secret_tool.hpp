@@ -3,6 +3,7 @@
 // Secrets travel on standard input only, never in an argument list.
 #pragma once
 
+#include <asio/awaitable.hpp>
 #include <expected>
 #include <optional>
 #include <string>
@@ -26,13 +27,16 @@ std::string refused_text(const process::ProcessOutput& out);
 
 // Stores the bytes unchanged under the kind's attributes, replacing an entry
 // with the same attributes. The error is the answer text.
-std::expected<void, std::string> store_secret(SecretKind kind, const std::string& account_id,
-                                              const std::string& secret);
+// Every run is awaited without holding a thread: secret-tool may wait a long
+// time (a locked keyring's prompt) while other commands go on.
+asio::awaitable<std::expected<void, std::string>> store_secret(SecretKind kind,
+                                                               std::string account_id,
+                                                               std::string secret);
 
 // Removes the password entry; succeeds when none was stored.
-std::expected<void, std::string> clear_password(const std::string& account_id);
+asio::awaitable<std::expected<void, std::string>> clear_password(std::string account_id);
 
 // The raw standard output of a successful lookup, or nullopt on any failure.
-std::optional<std::string> lookup_secret(SecretKind kind, const std::string& account_id);
+asio::awaitable<std::optional<std::string>> lookup_secret(SecretKind kind, std::string account_id);
 
 }  // namespace pendrel::credentials

@@ -45,7 +45,11 @@ asio::awaitable<CommandResult> run_connection_test(
     f.probe_ms = elapsed_ms(start);
     if (!f.reachable) co_return encode_connection_test_result(judge(args, f));
 
-    auto creds = choose_mail_credentials(args.account_id, args.password, args.oauth_token);
+    // Named: g++ 12 destroys temporaries of a co_await expression twice.
+    std::string account_id = args.account_id;
+    std::optional<std::string> password = args.password, token = args.oauth_token;
+    auto creds = co_await choose_mail_credentials(std::move(account_id), std::move(password),
+                                                  std::move(token));
     f.has_credentials = creds.any();
     if (!f.has_credentials) co_return encode_connection_test_result(judge(args, f));
 

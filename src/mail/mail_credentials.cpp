@@ -5,17 +5,21 @@
 
 namespace pendrel::mail {
 
-MailCredentials choose_mail_credentials(const std::string& account_id,
-                                        const std::optional<std::string>& password_arg,
-                                        const std::optional<std::string>& token_arg) {
+asio::awaitable<MailCredentials> choose_mail_credentials(std::string account_id,
+                                                         std::optional<std::string> password_arg,
+                                                         std::optional<std::string> token_arg) {
   MailCredentials c;
   if (password_arg && !text::is_blank(*password_arg)) {
-    c.password = password_arg;
+    c.password = std::move(password_arg);
   } else {
-    c.password = credentials::get_account_secret(account_id);
+    std::string id = account_id;
+    c.password = co_await credentials::get_account_secret(std::move(id));
   }
-  c.token = token_arg ? token_arg : credentials::get_account_token(account_id);
-  return c;
+  if (token_arg)
+    c.token = std::move(token_arg);
+  else
+    c.token = co_await credentials::get_account_token(std::move(account_id));
+  co_return c;
 }
 
 }  // namespace pendrel::mail

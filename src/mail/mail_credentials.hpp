@@ -2,6 +2,7 @@
 // when given, the account's stored ones otherwise.
 #pragma once
 
+#include <asio/awaitable.hpp>
 #include <optional>
 #include <string>
 
@@ -18,8 +19,8 @@ struct MailCredentials {
 // the stored secret; the token is `token_arg` when given, else the stored
 // access token. Both may end up present; the building rules then prefer the
 // token. The stored lookups answer none on any failure of their own.
-MailCredentials choose_mail_credentials(const std::string& account_id,
-                                        const std::optional<std::string>& password_arg,
-                                        const std::optional<std::string>& token_arg);
+asio::awaitable<MailCredentials> choose_mail_credentials(std::string account_id,
+                                                         std::optional<std::string> password_arg,
+                                                         std::optional<std::string> token_arg);
 
 }  // namespace pendrel::mail

@@ -17,7 +17,10 @@ namespace {
 
 constexpr std::string_view kSandboxUrl = "smtp://127.0.0.1:1025";
 
-bool holds_line_break(std::string_view s) { return s.find_first_of("\r\n") != s.npos; }
+// A NUL would cut the argument short: refused like a line break.
+bool holds_line_break(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) != s.npos;
+}
 
 uint64_t send_time_now() {
   auto secs = std::chrono::duration_cast<std::chrono::seconds>(
@@ -56,8 +59,8 @@ bool send_to_local_mailpit(const std::string& from, const std::vector<std::strin
   // An address with a line break would put extra SMTP commands on the
   // sandbox's wire; such a message is simply not offered.
   if (holds_line_break(from)) return false;
-  std::vector<std::string> argv = {
-      "curl", "-s", "-m", "4", "--url", std::string(kSandboxUrl), "--mail-from", from};
+  std::vector<std::string> argv =
+      curl_argv({"-s", "-m", "4", "--url", std::string(kSandboxUrl), "--mail-from", from});
   for (const auto& r : recipients) {
     if (holds_line_break(r)) return false;
     argv.push_back("--mail-rcpt");
@@ -115,7 +118,11 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   const ComposedMail mail = compose_mail(a, send_time, mail_module_settings().message_id_domain);
 
   // The command takes no password of its own: it is always the stored one.
-  const MailCredentials creds = choose_mail_credentials(a.account_id, std::nullopt, a.oauth_token);
+  // Named: g++ 12 destroys temporaries of a co_await expression twice.
+  std::string account_id = a.account_id;
+  std::optional<std::string> no_password, token = a.oauth_token;
+  const MailCredentials creds = co_await choose_mail_credentials(
+      std::move(account_id), std::move(no_password), std::move(token));
 
   // The blocking jobs borrow from this frame, which outlives each await. They
   // are named rather than written inside the co_await: g++ 12 destroys a

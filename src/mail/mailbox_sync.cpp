@@ -160,7 +160,11 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
     sandbox.clear();  // a sandbox that cannot be read holds nothing for us
   }
 
-  MailCredentials creds = choose_mail_credentials(args.account_id, std::nullopt, args.oauth_token);
+  // Named: g++ 12 destroys temporaries of a co_await expression twice.
+  std::string account_id = args.account_id;
+  std::optional<std::string> no_password, token = args.oauth_token;
+  MailCredentials creds = co_await choose_mail_credentials(
+      std::move(account_id), std::move(no_password), std::move(token));
   if (!creds.any()) {
     const bool ok = !sandbox.empty();
     const std::string status =

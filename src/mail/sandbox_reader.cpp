@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "mail/curl/curl_config.hpp"
 #include "mail/html_text.hpp"
 #include "process/process.hpp"
 #include "text/text.hpp"
@@ -14,7 +15,7 @@ constexpr std::string_view api_base = "http://127.0.0.1:8025/api/v1/";
 // The JSON the sandbox answered, or nullopt when curl could not run or the
 // answer is not JSON. Exit status is left to the caller.
 std::optional<Json> fetch_json(const std::string& url, bool require_success) {
-  auto run = process::run_process({"curl", "-s", "-m", "3", url});
+  auto run = process::run_process(curl_argv({"-s", "-m", "3", url}));
   if (!run) return std::nullopt;
   if (require_success && !run->success()) return std::nullopt;
   Json parsed = Json::parse(text::lossy_utf8(run->stdout_bytes), nullptr, false);

@@ -104,8 +104,8 @@ std::expected<int, int> wait_for(pid_t pid) {
 
 }  // namespace
 
-std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
-                                                      const RunOptions& options) {
+std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string>& argv,
+                                                   bool with_input) {
   ignore_sigpipe_once();
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
@@ -114,33 +114,62 @@ std::expected<ProcessOutput, std::string> run_process(const std::vector<std::str
   Fd out_r(pout[0]), out_w(pout[1]);
   if (pipe2(perr, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
   Fd err_r(perr[0]), err_w(perr[1]);
-
   auto pid = spawn(argv, in_r.fd, out_w.fd, err_w.fd);
   if (!pid) return std::unexpected(pid.error());
-  in_r.reset();
-  out_w.reset();
-  err_w.reset();
+  PipedChild child;
+  child.pid = *pid;
+  // Without input the child reads end-of-file at once.
+  if (with_input) std::swap(child.stdin_fd, in_w.fd);
+  std::swap(child.stdout_fd, out_r.fd);
+  std::swap(child.stderr_fd, err_r.fd);
+  return child;
+}
+
+std::expected<int, std::string> wait_status(pid_t pid) {
+  auto status = wait_for(pid);
+  if (!status) return std::unexpected(text::os_error_text(status.error()));
+  return *status;
+}
+
+void decode_wait_status(int status, ProcessOutput& out) { decode_status(status, out); }
+
+std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
+                                                      const RunOptions& options) {
+  const std::string& input = options.stdin_data;
+  auto child = spawn_piped(argv, !input.empty());
+  if (!child) return std::unexpected(child.error());
+  const auto pid = &child->pid;
+  Fd in_w(child->stdin_fd), out_r(child->stdout_fd), err_r(child->stderr_fd);
 
   ProcessOutput result;
-  const std::string& input = options.stdin_data;
   size_t written = 0;
-  if (input.empty()) in_w.reset();
-  else fcntl(in_w.fd, F_SETFL, fcntl(in_w.fd, F_GETFL) | O_NONBLOCK);
+  if (in_w.fd >= 0) fcntl(in_w.fd, F_SETFL, fcntl(in_w.fd, F_GETFL) | O_NONBLOCK);
 
   using clock = std::chrono::steady_clock;
-  const auto deadline = options.timeout ? clock::now() + *options.timeout : clock::time_point::max();
+  const auto deadline =
+      options.timeout ? clock::now() + *options.timeout : clock::time_point::max();
   bool killed = false;
   char buf[65536];
   while (out_r.fd >= 0 || err_r.fd >= 0 || in_w.fd >= 0) {
     pollfd fds[3];
     int n = 0;
     int idx_in = -1, idx_out = -1, idx_err = -1;
-    if (in_w.fd >= 0) { idx_in = n; fds[n++] = {in_w.fd, POLLOUT, 0}; }
-    if (out_r.fd >= 0) { idx_out = n; fds[n++] = {out_r.fd, POLLIN, 0}; }
-    if (err_r.fd >= 0) { idx_err = n; fds[n++] = {err_r.fd, POLLIN, 0}; }
+    if (in_w.fd >= 0) {
+      idx_in = n;
+      fds[n++] = {in_w.fd, POLLOUT, 0};
+    }
+    if (out_r.fd >= 0) {
+      idx_out = n;
+      fds[n++] = {out_r.fd, POLLIN, 0};
+    }
+    if (err_r.fd >= 0) {
+      idx_err = n;
+      fds[n++] = {err_r.fd, POLLIN, 0};
+    }
     int wait_ms = -1;
     if (options.timeout && !killed) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
       wait_ms = left < 0 ? 0 : static_cast<int>(left);
     }
     int rc = poll(fds, static_cast<nfds_t>(n), wait_ms);
@@ -158,14 +187,18 @@ std::expected<ProcessOutput, std::string> run_process(const std::vector<std::str
     if (idx_in >= 0 && (fds[idx_in].revents & (POLLOUT | POLLERR | POLLHUP))) {
       ssize_t w = ::write(in_w.fd, input.data() + written, input.size() - written);
       if (w > 0) written += static_cast<size_t>(w);
-      if (w < 0 && errno != EAGAIN && errno != EINTR) in_w.reset();  // child closed its input
-      else if (written == input.size()) in_w.reset();
+      if (w < 0 && errno != EAGAIN && errno != EINTR)
+        in_w.reset();  // child closed its input
+      else if (written == input.size())
+        in_w.reset();
     }
     auto drain = [&](int idx, Fd& fd, std::string& sink) {
       if (idx < 0 || !(fds[idx].revents & (POLLIN | POLLERR | POLLHUP))) return;
       ssize_t r = ::read(fd.fd, buf, sizeof buf);
-      if (r > 0) sink.append(buf, static_cast<size_t>(r));
-      else if (r == 0 || (errno != EINTR && errno != EAGAIN)) fd.reset();
+      if (r > 0)
+        sink.append(buf, static_cast<size_t>(r));
+      else if (r == 0 || (errno != EINTR && errno != EAGAIN))
+        fd.reset();
     };
     drain(idx_out, out_r, result.stdout_bytes);
     drain(idx_err, err_r, result.stderr_bytes);

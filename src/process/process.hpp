@@ -12,9 +12,9 @@
 namespace pendrel::process {
 
 struct ProcessOutput {
-  bool exited = false;    // ended by exit() rather than by a signal
-  int exit_code = -1;     // valid when exited
-  int signal = 0;         // valid when !exited
+  bool exited = false;  // ended by exit() rather than by a signal
+  int exit_code = -1;   // valid when exited
+  int signal = 0;       // valid when !exited
   std::string stdout_bytes;
   std::string stderr_bytes;
 
@@ -35,6 +35,28 @@ struct RunOptions {
 // program cannot be started.
 std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
                                                       const RunOptions& options = {});
+
+// A started child with its three pipe ends (-1 when not piped), each owned by
+// the caller and close-on-exec.
+struct PipedChild {
+  int pid = -1;
+  int stdin_fd = -1;
+  int stdout_fd = -1;
+  int stderr_fd = -1;
+};
+
+// Starts argv (looked up in PATH) with standard output and error piped, and
+// standard input piped when `with_input` (otherwise an empty pipe, already at
+// its end). The error is the OS error text.
+std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string>& argv,
+                                                   bool with_input);
+
+// Waits for the child and answers its raw wait status, or the OS error text
+// when waiting failed (a child reaped elsewhere must not pass for status 0).
+std::expected<int, std::string> wait_status(int pid);
+
+// Fills exited/exit_code/signal from a raw wait status.
+void decode_wait_status(int status, ProcessOutput& out);
 
 // Runs argv with the standard streams inherited and waits for it; answers the
 // exit status (or -1 for a signal).

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/data_dir.hpp"
@@ -24,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace pendrel;
-using credentials::get_account_secret;
-using credentials::get_account_token;
 using credentials::OAuthToken;
 using credentials::SecretKind;
 namespace support = pendrel::testing;
@@ -45,6 +46,13 @@ std::string real_secret_tool() {
 // The answer as text, so a failure shows its error: the JSON value, or
 // "error: " and the error text.
 std::string answer(const CommandResult& r) { return r ? r->dump() : "error: " + r.error(); }
+
+std::optional<std::string> get_account_secret(const std::string& id) {
+  return runtime::block_on(credentials::get_account_secret(id));
+}
+std::optional<std::string> get_account_token(const std::string& id) {
+  return runtime::block_on(credentials::get_account_token(id));
+}
 
 CommandResult save(const std::string& id, const std::string& secret,
                    std::optional<OAuthToken> token = std::nullopt) {
@@ -245,17 +253,23 @@ TEST_F(SecretStore, WithoutSecretToolSavesFailAndLookupsAnswerFromTheFile) {
   EXPECT_EQ(p[id()], true);
   EXPECT_EQ(p[id("other")], false);
 
-  // Clearing removes the file entry first, then fails on the clear run.
+  // A clear the secret service never took leaves the file entry, the only
+  // stored copy of the password, as it was.
+  const std::string before = read_file(secrets_file());
   r = save(id(), "");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
-  EXPECT_EQ(read_file(secrets_file()), "{}");
+  EXPECT_EQ(read_file(secrets_file()), before);
+  EXPECT_EQ(get_account_secret(id()), "file-pw");
   r = save(id(), "", OAuthToken{"t", {}, {}, {}});
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(SecretStore, AnUnreachableServiceAnswersSecretToolsOwnError) {
+  // With the service missing, the file's password must survive every save.
+  const std::string content = R"({")" + id() + R"(":"file-pw"})";
+  write_file(secrets_file(), content);
   support::NoSessionBus no_bus;
   for (const auto& [secret, token] :
        {std::pair<std::string, std::optional<OAuthToken>>{"pw", std::nullopt},
@@ -265,9 +279,11 @@ TEST_F(SecretStore, AnUnreachableServiceAnswersSecretToolsOwnError) {
     ASSERT_FALSE(r.has_value());
     EXPECT_TRUE(r.error().starts_with("secret-tool: ")) << r.error();
     EXPECT_EQ(r.error().find('\n'), std::string::npos) << r.error();
+    EXPECT_EQ(read_file(secrets_file()), content);
   }
-  EXPECT_EQ(get_account_secret(id()), std::nullopt);
-  EXPECT_EQ(presence({id()})[id()], false);
+  EXPECT_EQ(get_account_secret(id()), "file-pw");
+  EXPECT_EQ(get_account_secret(id("other")), std::nullopt);
+  EXPECT_EQ(presence({id(), id("other")}), Json({{id(), true}, {id("other"), false}}));
 }
 
 TEST_F(SecretStore, RunsExactlyTheFiveCommandLinesWithNoSecretInThem) {
@@ -331,15 +347,21 @@ TEST_F(SecretStore, IdsThatLookLikeOptionsAreStillIds) {
   }
 }
 
+// Starts a command through the dispatcher, as the page does; the future
+// settles with its answer.
+std::future<CommandResult> dispatch(const std::string& name, const std::string& args) {
+  auto answered = std::make_shared<std::promise<CommandResult>>();
+  auto fut = answered->get_future();
+  bridge::BridgeCall c{name, args, std::nullopt,
+                       [answered](CommandResult r) { answered->set_value(std::move(r)); }};
+  EXPECT_TRUE(bridge::dispatch_command(c));
+  return fut;
+}
+
 // The page reaches both commands through the dispatcher.
 TEST_F(SecretStore, AnswersThroughTheBridge) {
   auto call = [](const std::string& name, const std::string& args) {
-    std::promise<CommandResult> answered;
-    auto fut = answered.get_future();
-    bridge::BridgeCall c{name, args, std::nullopt,
-                         [&answered](CommandResult r) { answered.set_value(std::move(r)); }};
-    EXPECT_TRUE(bridge::dispatch_command(c));
-    return fut.get();
+    return dispatch(name, args).get();
   };
   const auto a = id();
   EXPECT_EQ(
@@ -355,6 +377,43 @@ TEST_F(SecretStore, AnswersThroughTheBridge) {
   auto p = call("has_account_secrets", R"({"accountIds":[")" + a + R"(","nobody-)" + a + R"("]})");
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(to_compact_json(*p), R"({")" + a + R"(":true,"nobody-)" + a + R"(":false})");
+}
+
+// A secret-tool that waits (a locked keyring's prompt) holds no thread of the
+// runtime: with many more such saves waiting than there are workers, a
+// workspace save and a lookup still answer while they wait.
+TEST(SlowSecretTool, OtherCommandsGoOnWhileItWaits) {
+  support::TempHome home;
+  TempDir gate("pendrel-gate");
+  const auto release = gate.path() / "release";
+  support::PathStandIn slow("secret-tool",
+                            "cat >/dev/null\n"
+                            "while [ ! -e '" +
+                                release.string() +
+                                "' ]; do sleep 0.05; done\n"
+                                "exit 0\n");
+  const unsigned waiting = 4 * std::max(1u, std::thread::hardware_concurrency());
+  std::vector<std::future<CommandResult>> secrets;
+  for (unsigned i = 0; i < waiting; ++i)
+    secrets.push_back(dispatch("save_account_secret",
+                               R"({"accountId":"a)" + std::to_string(i) + R"(","secret":"pw"})"));
+  auto saved = dispatch("save_workspace_state", R"({"stateJson":"{\"n\":1}"})");
+  auto loaded_json = dispatch("load_workspace_state", "{}");
+  // Generous for a loaded machine; stalled behind the secret saves they would
+  // never answer while the gate is shut.
+  ASSERT_EQ(saved.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+      << "the workspace save waited behind the secret-tool runs";
+  EXPECT_EQ(answer(saved.get()), "true");
+  ASSERT_EQ(loaded_json.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  loaded_json.get();
+  for (auto& f : secrets)
+    EXPECT_EQ(f.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+        << "a secret save answered before its secret-tool ended";
+  support::write_file(release, "");
+  for (auto& f : secrets) {
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(answer(f.get()), "true");
+  }
 }
 
 }  // namespace

@@ -251,9 +251,10 @@ class RealServerTest : public ::testing::Test {
   Answer smtp(ConnectionTestArgs a) {
     return answer_of(runtime::block_on(smtp_test_connection(std::move(a))));
   }
-  // Each run got "-K -" and nothing else: no secret on any command line.
+  // Each run got "-q -K -" and nothing else: no secret on any command line,
+  // and no option from the user's own curl configuration.
   void expect_runs(int n) {
-    EXPECT_EQ(curl_.calls(), std::vector<std::vector<std::string>>(n, {"-K", "-"}));
+    EXPECT_EQ(curl_.calls(), std::vector<std::vector<std::string>>(n, {"-q", "-K", "-"}));
   }
 };
 
@@ -371,16 +372,20 @@ TEST_F(ImapConnectionTest, TokenIsUsedOverAPassword) {
   expect_runs(1);
 }
 
-TEST_F(ImapConnectionTest, LineBreakInPasswordStartsNoRun) {
-  auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
-  a.password = "alice-pass\nsecret";
-  auto r = imap(a);
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.authenticated);
-  EXPECT_NE(r.status_message.find("IMAP auth failed: " + std::string(kLineBreakRefusal)),
-            std::string::npos)
-      << r.status_message;
-  EXPECT_EQ(r.status_message.find("secret"), std::string::npos);
+TEST_F(ImapConnectionTest, LineBreakOrNulInPasswordStartsNoRun) {
+  // A NUL would end curl's line early and swallow the next one (ssl-reqd).
+  for (std::string password :
+       {std::string("alice-pass\nsecret"), std::string("alice-pass\0secret", 17)}) {
+    auto a = args_for("127.0.0.1", server_->imap_port(), "STARTTLS");
+    a.password = password;
+    auto r = imap(a);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.authenticated);
+    EXPECT_NE(r.status_message.find("IMAP auth failed: " + std::string(kLineBreakRefusal)),
+              std::string::npos)
+        << r.status_message;
+    EXPECT_EQ(r.status_message.find("secret"), std::string::npos);
+  }
   expect_runs(0);
 }
 
@@ -555,6 +560,36 @@ TEST_F(SmtpConnectionTest, MissingStarttlsIsAFailure) {
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.status_message.find("SMTP handshake failed: curl: (64)"), std::string::npos)
       << r.status_message;
+}
+
+TEST(SmtpRelayPorts, ChosenStarttlsIsRequiredAndNoPasswordGoesOutInTheClear) {
+  // The relay ports 25 and 1025 are fixed, so this runs on a loopback of its own.
+  PENDREL_RUN_IN_PRIVATE_NETNS();
+  TempHome home;
+  testing::NoSessionBus no_bus;
+  for (uint16_t port : {uint16_t{25}, uint16_t{1025}}) {
+    SmtpOptions o;
+    o.mode = SmtpMode::plain;  // offers no STARTTLS
+    o.port = port;
+    SmtpServer server(o);
+    ASSERT_EQ(server.error(), "");
+    ASSERT_EQ(server.port(), port);
+    auto a = args_for("127.0.0.1", port, "STARTTLS");
+    a.password = "alice-pass";
+    auto r = answer_of(runtime::block_on(smtp_test_connection(a)));
+    EXPECT_FALSE(r.ok) << port << ": " << r.status_message;
+    EXPECT_FALSE(r.authenticated);
+    EXPECT_NE(r.status_message.find("curl: (64)"), std::string::npos) << r.status_message;
+    EXPECT_EQ(r.status_message.find("TLS Connection & Handshake Verified"), std::string::npos);
+    EXPECT_EQ(server.auth_attempts(), std::vector<std::string>{}) << port;
+
+    // Not chosen, the relay port stays plain: the same sink sees the login.
+    auto plain = args_for("127.0.0.1", port, "None");
+    plain.password = "alice-pass";
+    auto p = answer_of(runtime::block_on(smtp_test_connection(plain)));
+    EXPECT_TRUE(p.authenticated) << p.status_message;
+    EXPECT_EQ(server.auth_attempts().size(), 1u) << port;
+  }
 }
 
 TEST_F(SmtpConnectionTest, RefusedCommandAfterLoginIsResponsive) {

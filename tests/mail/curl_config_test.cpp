@@ -43,8 +43,13 @@ TEST(EscapeCurlValue, EscapesBackslashThenQuoteAndNothingElse) {
   }
 }
 
-TEST(EscapeCurlValue, RefusesLineBreaksWithoutRepeatingTheValue) {
-  for (std::string v : {"hunter\n2", "hunter\r2", "hunter2\r\n", "\nhunter"}) {
+TEST(EscapeCurlValue, RefusesLineBreaksAndNulWithoutRepeatingTheValue) {
+  // A NUL would end curl's reading of the line and swallow what follows it.
+  using namespace std::string_literals;
+  for (const std::string& v : {"hunter\n2"s, "hunter\r2"s, "hunter2\r\n"s, "\nhunter"s,
+                               "hunter\0"s
+                               "2"s,
+                               "hunter2\0"s}) {
     auto got = escape_curl_value(v);
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error(), kLineBreakRefusal);
@@ -94,7 +99,8 @@ TEST(SharedRules, SchemeAndTlsRequiredLine) {
       {imap, 143, "ssl/tls", "imap", true},    {imap, 1143, "starttls", "imap", false},
       {smtp, 465, "SSL/TLS", "smtps", false},  {smtp, 465, "STARTTLS", "smtps", true},
       {smtp, 587, "STARTTLS", "smtp", true},   {smtp, 587, "SSL/TLS", "smtps", true},
-      {smtp, 2525, "None", "smtp", true},      {smtp, 25, "STARTTLS", "smtp", false},
+      {smtp, 2525, "None", "smtp", true},      {smtp, 25, "STARTTLS", "smtp", true},
+      {smtp, 1025, "STARTTLS", "smtp", true},  {smtp, 25, "None", "smtp", false},
       {smtp, 1025, "None", "smtp", false},     {smtp, 25, "SSL/TLS", "smtps", false},
       {smtp, 2465, "SSL/TLS", "smtps", false},
   };
@@ -169,7 +175,7 @@ TEST(RunCurlConfig, RealCurlReadsTheTextFromStandardInput) {
   EXPECT_NE(failed->error_text().find("curl: (37)"), std::string::npos) << failed->error_text();
 }
 
-TEST(RunCurlConfig, PassesOnlyDashKDashAndTheWholeInput) {
+TEST(RunCurlConfig, PassesOnlyDashQDashKDashAndTheWholeInput) {
   PathStandIn fake("curl",
                    "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/argv\"\n"
                    "cat > \"$(dirname \"$0\")/stdin\"\n");
@@ -177,8 +183,30 @@ TEST(RunCurlConfig, PassesOnlyDashKDashAndTheWholeInput) {
   auto run = runtime::block_on(run_curl_config("user = \"bob:" + big + "\"\n"));
   ASSERT_TRUE(run.has_value());
   EXPECT_TRUE(run->succeeded());
-  EXPECT_EQ(testing::read_file(fake.dir() / "argv"), "-K\n-\n");
+  EXPECT_EQ(testing::read_file(fake.dir() / "argv"), "-q\n-K\n-\n");
   EXPECT_EQ(testing::read_file(fake.dir() / "stdin"), "user = \"bob:" + big + "\"\n");
+}
+
+TEST(RunCurlConfig, TheUsersCurlrcIsNotRead) {
+  // A ~/.curlrc whose trace line would write everything curl sends, the
+  // password included, to a file; and a proxy that would take every request.
+  testing::TempHome home;
+  TempDir dir;
+  write_file(dir.path() / "hello.txt", "hello");
+  const auto trace = home.path() / "trace.log";
+  write_file(home.path() / ".curlrc",
+             "trace-ascii = \"" + trace.string() + "\"\nproxy = \"http://127.0.0.1:9\"\n");
+  CurlConfig c;
+  c.quoted("url", "file://" + (dir.path() / "hello.txt").string())
+      .user_with_password("bob", "hunter2")
+      .number("max-time", 5)
+      .flag("silent")
+      .flag("show-error");
+  auto run = runtime::block_on(run_curl_config(*c.text()));
+  ASSERT_TRUE(run.has_value()) << run.error();
+  EXPECT_TRUE(run->succeeded()) << run->error_text();
+  EXPECT_EQ(run->output_text(), "hello");
+  EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
 // A stand-in `curl` shows the exit shapes the real program cannot be made to show

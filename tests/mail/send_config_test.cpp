@@ -63,7 +63,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "max-time = 20\n"
                                  "silent\n"
                                  "show-error\n"},
-                      ConfigCase{"Port25NeverRequiresTls", "mx.x.org", 25, "STARTTLS",
+                      // A chosen STARTTLS is required on the relay port too.
+                      ConfigCase{"Port25StarttlsIsRequired", "mx.x.org", 25, "STARTTLS",
+                                 MailCredentials{"pw", std::nullopt}, false,
+                                 "url = \"smtp://mx.x.org:25\"\n"
+                                 "mail-from = \"ada@x.org\"\n"
+                                 "user = \"ada:pw\"\n"
+                                 "mail-rcpt = \"b@x.org\"\n"
+                                 "mail-rcpt = \"c@x.org\"\n"
+                                 "ssl-reqd\n"
+                                 "max-time = 20\n"
+                                 "silent\n"
+                                 "show-error\n"},
+                      ConfigCase{"Port25UnchosenStaysPlain", "mx.x.org", 25, "None",
                                  MailCredentials{"pw", std::nullopt}, false,
                                  "url = \"smtp://mx.x.org:25\"\n"
                                  "mail-from = \"ada@x.org\"\n"

@@ -135,11 +135,11 @@ TEST_F(SendTest, WithoutCredentialsAndWithoutTheSandboxTheSendFails) {
             "unreachable.");
 }
 
-TEST_F(SandboxSendTest, SandboxPortAsServerGetsNoTlsRequirementWhateverTheSecurity) {
-  // The stand-in offers no STARTTLS, so a TLS-required line would fail the run.
+TEST_F(SandboxSendTest, SandboxPortAsServerIsPlainOnlyWhenStarttlsIsNotChosen) {
+  // The stand-in offers no STARTTLS: not chosen, the send goes through plain.
   store_password("acc-7", "secret");
   SendArgs a = make_args(1025);
-  a.smtp_security = "STARTTLS";
+  a.smtp_security = "None";
   auto r = send(a);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025");
@@ -148,6 +148,19 @@ TEST_F(SandboxSendTest, SandboxPortAsServerGetsNoTlsRequirementWhateverTheSecuri
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], got[1]);
   EXPECT_EQ(got[0], expected_text(a, got[0]));
+}
+
+TEST_F(SandboxSendTest, AChosenStarttlsIsRequiredOnTheSandboxPortToo) {
+  // Chosen, the upgrade must succeed: the server run fails before any login,
+  // and only the plain sandbox offer (a separate run, without credentials) lands.
+  store_password("acc-7", "secret");
+  SendArgs a = make_args(1025);
+  a.smtp_security = "STARTTLS";
+  auto r = send(a);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025 (Mailpit Fallback)");
+  EXPECT_THAT(std::string((*r)["status_message"]), HasSubstr("returned: curl: (64)"));
+  EXPECT_EQ(raw_messages().size(), 1u);
 }
 
 TEST_F(SandboxSendTest, RefusedValueFallsBackToTheSandboxWithoutWritingAFile) {

@@ -31,7 +31,8 @@ SmtpServer::SmtpServer(SmtpOptions options) : options_(std::move(options)), dir_
                          {"password", options_.password},
                          {"dir", (d / "messages").string()},
                          {"disabledCommands", options_.disabled_commands},
-                         {"authOptional", options_.auth_optional}};
+                         {"authOptional", options_.auth_optional},
+                         {"port", options_.port}};
   if (options_.token) opts["token"] = *options_.token;
   if (options_.mode != SmtpMode::plain) {
     auto cert = make_self_signed_cert(cert_path_, d / "key.pem");
@@ -78,6 +79,18 @@ std::vector<ReceivedMessage> SmtpServer::received() const {
     m.data = read_file(base.string() + ".eml");
     out.push_back(std::move(m));
   }
+  return out;
+}
+
+std::vector<std::string> SmtpServer::auth_attempts() const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  const auto p = dir_.path() / "messages" / "auth.log";
+  if (!std::filesystem::exists(p, ec)) return out;
+  std::string all = read_file(p);
+  size_t start = 0;
+  for (size_t nl; (nl = all.find('\n', start)) != std::string::npos; start = nl + 1)
+    out.push_back(all.substr(start, nl - start));
   return out;
 }
 

@@ -28,6 +28,9 @@ struct SmtpOptions {
   std::vector<std::string> disabled_commands;
   // Accept mail without AUTH.
   bool auth_optional = false;
+  // The port to listen on; 0 picks a free one. A fixed low port needs the
+  // private network namespace.
+  uint16_t port = 0;
 };
 
 struct ReceivedMessage {
@@ -52,6 +55,8 @@ class SmtpServer {
 
   // The messages accepted so far, in order of arrival.
   std::vector<ReceivedMessage> received() const;
+  // Every AUTH attempt so far as "METHOD user", in order, accepted or not.
+  std::vector<std::string> auth_attempts() const;
   // The server's error output, for failure messages.
   std::string log() const;
 

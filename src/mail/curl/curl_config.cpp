@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "process/async_process.hpp"
 #include "process/process.hpp"
 #include "runtime/runtime.hpp"
 #include "text/text.hpp"
@@ -10,7 +11,9 @@
 namespace pendrel::mail {
 
 std::expected<std::string, std::string> escape_curl_value(std::string_view value) {
-  if (value.find_first_of("\r\n") != std::string_view::npos) {
+  // A NUL would end curl's reading of the line early and the rest of it
+  // (with whatever directive follows) would be lost or misread.
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
     return std::unexpected(std::string(kLineBreakRefusal));
   }
   // Both passes are per character, so one sweep gives the same text as two as
@@ -80,6 +83,11 @@ std::expected<std::string, std::string> CurlConfig::text() const {
   return text_;
 }
 
+std::vector<std::string> curl_argv(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"curl", "-q"});
+  return arguments;
+}
+
 std::string mail_scheme(MailProtocol protocol, uint16_t port, std::string_view security) {
   bool ssl = security.find("SSL") != std::string_view::npos;
   if (protocol == MailProtocol::imap) return (port == 993 || ssl) ? "imaps" : "imap";
@@ -101,6 +109,10 @@ bool needs_ssl_reqd(MailProtocol protocol, std::string_view scheme, uint16_t por
                     std::string_view security) {
   bool starttls = security.find("STARTTLS") != std::string_view::npos;
   if (protocol == MailProtocol::imap) return scheme == "imap" && (port == 143 || starttls);
+  // A chosen STARTTLS is required on every port: without the flag a server
+  // that offers no upgrade would get the password in the clear. Only the
+  // unchosen case keeps the relay ports plain.
+  if (starttls) return true;
   if (port == 25 || port == 1025) return false;
   return scheme == "smtp" || port == 587 || starttls;
 }
@@ -130,11 +142,9 @@ std::string CurlRun::error_text() const {
   return std::string(text::trim(text::lossy_utf8(stderr_bytes)));
 }
 
-CurlOutcome run_curl_config_blocking(const std::string& config) {
-  process::RunOptions options;
-  options.stdin_data = config;
-  // No timer of our own: the configuration's max-time bounds the run.
-  auto out = process::run_process({"curl", "-K", "-"}, options);
+namespace {
+
+CurlOutcome curl_outcome(std::expected<process::ProcessOutput, std::string> out) {
   if (!out) return std::unexpected(out.error());
   CurlRun run;
   run.exited = out->exited;
@@ -144,17 +154,25 @@ CurlOutcome run_curl_config_blocking(const std::string& config) {
   return run;
 }
 
+}  // namespace
+
+CurlOutcome run_curl_config_blocking(const std::string& config) {
+  process::RunOptions options;
+  options.stdin_data = config;
+  // No timer of our own: the configuration's max-time bounds the run.
+  return curl_outcome(process::run_process(curl_argv({"-K", "-"}), options));
+}
+
 asio::awaitable<CurlOutcome> run_curl_config(std::string config) {
-  auto job = [cfg = std::move(config)]() -> CurlOutcome {
-    try {
-      return run_curl_config_blocking(cfg);
-    } catch (const std::exception& e) {
-      return std::unexpected(std::string(e.what()));
-    }
-  };
+  process::RunOptions options;
+  options.stdin_data = std::move(config);
+  // Made before the co_await: g++ 12 cannot keep an initializer list alive in a
+  // coroutine's co_await expression.
+  std::vector<std::string> argv = curl_argv({"-K", "-"});
   CurlOutcome outcome;
   try {
-    outcome = co_await runtime::run_blocking(std::move(job));
+    // Awaited on the event loop: a run that waits on a slow server holds no thread.
+    outcome = curl_outcome(co_await process::async_run_process(std::move(argv), options));
   } catch (const std::exception& e) {
     outcome = std::unexpected(std::string(e.what()));
   }

@@ -9,17 +9,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pendrel::mail {
 
 // Answered instead of a run when a value would break the line structure of the
 // configuration. It never repeats the value: the value may be a password.
 inline constexpr std::string_view kLineBreakRefusal =
-    "A setting holds a line break (carriage return or line feed) and was not passed to curl.";
+    "A setting holds a line break (carriage return or line feed) or a NUL character and was not "
+    "passed to curl.";
 
 // Backslashes doubled first, then each double quote preceded by a backslash;
 // nothing else is touched. A value holding CR or LF is refused with
-// kLineBreakRefusal.
+// kLineBreakRefusal, and so is one holding NUL.
 std::expected<std::string, std::string> escape_curl_value(std::string_view value);
 
 // Builds the text line by line. A refused value does not throw: the builder
@@ -44,6 +46,11 @@ class CurlConfig {
   std::string text_;
   bool refused_ = false;
 };
+
+// "curl", then "-q" (which must come first: it keeps the user's ~/.curlrc
+// from adding its own options, a trace file or a proxy, to our runs), then
+// the given arguments.
+std::vector<std::string> curl_argv(std::vector<std::string> arguments);
 
 enum class MailProtocol { imap, smtp };
 
@@ -89,13 +96,14 @@ struct CurlRun {
 // started or waited for.
 using CurlOutcome = std::expected<CurlRun, std::string>;
 
-// Runs `curl -K -` (found through PATH) with the configuration written whole
+// Runs `curl -q -K -` (found through PATH) with the configuration written whole
 // to its standard input, which is then closed; collects both outputs. Blocks:
 // for code already on the blocking pool (sending wraps it with its file).
 CurlOutcome run_curl_config_blocking(const std::string& config);
 
-// The same on the runtime's blocking pool; a failure of the blocking task
-// itself comes back as its error text rather than as an exception.
+// The same, awaited without holding a thread (the child's pipes and exit are
+// waited for on the event loop); a failure comes back as its error text
+// rather than as an exception.
 asio::awaitable<CurlOutcome> run_curl_config(std::string config);
 
 }  // namespace pendrel::mail

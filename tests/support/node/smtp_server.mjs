@@ -1,7 +1,7 @@
 // A real SMTP server for the native tests. Options come as one JSON argument:
 //   { mode: "plain" | "starttls" | "tls", cert, key, user, password, token,
-//     dir, disabledCommands, authOptional }
-// It listens on 127.0.0.1 on a free port, prints "READY <port>" on standard
+//     dir, disabledCommands, authOptional, port }
+// It listens on 127.0.0.1 on `port` (a free one when 0 or absent), prints "READY <port>" on standard
 // output once listening, and records every accepted message in `dir` as
 // <n>.eml (exact bytes) and <n>.json ({ user, mailFrom, rcptTo }).
 import fs from 'node:fs';
@@ -26,6 +26,9 @@ const server = new SMTPServer({
   authOptional: !!opts.authOptional,
   logger: false,
   onAuth(auth, session, callback) {
+    // Every login attempt is noted (method and user, never the secret), so a
+    // test can tell that credentials went out at all.
+    fs.appendFileSync(path.join(opts.dir, 'auth.log'), `${auth.method} ${auth.username}\n`);
     const userOk = auth.username === opts.user;
     if (auth.method === 'XOAUTH2') {
       if (userOk && opts.token !== undefined && auth.accessToken === opts.token) {
@@ -63,7 +66,7 @@ server.on('error', (err) => {
   process.stderr.write('smtp server error: ' + err.message + '\n');
 });
 
-server.listen(0, '127.0.0.1', () => {
+server.listen(opts.port || 0, '127.0.0.1', () => {
   process.stdout.write('READY ' + server.server.address().port + '\n');
 });
 
