@@ -133,6 +133,77 @@ describe('start-up', () => {
     expect(saves()).toHaveLength(0);
   });
 
+  it.each([
+    ['Permission denied (os error 13)', 'Permission denied (os error 13)'],
+    ['Is a directory (os error 21)', 'Is a directory (os error 21)'],
+    ['stream did not contain valid UTF-8', 'stream did not contain valid UTF-8'],
+    [null, 'it is not valid JSON'],
+  ])('a stored workspace that cannot be read (%s) is told in an alert', async (error, shown) => {
+    handlers.load_workspace_state = () => {
+      if (error !== null) throw error;
+      return '{"emails": [';
+    };
+    await started();
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      `The stored workspace could not be read (${shown}). It is left untouched, and nothing is saved during this session.`,
+    );
+    expect(saves()).toHaveLength(0);
+  });
+
+  it('a stored message without a date loads as undated instead of failing the load', async () => {
+    handlers.imap_sync_account = () => syncAnswer([]);
+    const { date: _dropped, ...undated } = {
+      ...synced('x', 'acc-kestle-owner'),
+      id: 'undated',
+      subject: 'No date on me',
+      from: { name: 'A', email: 'a@x.test' },
+      folder: 'inbox',
+      isRead: true,
+      tags: [],
+      category: 'primary',
+    };
+    handlers.load_workspace_state = () => JSON.stringify({ emails: [undated] });
+    await started();
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
+    expect(screen.getAllByText('No date on me').length).toBeGreaterThan(0);
+    await waitFor(() => expect(saves().length).toBeGreaterThan(0));
+    expect(JSON.parse(saves()[0].args.stateJson as string).emails[0].date).toBe('');
+  });
+
+  it('a failing save is told once until a save succeeds again', async () => {
+    handlers.imap_sync_account = (a) =>
+      a.accountId === 'acc-kestle-owner'
+        ? syncAnswer(['m1', 'm2', 'm3', 'm4'].map((id) => synced(id, 'acc-kestle-owner')))
+        : syncAnswer([]);
+    let disk = 'full';
+    handlers.save_workspace_state = () => {
+      if (disk === 'full') throw 'No space left on device (os error 28)';
+      return true;
+    };
+    await started();
+    const notice =
+      'Your changes could not be saved: No space left on device (os error 28). They stay in this window, and the next change tries again.';
+    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(notice));
+    const failedSoFar = saves().length;
+    await userEvent.click(screen.getAllByTestId('message-row')[0]);
+    fireEvent.keyDown(window, { key: 'e' });
+    await waitFor(() => expect(saves().length).toBeGreaterThan(failedSoFar));
+    expect(screen.getAllByRole('alert')).toHaveLength(1);
+
+    disk = 'free';
+    await userEvent.click(screen.getAllByTestId('message-row')[0]);
+    fireEvent.keyDown(window, { key: 'e' });
+    await waitFor(() => expect(saves().length).toBeGreaterThan(failedSoFar + 1));
+    await waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument(), {
+      timeout: 11_000,
+    });
+    disk = 'full';
+    await userEvent.click(screen.getAllByTestId('message-row')[0]);
+    fireEvent.keyDown(window, { key: 'e' });
+    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(notice));
+  }, 20_000);
+
   it('the footer shows the probe figures', async () => {
     handlers.probe_kestle_mesh = () => ({
       rss_mb: 61.25,
@@ -299,10 +370,37 @@ describe('messages through the screens', () => {
     expect(screen.getByText('Email moved to Trash.')).toBeInTheDocument();
     await userEvent.click(screen.getByRole('button', { name: /Undo/ }));
     expect(screen.queryByText('Email moved to Trash.')).not.toBeInTheDocument();
+
     // Undo is saved too: the message is back in the inbox (it was filed under archive).
     await waitFor(() =>
       expect(JSON.parse(saves().at(-1)!.args.stateJson as string).emails[0].folder).toBe('inbox'),
     );
+    // Undo rides on no other toast, even while a trashed message is remembered.
+    await userEvent.click(screen.getByTitle('Delete (#)'));
+    expect(screen.getByRole('button', { name: /Undo/ })).toBeInTheDocument();
+    await userEvent.click(screen.getByTitle('Close (Minimize to background tray)'));
+    expect(
+      screen.getByText('Application minimized to Linux tray. Daemon active.'),
+    ).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: /Undo/ })).not.toBeInTheDocument();
+  });
+
+  it("an Undo toast keeps its own 4 s when an earlier toast's timer ends", async () => {
+    handlers.imap_sync_account = () =>
+      syncAnswer([synced('m1', 'acc-kestle-owner'), synced('m2', 'acc-kestle-owner')]);
+    await started();
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    fireEvent.click(screen.getByTitle('Close (Minimize to background tray)'));
+    act(() => vi.advanceTimersByTime(3000));
+    fireEvent.click(screen.getAllByTestId('message-row')[0]);
+    fireEvent.keyDown(window, { key: 'Delete' });
+    expect(screen.getByRole('button', { name: /Undo/ })).toBeInTheDocument();
+    // The close toast's timer ends 1 s after the delete: the Undo toast stays.
+    act(() => vi.advanceTimersByTime(1500));
+    expect(screen.getByText('Email moved to Trash.')).toBeInTheDocument();
+    expect(screen.getByRole('button', { name: /Undo/ })).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(2500));
+    expect(screen.queryByText('Email moved to Trash.')).not.toBeInTheDocument();
   });
 
   it('top bar actions need a selection', async () => {
@@ -334,6 +432,8 @@ describe('messages through the screens', () => {
     expect(
       screen.getByText('Trash emptied: permanently purged 1 conversation(s).'),
     ).toBeInTheDocument();
+    // Undo belongs to the delete's own toast; it would restore nothing here.
+    expect(screen.queryByRole('button', { name: /Undo/ })).not.toBeInTheDocument();
     await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
     // The trashed message was selected: the first inbox message takes its place.
     expect(screen.getAllByTestId('message-row')[0]).toHaveAttribute('aria-selected', 'true');

@@ -68,7 +68,8 @@ import ContactsView from './screens/contacts/ContactsView';
 import TasksView from './screens/tasks/TasksView';
 import TopBar from './screens/TopBar';
 import { loadStartupWorkspace } from './workspace/load';
-import { createWorkspaceSaver } from './workspace/save';
+import { loadFailedNotice, saveFailedNotice } from './workspace/notices';
+import { createWorkspaceSaver, saveWorkspaceState } from './workspace/save';
 import { seedWorkspace } from './workspace/seeds';
 import { workspaceKeys, type Account, type Email, type Template } from './workspace/types';
 
@@ -126,7 +127,7 @@ export default function App() {
   const [memoryMb, setMemoryMb] = useState(28.4);
   const [serviceText, setServiceText] = useState('Kestle Mesh Active');
   const [notification, setNotification] = useState<{ email: Email } | null>(null);
-  const { toast, toastTone, showToast, clearToast } = useToast();
+  const { toast, toastTone, toastOffersUndo, alert, showToast, showAlert, clearToast } = useToast();
 
   const openDialog = useCallback(
     (name: DialogName) => setDialogs((d) => ({ ...d, [name]: true })),
@@ -177,6 +178,7 @@ export default function App() {
       }));
       if (outcome.openModal === 'mesh') openDialog('monitor');
       if (outcome.openModal === 'ollama') openDialog('aiSettings');
+      if (!outcome.ok) showAlert(loadFailedNotice(outcome.error ?? 'unknown error'));
       setSavingAllowed(outcome.ok);
       setLoaded(true);
     });
@@ -200,7 +202,7 @@ export default function App() {
       },
       () => undefined,
     );
-  }, [openDialog]);
+  }, [openDialog, showAlert]);
 
   // Work queued for the next task; whatever is still queued when the page goes away
   // is dropped with it.
@@ -217,10 +219,27 @@ export default function App() {
     return () => pending.forEach(clearTimeout);
   }, []);
 
+  // A failing save is told once, until a save succeeds again: every later save of
+  // the run would fail the same way and must not lose the work without a word.
+  const saveFailing = useRef(false);
+  const saveSucceeded = useCallback(() => {
+    saveFailing.current = false;
+  }, []);
+  const saveFailed = useCallback(
+    (error: unknown) => {
+      if (saveFailing.current) return;
+      saveFailing.current = true;
+      showAlert(saveFailedNotice(String(error)));
+    },
+    [showAlert],
+  );
+
   // Saving: after every change of a persisted list, and once when the load settles;
   // never after a failed load, so a document this run could not read stays on disk.
   const lists = workspaceKeys.map((key) => root[key]);
-  const [saver] = useState(createWorkspaceSaver);
+  const [saver] = useState(() =>
+    createWorkspaceSaver(saveWorkspaceState, { saved: saveSucceeded, failed: saveFailed }),
+  );
   useEffect(() => {
     if (!loaded || !savingAllowed) return;
     // Each change is saved, in order, with its own snapshot; the text is built in the
@@ -287,7 +306,7 @@ export default function App() {
   const trash = (id: string) => {
     if (!findEmail(rootRef.current, id)) return;
     setRoot((s) => trashEmail(s, id));
-    showToast('Email moved to Trash.');
+    showToast('Email moved to Trash.', { undo: true });
   };
   const mailbox = {
     onSelectEmail: (id: string) => setRoot((s) => selectEmail(s, id)),
@@ -686,7 +705,8 @@ export default function App() {
         darkMode={darkMode}
         text={toast}
         tone={toastTone}
-        onUndo={root.lastTrashed ? mailbox.onUndo : undefined}
+        alert={alert}
+        onUndo={toastOffersUndo && root.lastTrashed ? mailbox.onUndo : undefined}
       />
     </div>
   );

@@ -25,6 +25,7 @@ let dayFormat: Intl.DateTimeFormat | undefined;
 
 /** Time of day for today's messages (by the clock alone), else "Oct 9"-style dates. */
 export function dateLabel(date: string, now: Date): string {
+  if (date === '') return ''; // an undated message
   const d = new Date(date);
   if (Number.isNaN(d.getTime())) return d.toString();
   if (sameLocalDay(d, now)) {

@@ -17,6 +17,8 @@ export interface LoadOutcome {
   selectedEmailId?: string;
   /** A dialog the stored document asks to open at start. */
   openModal?: StartupModal;
+  /** Why the load failed, in words for the user (set exactly when `ok` is false). */
+  error?: string;
 }
 
 export type TokenHandOver = (accountId: string, token: OAuthToken) => Promise<unknown>;
@@ -44,16 +46,28 @@ function keptAccounts(list: unknown[]): Account[] {
 }
 
 function keptEmails(list: unknown[]): Email[] {
-  return list.filter((entry) => {
+  const kept: Record<string, unknown>[] = [];
+  for (const entry of list) {
     if (!isObject(entry)) throw new MalformedEntry('email');
     const id = requireString(entry, 'id');
-    // The list groups and labels every message by its date text; a stored
-    // message without one would break the whole view.
-    requireString(entry, 'date');
     const from = entry.from;
     if (!isObject(from)) throw new MalformedEntry('from');
-    return !id.startsWith('msg-marketing') && requireString(from, 'email') !== retiredSampleSenderEmail;
-  }) as unknown as Email[];
+    if (id.startsWith('msg-marketing') || requireString(from, 'email') === retiredSampleSenderEmail)
+      continue;
+    // A message without a date text loads as undated (the empty text) rather than
+    // failing the whole document.
+    kept.push(typeof entry.date === 'string' ? entry : { ...entry, date: '' });
+  }
+  return kept as unknown as Email[];
+}
+
+function failureText(e: unknown): string {
+  if (e instanceof MalformedEntry)
+    return e.message === 'document'
+      ? 'it is not a workspace document'
+      : `a stored "${e.message}" entry is malformed`;
+  if (e instanceof SyntaxError) return 'it is not valid JSON';
+  return String(e);
 }
 
 /**
@@ -68,7 +82,7 @@ export async function applyStoredWorkspace(
 ): Promise<LoadOutcome> {
   const outcome: LoadOutcome = { ok: true, state: { ...base } };
   if (text === null || text === undefined || text === '') return outcome;
-  if (typeof text !== 'string') return { ...outcome, ok: false };
+  if (typeof text !== 'string') return { ...outcome, ok: false, error: 'it is not text' };
 
   const handOvers: Promise<unknown>[] = [];
   try {
@@ -105,16 +119,24 @@ export async function applyStoredWorkspace(
     }
     for (const key of ['templates', 'signatures', 'signatureAssignments'] as const) {
       const v = doc[key];
-      if (Array.isArray(v) && v.length > 0) (state as unknown as Record<string, unknown[]>)[key] = v;
+      if (Array.isArray(v) && v.length > 0)
+        (state as unknown as Record<string, unknown[]>)[key] = v;
     }
 
     if (doc.openModal === 'mesh' || doc.openModal === 'ollama') outcome.openModal = doc.openModal;
-  } catch {
+  } catch (e) {
     outcome.ok = false;
+    outcome.error = failureText(e);
   }
 
   const settled = await Promise.allSettled(handOvers);
-  if (settled.some((r) => r.status === 'rejected')) outcome.ok = false;
+  const refused = settled.find((r) => r.status === 'rejected');
+  if (refused && outcome.ok) {
+    outcome.ok = false;
+    outcome.error = `a sign-in token could not be handed to the secret store (${String(
+      (refused as PromiseRejectedResult).reason,
+    )})`;
+  }
   return outcome;
 }
 
@@ -127,8 +149,8 @@ export async function loadStartupWorkspace(
   let text: string | null;
   try {
     text = await load();
-  } catch {
-    return { ok: false, state: { ...base } };
+  } catch (e) {
+    return { ok: false, state: { ...base }, error: String(e) };
   }
   return applyStoredWorkspace(text, base, handOver);
 }

@@ -46,11 +46,18 @@ export interface WorkspaceSaver {
  * way is saved the moment that save answers, with the state current then; states that
  * a newer one replaced before their turn are never built or sent, since the newer one
  * holds them. So the last change is always the one that ends up on disk, and a burst of
- * changes to a large document costs two saves, not one per change. A failed save is
- * ignored, and the next change saves the whole document again.
+ * changes to a large document costs two saves, not one per change. Each outcome goes to
+ * `report` (the root tells a failure to the user); the next change saves the whole
+ * document again.
  */
+export interface SaveReport {
+  saved?: () => void;
+  failed?: (error: unknown) => void;
+}
+
 export function createWorkspaceSaver(
   send: (state: WorkspaceState) => Promise<unknown> = saveWorkspaceState,
+  report: SaveReport = {},
 ): WorkspaceSaver {
   let busy = false;
   let waiting: WorkspaceState | null = null;
@@ -63,7 +70,10 @@ export function createWorkspaceSaver(
       sent = Promise.reject(e);
     }
     void sent
-      .catch(() => undefined)
+      .then(
+        () => report.saved?.(),
+        (e: unknown) => report.failed?.(e),
+      )
       .then(() => {
         busy = false;
         const next = waiting;

@@ -130,10 +130,10 @@ describe('applying a stored document', () => {
     ['an account without an address', { accounts: [{ id: 'a' }] }],
     ['a message without an id', { emails: [{ from: { email: 'a@x' }, date: '2026-10-14T09:00:00' }] }],
     ['a message without a sender', { emails: [{ id: 'm', date: '2026-10-14T09:00:00' }] }],
-    ['a message without a date', { emails: [{ id: 'm', from: { email: 'a@x' } }] }],
   ] as [string, Record<string, unknown>][])('%s fails the load, keeping the steps applied before it', async (_n, doc) => {
     const out = await apply({ ...doc, ...(doc.emails ? { accounts: [account('acc-1', 'me@x.test')] } : {}), tasks: [] });
     expect(out.ok).toBe(false);
+    expect(out.error).toMatch(/^a stored "(account|email|from|id)" entry is malformed$/);
     if (doc.emails) expect(out.state.accounts.map((a) => a.id)).toStrictEqual(['acc-1']);
     // The lists after the failing step stay as they were.
     expect(out.state.tasks).toStrictEqual(seeds.tasks);
@@ -169,9 +169,27 @@ describe('applying a stored document', () => {
     expect(out.state.emails.map((e) => e.id)).toStrictEqual(['m']);
   });
 
+  it.each([
+    ['no date', {}],
+    ['a date that is not text', { date: 7 }],
+  ])('a message with %s loads as undated', async (_n, over) => {
+    const out = await apply({ emails: [{ id: 'm', from: { email: 'a@x' }, subject: 's', ...over }], tasks: [] });
+    expect(out.ok).toBe(true);
+    expect(out.state.emails).toStrictEqual([{ id: 'm', from: { email: 'a@x' }, subject: 's', date: '' }]);
+    expect(out.state.tasks).toStrictEqual([]);
+  });
+
+  it.each([
+    ['{"emails": [', 'it is not valid JSON'],
+    ['[1,2]', 'it is not a workspace document'],
+  ])('a document %j that cannot be applied says why', async (text, error) => {
+    const out = await applyStoredWorkspace(text, seedWorkspace(), okHandOver);
+    expect(out).toStrictEqual({ ok: false, state: seeds, error });
+  });
+
   it('counts a rejected load command as failed', async () => {
     const out = await loadStartupWorkspace(seedWorkspace(), okHandOver, () => Promise.reject('disk error'));
-    expect(out).toStrictEqual({ ok: false, state: seeds });
+    expect(out).toStrictEqual({ ok: false, state: seeds, error: 'disk error' });
     const stored = await loadStartupWorkspace(seedWorkspace(), okHandOver, async () => '{"tasks":[{"id":"task-1"}]}');
     expect(stored.ok).toBe(true);
     expect(stored.state.tasks).toStrictEqual([{ id: 'task-1' }]);

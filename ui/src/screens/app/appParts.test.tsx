@@ -18,17 +18,46 @@ import { useToast } from './useToast';
 afterEach(() => vi.useRealTimers());
 
 describe('toasts', () => {
-  it("two toasts 1 s apart: the second goes with the first one's timer, about 3 s after it showed", () => {
+  it("two toasts 1 s apart: the earlier one's timer leaves the later one its full 4 s", () => {
     vi.useFakeTimers();
     const { result } = renderHook(() => useToast());
     act(() => result.current.showToast('one'));
     act(() => vi.advanceTimersByTime(1000));
     act(() => result.current.showToast('two'));
     expect(result.current.toast).toBe('two');
-    act(() => vi.advanceTimersByTime(2999));
+    act(() => vi.advanceTimersByTime(3000));
+    expect(result.current.toast).toBe('two');
+    act(() => vi.advanceTimersByTime(999));
     expect(result.current.toast).toBe('two');
     act(() => vi.advanceTimersByTime(1));
     expect(result.current.toast).toBeNull();
+  });
+
+  it('offers Undo only on the toast that asked for it', () => {
+    vi.useFakeTimers();
+    const { result } = renderHook(() => useToast());
+    act(() => result.current.showToast('Email moved to Trash.', { undo: true }));
+    expect(result.current.toastOffersUndo).toBe(true);
+    act(() => result.current.showToast('Trash emptied: permanently purged 1 conversation(s).'));
+    expect(result.current.toastOffersUndo).toBe(false);
+    act(() => vi.advanceTimersByTime(4000));
+    expect(result.current.toast).toBeNull();
+    expect(result.current.toastOffersUndo).toBe(false);
+  });
+
+  it('alerts and toasts neither displace nor clear each other', () => {
+    vi.useFakeTimers();
+    const { result } = renderHook(() => useToast());
+    act(() => result.current.showToast('Email moved to Trash.', { undo: true }));
+    act(() => result.current.showAlert('not saved'));
+    expect(result.current.toast).toBe('Email moved to Trash.');
+    expect(result.current.toastOffersUndo).toBe(true);
+    expect(result.current.alert).toBe('not saved');
+    act(() => vi.advanceTimersByTime(4000));
+    expect(result.current.toast).toBeNull();
+    expect(result.current.alert).toBe('not saved');
+    act(() => vi.advanceTimersByTime(6000));
+    expect(result.current.alert).toBeNull();
   });
 });
 
