@@ -124,6 +124,8 @@ test("quit in the tray menu ends the process with status 0", async () => {
   assert.equal(await run.exitWithin(10_000), 0);
 });
 
+const trayDirs = (dir) => (existsSync(dir) ? readdirSync(dir) : []).filter((n) => n.startsWith("pendrel-tray-"));
+
 test("a session writes only our own file into the data directory and takes its tray picture away", async () => {
   const home = mkdtempSync(join(scratch, "home-"));
   const runtime = mkdtempSync(join(scratch, "runtime-"));
@@ -131,14 +133,15 @@ test("a session writes only our own file into the data directory and takes its t
   // No TMPDIR to be had: the tray picture goes to the runtime directory.
   const run = startProgram([binary], { env: baseEnv(home, { XDG_RUNTIME_DIR: runtime, TMPDIR: join(scratch, "missing") }) });
   const own = await trayMenu(await watcher.nextLine(30_000));
-  assert.equal(readdirSync(runtime).filter((n) => n.startsWith("pendrel-tray-")).length, 1);
+  assert.equal(trayDirs(runtime).length, 1);
   // The page has loaded, seeded and saved its workspace.
   await eventually(async () => existsSync(join(dataDir, "workspace.json")), 30_000, "the first save");
   await own.click(own.entries.find((e) => e.label === "Quit").id);
   assert.equal(await run.exitWithin(10_000), 0);
   assert.deepEqual(readdirSync(dataDir), ["workspace.json"]);
-  assert.deepEqual(readdirSync(runtime), []);
-  assert.deepEqual(readdirSync(join(home, ".cache")).filter((n) => n.startsWith("pendrel-tray-")), []);
+  // (The desktop's own libraries keep their dconf folder there.)
+  assert.deepEqual(trayDirs(runtime), []);
+  assert.deepEqual(trayDirs(join(home, ".cache")), []);
 });
 
 test("closing the window ends the process with status 0", async () => {
