@@ -25,7 +25,7 @@ export default function Toast({ darkMode, text, tone = 'info', alert = null, onU
   return (
     <div className="pointer-events-none fixed bottom-11 left-1/2 z-[70] flex -translate-x-1/2 flex-col items-center gap-2">
       {alert !== null && (
-        <div role="alert" data-tone="alert" className={boxClass(darkMode)}>
+        <div role="alert" data-alert className={boxClass(darkMode)}>
           <TriangleAlert size={15} className="shrink-0 text-red-500" />
           <span>{alert}</span>
         </div>
