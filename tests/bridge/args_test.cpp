@@ -1,11 +1,12 @@
 // Argument decoding of the command table: key order, types, ranges, null,
 // byte payloads, extra keys and commands without arguments.
+#include "bridge/args.hpp"
+
 #include <gtest/gtest.h>
 
 #include <future>
 #include <string>
 
-#include "bridge/args.hpp"
 #include "bridge/dispatcher.hpp"
 #include "support/path_stand_in.hpp"
 #include "support/temp_home.hpp"
@@ -21,8 +22,11 @@ CommandResult call(const std::string& name, const std::string& args_json,
                    std::optional<std::string> bytes = std::nullopt) {
   std::promise<CommandResult> answered;
   auto fut = answered.get_future();
-  BridgeCall c{name, args_json, std::move(bytes),
-               [&answered](CommandResult r) { answered.set_value(std::move(r)); }};
+  BridgeCall c{name,
+               args_json,
+               std::move(bytes),
+               [&answered](CommandResult r) { answered.set_value(std::move(r)); },
+               {}};
   if (!dispatch_command(c)) return std::unexpected("not dispatched");
   return fut.get();
 }
@@ -32,8 +36,11 @@ CommandResult call_with_texts(const std::string& name, const std::string& args_j
                               const std::vector<std::pair<std::string, std::string>>& texts) {
   std::promise<CommandResult> answered;
   auto fut = answered.get_future();
-  BridgeCall c{name, args_json, std::nullopt,
-               [&answered](CommandResult r) { answered.set_value(std::move(r)); }};
+  BridgeCall c{name,
+               args_json,
+               std::nullopt,
+               [&answered](CommandResult r) { answered.set_value(std::move(r)); },
+               {}};
   for (const auto& [key, text] : texts) {
     auto* copy = new std::string(text);
     c.texts.push_back(
@@ -80,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"MissingBothNamesFirstKey", "save_account_secret", "{}",
                    frame("accountId", "save_account_secret",
                          "command save_account_secret missing required key accountId")},
-        DecodeCase{"NullRequiredIsWrongType", "save_workspace_state", R"({"stateJson":null})",
-                   frame("stateJson", "save_workspace_state",
-                         "invalid type: null, expected a string")},
+        DecodeCase{
+            "NullRequiredIsWrongType", "save_workspace_state", R"({"stateJson":null})",
+            frame("stateJson", "save_workspace_state", "invalid type: null, expected a string")},
         DecodeCase{"NumberForString", "save_workspace_state", R"({"stateJson":5})",
                    frame("stateJson", "save_workspace_state",
                          "invalid type: integer `5`, expected a string")},
@@ -92,51 +99,58 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"UnparsableCountsAsNoKeys", "open_external_url", "{not json",
                    frame("url", "open_external_url",
                          "command open_external_url missing required key url")},
-        DecodeCase{"PortMaxDecodes", "imap_test_connection",
-                   R"({"accountId":"a","host":"h","port":65535,"security":"None","username":"u","allowInsecureSsl":null})",
-                   ""},
-        DecodeCase{"PortOutOfRange", "imap_test_connection",
-                   R"({"accountId":"a","host":"h","port":65536,"security":"None","username":"u"})",
-                   frame("port", "imap_test_connection",
-                         "invalid value: integer `65536`, expected u16")},
-        DecodeCase{"PortNegative", "smtp_test_connection",
-                   R"({"accountId":"a","host":"h","port":-1,"security":"None","username":"u"})",
-                   frame("port", "smtp_test_connection", "invalid value: integer `-1`, expected u16")},
+        DecodeCase{
+            "PortMaxDecodes", "imap_test_connection",
+            R"({"accountId":"a","host":"h","port":65535,"security":"None","username":"u","allowInsecureSsl":null})",
+            ""},
+        DecodeCase{
+            "PortOutOfRange", "imap_test_connection",
+            R"({"accountId":"a","host":"h","port":65536,"security":"None","username":"u"})",
+            frame("port", "imap_test_connection", "invalid value: integer `65536`, expected u16")},
+        DecodeCase{
+            "PortNegative", "smtp_test_connection",
+            R"({"accountId":"a","host":"h","port":-1,"security":"None","username":"u"})",
+            frame("port", "smtp_test_connection", "invalid value: integer `-1`, expected u16")},
         DecodeCase{"PortFraction", "imap_test_connection",
                    R"({"accountId":"a","host":"h","port":993.5,"security":"None","username":"u"})",
                    frame("port", "imap_test_connection",
                          "invalid type: floating point `993.5`, expected u16")},
-        DecodeCase{"PortString", "imap_test_connection",
-                   R"({"accountId":"a","host":"h","port":"993","security":"None","username":"u"})",
-                   frame("port", "imap_test_connection",
-                         "invalid type: string \"993\", expected u16")},
+        DecodeCase{
+            "PortString", "imap_test_connection",
+            R"({"accountId":"a","host":"h","port":"993","security":"None","username":"u"})",
+            frame("port", "imap_test_connection", "invalid type: string \"993\", expected u16")},
         DecodeCase{"EarlierKeyFailsFirst", "imap_test_connection",
                    R"({"accountId":"a","host":null,"port":993})",
                    frame("host", "imap_test_connection", "invalid type: null, expected a string")},
-        DecodeCase{"OptionalWrongType", "imap_test_connection",
-                   R"({"accountId":"a","host":"h","port":1,"security":"None","username":"u","allowInsecureSsl":"yes"})",
-                   frame("allowInsecureSsl", "imap_test_connection",
-                         "invalid type: string \"yes\", expected a boolean")},
-        DecodeCase{"MaxMessagesNegative", "imap_sync_account",
-                   R"({"accountId":"a","email":"e","host":"h","port":1,"security":"None","username":"u","maxMessages":-1})",
-                   frame("maxMessages", "imap_sync_account",
-                         "invalid value: integer `-1`, expected u64")},
-        DecodeCase{"MaxMessagesAtMaximum", "imap_sync_account",
-                   R"({"accountId":"a","email":"e","host":"","port":1,"security":"None","username":"u","maxMessages":18446744073709551615})",
-                   ""},
-        DecodeCase{"MaxMessagesNullDecodes", "imap_sync_account",
-                   R"({"accountId":"a","email":"e","host":"","port":1,"security":"None","username":"u","maxMessages":null})",
-                   ""},
-        DecodeCase{"ReadReceiptIsRequired", "smtp_send_email",
-                   R"({"accountId":"a","fromName":"n","fromEmail":"f","to":[],"cc":[],"subject":"s","bodyHtml":"b","smtpHost":"h","smtpPort":25,"smtpSecurity":"None","smtpUsername":"u","password":"extra keys are ignored"})",
-                   frame("requestReadReceipt", "smtp_send_email",
-                         "command smtp_send_email missing required key requestReadReceipt")},
+        DecodeCase{
+            "OptionalWrongType", "imap_test_connection",
+            R"({"accountId":"a","host":"h","port":1,"security":"None","username":"u","allowInsecureSsl":"yes"})",
+            frame("allowInsecureSsl", "imap_test_connection",
+                  "invalid type: string \"yes\", expected a boolean")},
+        DecodeCase{
+            "MaxMessagesNegative", "imap_sync_account",
+            R"({"accountId":"a","email":"e","host":"h","port":1,"security":"None","username":"u","maxMessages":-1})",
+            frame("maxMessages", "imap_sync_account", "invalid value: integer `-1`, expected u64")},
+        DecodeCase{
+            "MaxMessagesAtMaximum", "imap_sync_account",
+            R"({"accountId":"a","email":"e","host":"","port":1,"security":"None","username":"u","maxMessages":18446744073709551615})",
+            ""},
+        DecodeCase{
+            "MaxMessagesNullDecodes", "imap_sync_account",
+            R"({"accountId":"a","email":"e","host":"","port":1,"security":"None","username":"u","maxMessages":null})",
+            ""},
+        DecodeCase{
+            "ReadReceiptIsRequired", "smtp_send_email",
+            R"({"accountId":"a","fromName":"n","fromEmail":"f","to":[],"cc":[],"subject":"s","bodyHtml":"b","smtpHost":"h","smtpPort":25,"smtpSecurity":"None","smtpUsername":"u","password":"extra keys are ignored"})",
+            frame("requestReadReceipt", "smtp_send_email",
+                  "command smtp_send_email missing required key requestReadReceipt")},
         DecodeCase{"NumberInsideStringArray", "has_account_secrets", R"({"accountIds":["a",5]})",
                    frame("accountIds", "has_account_secrets",
                          "invalid type: integer `5`, expected a string")},
-        DecodeCase{"StringArrayWrongType", "smtp_send_email",
-                   R"({"accountId":"a","fromName":"n","fromEmail":"f","to":"x@y"})",
-                   frame("to", "smtp_send_email", "invalid type: string \"x@y\", expected a sequence")},
+        DecodeCase{
+            "StringArrayWrongType", "smtp_send_email",
+            R"({"accountId":"a","fromName":"n","fromEmail":"f","to":"x@y"})",
+            frame("to", "smtp_send_email", "invalid type: string \"x@y\", expected a sequence")},
         DecodeCase{"EmptyIdListDecodes", "has_account_secrets", R"({"accountIds":[]})", ""},
         DecodeCase{"TokenWithoutAccessToken", "save_account_secret",
                    R"({"accountId":"a","secret":"","oauthToken":{"refreshToken":"r"}})",
@@ -145,15 +159,16 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"accountId":"a","secret":"","oauthToken":{"accessToken":"t","clientId":7}})",
                    frame("oauthToken", "save_account_secret",
                          "invalid type: integer `7`, expected a string")},
-        DecodeCase{"ArgumentlessIgnoresAnything", "load_workspace_state",
-                   R"({"anything":[1,2,3]})", ""}),
+        DecodeCase{"ArgumentlessIgnoresAnything", "load_workspace_state", R"({"anything":[1,2,3]})",
+                   ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Dispatch, UnknownNamesAreNotDispatched) {
   for (const char* name : {"Load_workspace_state", "load_workspace_state ", "", "launch"}) {
-    BridgeCall c{name, "{}", std::nullopt, [](CommandResult) { FAIL() << "must not answer"; }};
+    BridgeCall c{name, "{}", std::nullopt, [](CommandResult) { FAIL() << "must not answer"; }, {}};
     EXPECT_FALSE(dispatch_command(c)) << name;
-    EXPECT_EQ(pendrel::bridge::command_not_found_text(name), std::string("Command ") + name + " not found");
+    EXPECT_EQ(pendrel::bridge::command_not_found_text(name),
+              std::string("Command ") + name + " not found");
   }
 }
 

@@ -352,8 +352,11 @@ TEST_F(SecretStore, IdsThatLookLikeOptionsAreStillIds) {
 std::future<CommandResult> dispatch(const std::string& name, const std::string& args) {
   auto answered = std::make_shared<std::promise<CommandResult>>();
   auto fut = answered->get_future();
-  bridge::BridgeCall c{name, args, std::nullopt,
-                       [answered](CommandResult r) { answered->set_value(std::move(r)); }};
+  bridge::BridgeCall c{name,
+                       args,
+                       std::nullopt,
+                       [answered](CommandResult r) { answered->set_value(std::move(r)); },
+                       {}};
   EXPECT_TRUE(bridge::dispatch_command(c));
   return fut;
 }

@@ -61,7 +61,7 @@ void StallingRelay::serve() {
       sockaddr_in t = loopback(target_port_);
       if (client >= 0 && server >= 0 &&
           connect(server, reinterpret_cast<sockaddr*>(&t), sizeof t) == 0) {
-        pairs.push_back({client, server});
+        pairs.push_back(Pair{client, server, false, {}});
         ++connections_;
       } else {
         if (client >= 0) close(client);

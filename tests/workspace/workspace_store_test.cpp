@@ -182,14 +182,17 @@ TEST(WorkspaceFile, SavesEndWithTheLastOneReceived) {
   for (int i = 0; i < kSaves; ++i) {
     pendrel::Json args = {
         {"stateJson", "{\"n\":" + std::to_string(i) + std::string(i * 1000, ' ') + "}"}};
-    pendrel::bridge::BridgeCall c{"save_workspace_state", args.dump(), std::nullopt,
+    pendrel::bridge::BridgeCall c{"save_workspace_state",
+                                  args.dump(),
+                                  std::nullopt,
                                   [&, i](CommandResult r) {
                                     {
                                       std::lock_guard lock(m);
                                       order.push_back(i);
                                     }
                                     answers[i].set_value(std::move(r));
-                                  }};
+                                  },
+                                  {}};
     ASSERT_TRUE(pendrel::bridge::dispatch_command(c));
   }
   for (auto& a : answers) ASSERT_TRUE(a.get_future().get());
