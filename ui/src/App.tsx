@@ -53,7 +53,7 @@ import {
   type ComposerFields,
 } from './screens/app/composerOpeners';
 import { makeRecordCallbacks } from './screens/app/recordCallbacks';
-import { shortcutFor, suppressesDefault } from './screens/app/shortcuts';
+import { modalDialogShown, shortcutFor, suppressesDefault } from './screens/app/shortcuts';
 import { useToast } from './screens/app/useToast';
 import AiPanel from './screens/aiPanel/AiPanel';
 import AiSettingsDialog from './screens/aiSettings/AiSettingsDialog';
@@ -429,9 +429,11 @@ export default function App() {
     archive: () => rootRef.current.selectedEmailId !== null && mailbox.onArchive(),
     trash: () => rootRef.current.selectedEmailId !== null && mailbox.onDelete(),
   };
+  const dialogShown = useRef(false);
+  dialogShown.current = Object.values(dialogs).some(Boolean) || emptyTarget !== null;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const action = shortcutFor(event);
+      const action = shortcutFor(event, dialogShown.current || modalDialogShown());
       if (!action) return;
       if (suppressesDefault.has(action)) event.preventDefault();
       keyActions.current[action]();

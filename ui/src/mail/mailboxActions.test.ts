@@ -15,6 +15,7 @@ import {
   reclassifyEmail,
   selectEmail,
   sendComposedEmail,
+  quickReplyHtml,
   sendQuickReply,
   syncAccount,
   syncAllAccounts,
@@ -125,7 +126,10 @@ describe('merge', () => {
     ['no messages', [], null],
   ])('with nothing selected, an answer with %s selects %j', (_, incoming, selected) => {
     const s0 = state([email('2'), email('1')]);
-    const s = mergeSyncedEmails(s0, incoming.map((id) => email(id)));
+    const s = mergeSyncedEmails(
+      s0,
+      incoming.map((id) => email(id)),
+    );
     expect(s.selectedEmailId).toBe(selected);
     expect(s.emails).toBe(s0.emails);
   });
@@ -472,6 +476,18 @@ describe('sending', () => {
       '<p>Yes<br/>sure</p>',
     );
     expect(h.toasts).toEqual(['Quick reply queued locally (offline)']);
+  });
+
+  it.each([
+    ['2 < 3 & 4 > 1', '<p>2 &lt; 3 &amp; 4 &gt; 1</p>'],
+    [
+      '> Ada <ada@example.org> wrote:\r\nok',
+      '<p>&gt; Ada &lt;ada@example.org&gt; wrote:<br/>ok</p>',
+    ],
+    ['<b>not bold</b>', '<p>&lt;b&gt;not bold&lt;/b&gt;</p>'],
+    ['already &amp; once', '<p>already &amp;amp; once</p>'],
+  ])('quick-reply text %j is sent as text, not markup', (text, html) => {
+    expect(quickReplyHtml(text)).toBe(html);
   });
 });
 

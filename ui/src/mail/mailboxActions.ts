@@ -4,6 +4,7 @@
 
 import { googleImapHost, googleWebmailDomain, hostingImapHost } from '../settings';
 import type { SyncParams } from '../bridge/commands';
+import { escapeHtmlText } from './htmlText';
 import type { SendResult, SyncResult } from '../bridge/types';
 import type { Account, Attachment, Email, Rule, WorkspaceState } from '../workspace/types';
 
@@ -442,8 +443,10 @@ export function quickReplyRecord(
   };
 }
 
+// The typed reply is text: "2 < 3" or a quoted "Name <address>" must reach the reader
+// whole, so it is escaped before its line breaks become markup.
 export function quickReplyHtml(text: string): string {
-  return '<p>' + text.replace(/\r\n|\r|\n/g, '<br/>') + '</p>';
+  return '<p>' + escapeHtmlText(text).replace(/\r\n|\r|\n/g, '<br/>') + '</p>';
 }
 
 export async function sendQuickReply(

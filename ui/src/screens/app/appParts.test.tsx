@@ -12,7 +12,7 @@ import {
   templateFields,
 } from './composerOpeners';
 import { makeRecordCallbacks } from './recordCallbacks';
-import { shortcutFor } from './shortcuts';
+import { modalDialogShown, shortcutFor } from './shortcuts';
 import { useToast } from './useToast';
 
 afterEach(() => vi.useRealTimers());
@@ -132,6 +132,34 @@ describe('shortcuts', () => {
     ['x', 'DIV', null],
   ])('%s on %s → %s', (key, tag, action) => {
     expect(shortcutFor({ key, target: on(tag) })).toBe(action);
+  });
+
+  it.each([
+    ['a select', '<select><option>x</option></select>', 'select'],
+    ['an editable region', '<div contenteditable="true"><p>x</p></div>', 'p'],
+    ['a plain-text editable region', '<div contenteditable="plaintext-only">x</div>', 'div'],
+  ])('keys typed into %s stay there', (_, html, selector) => {
+    document.body.innerHTML = html;
+    const target = document.body.querySelector(selector)!;
+    expect(shortcutFor({ key: 'c', target })).toBeNull();
+    expect(shortcutFor({ key: 'e', target })).toBeNull();
+  });
+
+  it('a region marked not editable keeps the shortcuts', () => {
+    document.body.innerHTML = '<div contenteditable="false"><span>x</span></div>';
+    expect(shortcutFor({ key: 'e', target: document.body.querySelector('span') })).toBe('archive');
+  });
+
+  it('nothing acts behind an open modal dialog', () => {
+    document.body.innerHTML = '<div id="row"></div>';
+    const target = document.getElementById('row');
+    expect(modalDialogShown()).toBe(false);
+    expect(shortcutFor({ key: '#', target }, modalDialogShown())).toBe('trash');
+    document.body.insertAdjacentHTML('beforeend', '<div role="dialog" aria-modal="true"></div>');
+    expect(modalDialogShown()).toBe(true);
+    for (const key of ['e', '#', 'Delete', 'c', '?'])
+      expect(shortcutFor({ key, target }, modalDialogShown())).toBeNull();
+    expect(shortcutFor({ key: 'e', target }, true)).toBeNull();
   });
 });
 

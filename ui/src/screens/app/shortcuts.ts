@@ -39,14 +39,31 @@ export const suppressesDefault = new Set<ShortcutAction>([
 type KeyPress = Pick<KeyboardEvent, 'key' | 'target'> &
   Partial<Pick<KeyboardEvent, 'ctrlKey' | 'metaKey' | 'altKey'>>;
 
+const formControlTags = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
+
+/** Whether a key press aimed here belongs to the element: a form control or editable text. */
+export function ownsKeys(target: EventTarget | null): boolean {
+  if (!target || typeof target !== 'object' || !('tagName' in target)) return false;
+  const element = target as HTMLElement;
+  if (formControlTags.has(String(element.tagName).toUpperCase())) return true;
+  if (element.isContentEditable === true) return true;
+  // jsdom knows no isContentEditable; an editable element's attribute says it too.
+  const editable = element.closest?.('[contenteditable]')?.getAttribute('contenteditable');
+  return editable !== undefined && editable !== null && editable !== 'false';
+}
+
+/** Whether one of the page's modal dialogs is on screen (its own keys are its own). */
+export function modalDialogShown(doc: Document = document): boolean {
+  return doc.querySelector('[role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null;
+}
+
 /**
- * Key presses aimed at a text field belong to the field. Chords with Ctrl, Alt or Meta
- * are the browser's (Ctrl+C must still copy a selected message text).
+ * Key presses aimed at a form control or editable text belong to it, and nothing acts
+ * behind an open modal dialog. Chords with Ctrl, Alt or Meta are the browser's (Ctrl+C
+ * must still copy a selected message text).
  */
-export function shortcutFor(event: KeyPress): ShortcutAction | null {
-  const target = event.target as Element | null;
-  const tag = target && 'tagName' in target ? target.tagName : '';
-  if (tag === 'INPUT' || tag === 'TEXTAREA') return null;
+export function shortcutFor(event: KeyPress, modalOpen = false): ShortcutAction | null {
+  if (modalOpen || ownsKeys(event.target)) return null;
   if (event.ctrlKey || event.metaKey || event.altKey) return null;
   return byKey[event.key] ?? null;
 }
