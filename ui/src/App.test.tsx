@@ -240,12 +240,14 @@ describe('keyboard', () => {
     expect(openDialogs(container)).toContain('composer');
   });
 
-  it('"m" and "o" toggle their windows; Ctrl+C is left to the browser', async () => {
+  it('"m" and "o" toggle their windows, one at a time; Ctrl+C is left to the browser', async () => {
     const { container } = await started();
     fireEvent.keyDown(window, { key: 'm' });
     fireEvent.keyDown(window, { key: 'O' });
-    expect(openDialogs(container).split(' ').sort()).toEqual(['aiSettings', 'monitor']);
+    expect(openDialogs(container)).toBe('monitor');
     fireEvent.keyDown(window, { key: 'M' });
+    expect(openDialogs(container)).toBe('');
+    fireEvent.keyDown(window, { key: 'O' });
     expect(openDialogs(container)).toBe('aiSettings');
     fireEvent.keyDown(window, { key: 'c', ctrlKey: true });
     expect(openDialogs(container)).toBe('aiSettings');

@@ -429,11 +429,13 @@ export default function App() {
     archive: () => rootRef.current.selectedEmailId !== null && mailbox.onArchive(),
     trash: () => rootRef.current.selectedEmailId !== null && mailbox.onDelete(),
   };
-  const dialogShown = useRef(false);
-  dialogShown.current = Object.values(dialogs).some(Boolean) || emptyTarget !== null;
+  const shownDialogs = useRef<string[]>([]);
+  shownDialogs.current = (Object.keys(dialogs) as DialogName[]).filter((name) => dialogs[name]);
+  if (emptyTarget !== null) shownDialogs.current.push('emptyFolder');
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const action = shortcutFor(event, dialogShown.current || modalDialogShown());
+      const shown = [...shownDialogs.current, ...(modalDialogShown() ? ['page'] : [])];
+      const action = shortcutFor(event, shown);
       if (!action) return;
       if (suppressesDefault.has(action)) event.preventDefault();
       keyActions.current[action]();

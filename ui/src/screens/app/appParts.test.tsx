@@ -150,16 +150,18 @@ describe('shortcuts', () => {
     expect(shortcutFor({ key: 'e', target: document.body.querySelector('span') })).toBe('archive');
   });
 
-  it('nothing acts behind an open modal dialog', () => {
+  it('nothing acts behind an open modal dialog but the key that closes it', () => {
     document.body.innerHTML = '<div id="row"></div>';
     const target = document.getElementById('row');
     expect(modalDialogShown()).toBe(false);
-    expect(shortcutFor({ key: '#', target }, modalDialogShown())).toBe('trash');
+    expect(shortcutFor({ key: '#', target })).toBe('trash');
     document.body.insertAdjacentHTML('beforeend', '<div role="dialog" aria-modal="true"></div>');
     expect(modalDialogShown()).toBe(true);
-    for (const key of ['e', '#', 'Delete', 'c', '?'])
-      expect(shortcutFor({ key, target }, modalDialogShown())).toBeNull();
-    expect(shortcutFor({ key: 'e', target }, true)).toBeNull();
+    for (const key of ['e', '#', 'Delete', 'c', '?', '1', 'm', 'o'])
+      expect(shortcutFor({ key, target }, ['page'])).toBeNull();
+    expect(shortcutFor({ key: 'M', target }, ['monitor'])).toBe('toggleMonitor');
+    expect(shortcutFor({ key: 'o', target }, ['monitor'])).toBeNull();
+    expect(shortcutFor({ key: 'e', target }, ['shortcuts'])).toBeNull();
   });
 });
 

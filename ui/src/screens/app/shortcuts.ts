@@ -57,13 +57,26 @@ export function modalDialogShown(doc: Document = document): boolean {
   return doc.querySelector('[role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null;
 }
 
+/** The keys that open and close a dialog of their own: behind it they still close it. */
+const ownDialog: Partial<Record<ShortcutAction, string>> = {
+  toggleMonitor: 'monitor',
+  toggleAiSettings: 'aiSettings',
+};
+
 /**
- * Key presses aimed at a form control or editable text belong to it, and nothing acts
- * behind an open modal dialog. Chords with Ctrl, Alt or Meta are the browser's (Ctrl+C
- * must still copy a selected message text).
+ * Key presses aimed at a form control or editable text belong to it. While a modal
+ * dialog is shown (`shownDialogs` names them) nothing acts behind it, except the key
+ * that toggles that very dialog. Chords with Ctrl, Alt or Meta are the browser's
+ * (Ctrl+C must still copy a selected message text).
  */
-export function shortcutFor(event: KeyPress, modalOpen = false): ShortcutAction | null {
-  if (modalOpen || ownsKeys(event.target)) return null;
+export function shortcutFor(
+  event: KeyPress,
+  shownDialogs: readonly string[] = [],
+): ShortcutAction | null {
+  if (ownsKeys(event.target)) return null;
   if (event.ctrlKey || event.metaKey || event.altKey) return null;
-  return byKey[event.key] ?? null;
+  const action = byKey[event.key] ?? null;
+  if (action === null || shownDialogs.length === 0) return action;
+  const own = ownDialog[action];
+  return own !== undefined && shownDialogs.includes(own) ? action : null;
 }
