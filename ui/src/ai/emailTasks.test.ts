@@ -298,18 +298,31 @@ describe('rewriteDraft', () => {
 });
 
 describe('extractActionTasks', () => {
-  it('dates the tasks by the UTC day 24 hours ahead and takes the urgency for the first', async () => {
-    // 23:30 UTC: the following 24 hours end on the 15th in UTC, whatever the local zone.
-    setAiClock({
-      wallClock: () => Date.UTC(2026, 9, 14, 23, 30),
-      setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms),
-    });
-    const config = await modelAnswering('Sum\n- First\n- Second\nUrgency: low');
-    expect(await extractActionTasks(mail(), config)).toStrictEqual([
-      { title: 'First', dueDate: '2026-10-15', priority: 'low' },
-      { title: 'Second', dueDate: '2026-10-15', priority: 'medium' },
-    ]);
-  });
+  it.each([
+    // 08:30 in Sydney is 21:30 UTC the day before; tomorrow there is the 16th.
+    ['Australia/Sydney', Date.UTC(2026, 9, 14, 21, 30), '2026-10-16'],
+    // 16:30 in Los Angeles is 23:30 UTC; tomorrow there is still the 15th.
+    ['America/Los_Angeles', Date.UTC(2026, 9, 14, 23, 30), '2026-10-15'],
+  ])(
+    'dates the tasks by tomorrow of the local calendar in %s, urgency first',
+    async (zone, now, due) => {
+      const zoneBefore = process.env.TZ;
+      process.env.TZ = zone;
+      try {
+        setAiClock({
+          wallClock: () => now,
+          setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms),
+        });
+        const config = await modelAnswering('Sum\n- First\n- Second\nUrgency: low');
+        expect(await extractActionTasks(mail(), config)).toStrictEqual([
+          { title: 'First', dueDate: due, priority: 'low' },
+          { title: 'Second', dueDate: due, priority: 'medium' },
+        ]);
+      } finally {
+        process.env.TZ = zoneBefore;
+      }
+    },
+  );
 
   it('makes tasks from the canned summary without a server', async () => {
     const tasks = await extractActionTasks(mail(), offline);

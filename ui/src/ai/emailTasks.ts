@@ -1,6 +1,7 @@
 // The four e-mail tasks built on one chat call: summary, reply draft, rewrite and
 // task extraction. Each has a canned answer for when no model server is reachable.
 
+import { tomorrowLocalDateKey } from '../localDates';
 import { ownerName } from '../settings';
 import type { Email } from '../workspace/types';
 import { aiClock, chatWithModel } from './client';
@@ -243,8 +244,8 @@ export async function rewriteDraft(
 
 export async function extractActionTasks(email: Email, config: AiConfig): Promise<TaskSeed[]> {
   const summary = await summarizeEmail(email, config);
-  // Dated by UTC, one day ahead, which near midnight can differ from the local date.
-  const dueDate = new Date(aiClock().wallClock() + 86_400_000).toISOString().slice(0, 10);
+  // Due tomorrow by the user's own calendar, the one tasks are overdue against.
+  const dueDate = tomorrowLocalDateKey(new Date(aiClock().wallClock()));
   return summary.actionItems.map((title, index) => ({
     title,
     dueDate,
