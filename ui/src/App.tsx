@@ -62,6 +62,7 @@ import RulesEditor from './screens/rules/RulesEditor';
 import MeshWindow from './screens/monitor/MeshWindow';
 import SignatureEditor from './screens/signatures/SignatureEditor';
 import MessageList from './screens/MessageList';
+import ReaderPane from './screens/reader/ReaderPane';
 import Sidebar, { type Module } from './screens/Sidebar';
 import CalendarView from './screens/calendar/CalendarView';
 import ContactsView from './screens/contacts/ContactsView';
@@ -510,7 +511,21 @@ export default function App() {
           onEmptyJunk={() => mailbox.requestEmpty('junk')}
           contacts={contacts}
         />
-        <div className="min-w-0 flex-1" data-testid="reader-area" />
+        <ReaderPane
+          darkMode={darkMode}
+          email={selectedEmail}
+          templates={root.templates}
+          ollamaConfig={aiConfig}
+          onOpenFullComposer={openers.onOpenFullComposer}
+          onForward={openers.onForwardEmail}
+          onSendQuickReply={mailbox.onSendQuickReply}
+          onAddTask={records.onAddTaskFromMessage}
+          onOpenOllamaSettings={() => openDialog('aiSettings')}
+          onConfirmReadReceipt={mailbox.onConfirmReadReceipt}
+          onMoveToJunk={mailbox.onMoveToJunk}
+          onDeleteEmail={mailbox.onDeleteEmail}
+          contacts={contacts}
+        />
         <AiPanel
           darkMode={darkMode}
           selectedEmail={selectedEmail}

@@ -41,10 +41,12 @@ async function deadBase(): Promise<string> {
   return base;
 }
 
-const json = (value: unknown, status = 200) => (_req: IncomingMessage, res: ServerResponse) => {
-  res.writeHead(status, { 'Content-Type': 'application/json' });
-  res.end(JSON.stringify(value));
-};
+const json =
+  (value: unknown, status = 200) =>
+  (_req: IncomingMessage, res: ServerResponse) => {
+    res.writeHead(status, { 'Content-Type': 'application/json' });
+    res.end(JSON.stringify(value));
+  };
 
 /** Timers whose requested delays are recorded; the listed delays fire after `fastMs`. */
 function recordTimers(fast: number[], fastMs = 5) {
@@ -85,7 +87,13 @@ describe('probeAiServer', () => {
     const { base, seen } = await serve(
       json({
         models: [
-          { name: 'gemma:7b', size: 4_920_000_000, modified_at: '2026-01-01', digest: 'abc', details: { family: 'gemma' } },
+          {
+            name: 'gemma:7b',
+            size: 4_920_000_000,
+            modified_at: '2026-01-01',
+            digest: 'abc',
+            details: { family: 'gemma' },
+          },
           { model: 'only-model-key' },
         ],
       }),
@@ -96,7 +104,13 @@ describe('probeAiServer', () => {
     expect(r.error).toBeUndefined();
     expect(r.latencyMs).toBeGreaterThanOrEqual(0);
     expect(r.models).toStrictEqual([
-      { name: 'gemma:7b', size: '4.6 GB', modified_at: '2026-01-01', digest: 'abc', details: { family: 'gemma' } },
+      {
+        name: 'gemma:7b',
+        size: '4.6 GB',
+        modified_at: '2026-01-01',
+        digest: 'abc',
+        details: { family: 'gemma' },
+      },
       { name: 'only-model-key' },
     ]);
   });
@@ -144,15 +158,23 @@ describe('probeAiServer', () => {
     const delays = recordTimers([4000]);
     const r = await probeAiServer(base);
     expect(delays).toContain(4000);
-    expect(r).toMatchObject({ connected: false, error: 'Connection timed out', models: fallbackModels });
+    expect(r).toMatchObject({
+      connected: false,
+      error: 'Connection timed out',
+      models: fallbackModels,
+    });
   });
 });
 
 describe('chatWithModel', () => {
   it('speaks the Ollama chat format and measures the speed', async () => {
-    const { base, seen } = await serve(json({ message: { role: 'assistant', content: 'hello' }, eval_count: 50 }));
+    const { base, seen } = await serve(
+      json({ message: { role: 'assistant', content: 'hello' }, eval_count: 50 }),
+    );
     steppedClock([1000, 1500]);
-    const r = await chatWithModel({ ...ollama(base + '/'), temperature: 0.7 }, [{ role: 'user', content: 'hi' }]);
+    const r = await chatWithModel({ ...ollama(base + '/'), temperature: 0.7 }, [
+      { role: 'user', content: 'hi' },
+    ]);
     expect(seen[0].url).toBe('/api/chat');
     expect(seen[0].headers['content-type']).toBe('application/json');
     expect(seen[0].headers.authorization).toBeUndefined();
@@ -165,17 +187,31 @@ describe('chatWithModel', () => {
       stream: false,
       options: { temperature: 0.7 },
     });
-    expect(r).toStrictEqual({ text: 'hello', tokenSpeed: '100.0 tok/s', evalCount: 50, durationMs: 500, isSimulated: false });
+    expect(r).toStrictEqual({
+      text: 'hello',
+      tokenSpeed: '100.0 tok/s',
+      evalCount: 50,
+      durationMs: 500,
+      isSimulated: false,
+    });
   });
 
   it('speaks the OpenAI-compatible format with the trimmed model and the key', async () => {
-    const { base, seen } = await serve(json({ choices: [{ message: { content: 'yo' } }], usage: { total_tokens: 30 } }));
+    const { base, seen } = await serve(
+      json({ choices: [{ message: { content: 'yo' } }], usage: { total_tokens: 30 } }),
+    );
     steppedClock([0, 3]);
-    const r = await chatWithModel(openAi(base, { apiKey: 'k', openaiModel: '  gpt-x  ' }), [{ role: 'user', content: 'q' }]);
+    const r = await chatWithModel(openAi(base, { apiKey: 'k', openaiModel: '  gpt-x  ' }), [
+      { role: 'user', content: 'q' },
+    ]);
     expect(seen[0].url).toBe('/chat/completions');
     expect(seen[0].headers.authorization).toBe('Bearer k');
     const body = JSON.parse(seen[0].body);
-    expect(body).toMatchObject({ model: 'gpt-x', temperature: defaultAiConfig.temperature, stream: false });
+    expect(body).toMatchObject({
+      model: 'gpt-x',
+      temperature: defaultAiConfig.temperature,
+      stream: false,
+    });
     expect(body.messages[0].role).toBe('system');
     expect(r).toMatchObject({ text: 'yo', evalCount: 30, tokenSpeed: '10000.0 tok/s' });
   });
@@ -185,7 +221,13 @@ describe('chatWithModel', () => {
     steppedClock([7, 7]);
     const r = await chatWithModel(openAi(base, { openaiModel: ' ', selectedModel: ' sel ' }), []);
     expect(JSON.parse(seen[0].body).model).toBe('sel');
-    expect(r).toStrictEqual({ text: 'No response from model.', tokenSpeed: '38.4 tok/s', evalCount: 120, durationMs: 0, isSimulated: false });
+    expect(r).toStrictEqual({
+      text: 'No response from model.',
+      tokenSpeed: '38.4 tok/s',
+      evalCount: 120,
+      durationMs: 0,
+      isSimulated: false,
+    });
   });
 
   it.each<[string, Handler]>([
@@ -194,9 +236,15 @@ describe('chatWithModel', () => {
   ])('falls back to the simulation after 650 ms on %s', async (_n, handler) => {
     const { base } = await serve(handler);
     const delays = recordTimers([650]);
-    const r = await chatWithModel(ollama(base), [{ role: 'user', content: 'Help me write a note' }]);
+    const r = await chatWithModel(ollama(base), [
+      { role: 'user', content: 'Help me write a note' },
+    ]);
     expect(delays).toContain(650);
-    expect(r).toMatchObject({ tokenSpeed: '41.2 tok/s (Simulated)', evalCount: 95, isSimulated: true });
+    expect(r).toMatchObject({
+      tokenSpeed: '41.2 tok/s (Simulated)',
+      evalCount: 95,
+      isSimulated: true,
+    });
     expect(r.text).toBe(simulatedAnswer('Help me write a note', defaultAiConfig.selectedModel));
   });
 
@@ -244,7 +292,13 @@ describe('simulatedAnswer', () => {
   ])('%s', (text, draft) => {
     const answer = simulatedAnswer(text, 'm1');
     if (draft) {
-      expect(answer.split('\n').slice(0, 5)).toStrictEqual(['[m1] Suggested email draft:', '', 'Subject: Update & Next Steps', '', 'Hi there,']);
+      expect(answer.split('\n').slice(0, 5)).toStrictEqual([
+        '[m1] Suggested email draft:',
+        '',
+        'Subject: Update & Next Steps',
+        '',
+        'Hi there,',
+      ]);
     } else {
       expect(answer).toBe(
         '[m1 - Kestle Vellor Mesh] Local inference engine is online at 127.0.0.1:11434 with zero cloud leakage. Select any synced email to summarize threads, extract tasks, or draft replies.',

@@ -182,7 +182,10 @@ function textOr(v: unknown, fallback: string): string {
 }
 
 /** One chat round trip; falls back to the simulation on any failure. */
-export async function chatWithModel(config: AiConfig, messages: ChatMessage[]): Promise<ChatResult> {
+export async function chatWithModel(
+  config: AiConfig,
+  messages: ChatMessage[],
+): Promise<ChatResult> {
   const start = clock.now();
   const base = trimBase(config.host);
   const sent: ChatMessage[] = [{ role: 'system', content: config.systemPrompt }, ...messages];

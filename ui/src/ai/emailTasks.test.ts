@@ -144,6 +144,7 @@ describe('draftReply', () => {
       replyText: 'Dear Ann, done.',
       tokenSpeed: expect.any(String),
       modelName: config.selectedModel,
+      isSimulated: false,
     });
     const [, system, user] = prompts[0];
     expect(system.content).toBe(
@@ -241,6 +242,7 @@ describe('draftReply', () => {
     const r = await draftReply(email, tone, instructions, offline);
     expect(r.replyText).toBe(lines.join('\n'));
     expect(r.tokenSpeed).toBe('41.2 tok/s (Simulated)');
+    expect(r.isSimulated).toBe(true);
   });
 
   it('gives the friendly draft its own lines', () => {

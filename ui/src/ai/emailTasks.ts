@@ -185,10 +185,12 @@ export async function draftReply(
     },
     { role: 'user', content: prompt },
   ]);
+  const live = isLive(result);
   return {
-    replyText: isLive(result) ? result.text.trim() : cannedReply(email, tone, instructions),
+    replyText: live ? result.text.trim() : cannedReply(email, tone, instructions),
     tokenSpeed: result.tokenSpeed,
     modelName: config.selectedModel,
+    isSimulated: !live,
   };
 }
 

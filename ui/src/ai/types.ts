@@ -75,6 +75,8 @@ export interface ReplyDraft {
   replyText: string;
   tokenSpeed: string;
   modelName: string;
+  /** The canned draft, because no model answered. */
+  isSimulated: boolean;
 }
 
 export type ReplyTone = 'professional' | 'concise' | 'friendly' | 'assertive' | 'technical';

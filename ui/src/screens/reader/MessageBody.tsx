@@ -1,0 +1,193 @@
+// The message itself: one card with the HTML / Plain Text switch, or the cards of a
+// thread, each folded or unfolded. Message HTML only ever goes into the isolated frame.
+
+import { ChevronDown, ChevronRight, Paperclip } from 'lucide-react';
+import { Avatar } from '../../components/Avatar';
+import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
+import type { Contact, Email, Sender, ThreadMessage } from '../../workspace/types';
+import { flipCard, isCardUnfolded } from './readerRules';
+
+export type ViewMode = 'html' | 'text';
+
+const card = (dark: boolean) =>
+  `rounded-xl border ${dark ? 'border-slate-800 bg-slate-900/60' : 'border-slate-200 bg-white'}`;
+
+function PlainText({ text }: { text: string }) {
+  return (
+    <pre className="font-sans text-[13px] leading-relaxed break-words whitespace-pre-wrap">
+      {text}
+    </pre>
+  );
+}
+
+/** "Name <address>", the name in bold. */
+function SenderName({ sender, className }: { sender: Sender; className: string }) {
+  return (
+    <span className={className}>
+      <span className="font-semibold">{sender.name}</span>{' '}
+      <span className="opacity-60">&lt;{sender.email}&gt;</span>
+    </span>
+  );
+}
+
+function ModeSwitch(props: { dark: boolean; mode: ViewMode; onMode: (m: ViewMode) => void }) {
+  const option = (mode: ViewMode, label: string, title: string) => (
+    <button
+      type="button"
+      title={title}
+      aria-pressed={props.mode === mode}
+      onClick={() => props.onMode(mode)}
+      className={`rounded-md px-2 py-0.5 text-[10px] font-semibold ${
+        props.mode === mode
+          ? 'bg-blue-600 text-white'
+          : props.dark
+            ? 'text-slate-400 hover:text-slate-200'
+            : 'text-slate-500 hover:text-slate-800'
+      }`}
+    >
+      {label}
+    </button>
+  );
+  return (
+    <div
+      className={`flex shrink-0 rounded-lg p-0.5 ${props.dark ? 'bg-slate-800' : 'bg-slate-100'}`}
+    >
+      {option('html', 'HTML', 'View rendered HTML format')}
+      {option('text', 'Plain Text', 'View raw plain text')}
+    </div>
+  );
+}
+
+export function SingleMessage(props: {
+  dark: boolean;
+  email: Email;
+  mode: ViewMode;
+  onMode: (m: ViewMode) => void;
+  contacts: Contact[];
+}) {
+  const { dark, email } = props;
+  return (
+    <article className={card(dark)}>
+      <div
+        className={`flex flex-wrap items-center gap-3 border-b px-4 py-3 ${dark ? 'border-slate-800' : 'border-slate-100'}`}
+      >
+        <Avatar
+          name={email.from.name}
+          email={email.from.email}
+          avatar={email.from.avatar}
+          contacts={props.contacts}
+          size="md"
+        />
+        <div className="min-w-0 flex-1 text-xs">
+          <SenderName sender={email.from} className="break-words" />
+          <div className="break-words opacity-60">To: {email.to.join(', ')}</div>
+        </div>
+        <ModeSwitch dark={dark} mode={props.mode} onMode={props.onMode} />
+        <time className="shrink-0 text-[11px] opacity-60" dateTime={email.date}>
+          {new Date(email.date).toLocaleString()}
+        </time>
+      </div>
+      <div className="px-4 py-3">
+        {props.mode === 'html' ? (
+          <IsolatedHtmlFrame
+            html={email.bodyHtml !== '' ? email.bodyHtml : email.bodyText}
+            darkMode={dark}
+          />
+        ) : (
+          <PlainText text={email.bodyText !== '' ? email.bodyText : email.preview} />
+        )}
+      </div>
+    </article>
+  );
+}
+
+const shortDate = (iso: string) =>
+  new Date(iso).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+
+function ThreadCard(props: {
+  dark: boolean;
+  message: ThreadMessage;
+  unfolded: boolean;
+  onToggle: () => void;
+  mode: ViewMode;
+  contacts: Contact[];
+}) {
+  const { dark, message } = props;
+  const attachments = message.attachments ?? [];
+  return (
+    <article className={card(dark)} data-testid="thread-card">
+      <button
+        type="button"
+        aria-expanded={props.unfolded}
+        onClick={props.onToggle}
+        className={`flex w-full items-center gap-2 rounded-xl px-3 py-2 text-left text-xs ${dark ? 'hover:bg-slate-800/60' : 'hover:bg-slate-50'}`}
+      >
+        <Avatar
+          name={message.from.name}
+          email={message.from.email}
+          avatar={message.from.avatar}
+          contacts={props.contacts}
+          size="sm"
+        />
+        <span className="min-w-0 flex-1">
+          <SenderName sender={message.from} className="block truncate" />
+          <span className="block truncate opacity-60">{message.snippet}</span>
+        </span>
+        {attachments.length > 0 && <Paperclip size={12} className="shrink-0 opacity-60" />}
+        <span className="shrink-0 text-[10px] opacity-60">{shortDate(message.date)}</span>
+        {props.unfolded ? (
+          <ChevronDown size={13} className="shrink-0" />
+        ) : (
+          <ChevronRight size={13} className="shrink-0" />
+        )}
+      </button>
+      {props.unfolded && (
+        <div className={`border-t px-4 py-3 ${dark ? 'border-slate-800' : 'border-slate-100'}`}>
+          {props.mode === 'html' ? (
+            <IsolatedHtmlFrame html={message.bodyHtml} darkMode={dark} />
+          ) : (
+            <PlainText text={message.snippet} />
+          )}
+          {attachments.length > 0 && (
+            <div className="mt-2 flex flex-wrap gap-1.5">
+              {attachments.map((a) => (
+                <span
+                  key={a.id}
+                  className={`flex items-center gap-1 rounded-md border px-2 py-0.5 text-[10px] ${dark ? 'border-slate-700' : 'border-slate-200'}`}
+                >
+                  <Paperclip size={10} /> {a.name} ({a.size})
+                </span>
+              ))}
+            </div>
+          )}
+        </div>
+      )}
+    </article>
+  );
+}
+
+export function ThreadMessages(props: {
+  dark: boolean;
+  messages: ThreadMessage[];
+  unfolding: Readonly<Record<string, boolean>>;
+  onUnfolding: (next: Record<string, boolean>) => void;
+  mode: ViewMode;
+  contacts: Contact[];
+}) {
+  const count = props.messages.length;
+  return (
+    <div className="space-y-2">
+      {props.messages.map((m, index) => (
+        <ThreadCard
+          key={m.id}
+          dark={props.dark}
+          message={m}
+          unfolded={isCardUnfolded(props.unfolding, m.id, index, count)}
+          onToggle={() => props.onUnfolding(flipCard(props.unfolding, m.id, index, count))}
+          mode={props.mode}
+          contacts={props.contacts}
+        />
+      ))}
+    </div>
+  );
+}

@@ -1,0 +1,187 @@
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { setAiClock } from '../../ai/client';
+import { defaultAiConfig } from '../../ai/providers';
+import { makeEmail, makeNumberedEmail } from '../../workspace/testFixtures';
+import type { Email, Task } from '../../workspace/types';
+import ReaderPane, { noModelNotice, type ReaderPaneProps } from './ReaderPane';
+
+// No server listens on port 9 of the loopback: every AI call answers with its canned
+// content, without the 650 ms wait.
+const offline = { ...defaultAiConfig, host: 'http://127.0.0.1:9' };
+
+beforeEach(() => setAiClock({ setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms) }));
+afterEach(() => setAiClock());
+
+function pane(email: Email | null, extra: Partial<ReaderPaneProps> = {}) {
+  const props: ReaderPaneProps = {
+    darkMode: true,
+    email,
+    templates: [],
+    ollamaConfig: offline,
+    onOpenFullComposer: vi.fn(),
+    onForward: vi.fn(),
+    onSendQuickReply: vi.fn(),
+    onAddTask: vi.fn(),
+    onConfirmReadReceipt: vi.fn(),
+    onMoveToJunk: vi.fn(),
+    onDeleteEmail: vi.fn(),
+    contacts: [],
+    openUrl: vi.fn(async () => true),
+    ...extra,
+  };
+  const view = render(<ReaderPane {...props} />);
+  const show = (next: Email | null) => view.rerender(<ReaderPane {...props} email={next} />);
+  return { props, show, ...view };
+}
+
+const box = () => screen.getByLabelText('Quick reply') as HTMLTextAreaElement;
+
+describe('ReaderPane', () => {
+  it('shows the empty state without a message', () => {
+    pane(null);
+    expect(screen.getByText('No message selected')).toBeInTheDocument();
+    expect(
+      screen.getByText('Select an email from the list to preview the conversation.'),
+    ).toBeInTheDocument();
+  });
+
+  it('keeps each message its own reply and sends it to that message with Ctrl+Enter', () => {
+    const a = makeNumberedEmail('a');
+    const b = makeNumberedEmail('b');
+    const { props, show } = pane(a);
+    fireEvent.change(box(), { target: { value: 'Reply meant for a' } });
+    show(b);
+    expect(box().value).toBe('');
+    fireEvent.keyDown(box(), { key: 'Enter', ctrlKey: true });
+    expect(props.onSendQuickReply).not.toHaveBeenCalled();
+    show(a);
+    expect(box().value).toBe('Reply meant for a');
+    fireEvent.keyDown(box(), { key: 'Enter', ctrlKey: true });
+    expect(props.onSendQuickReply).toHaveBeenCalledExactlyOnceWith(a, 'Reply meant for a');
+    expect(box().value).toBe('');
+  });
+
+  it('polishing without a model keeps the typed text and says so', async () => {
+    const { props } = pane(makeEmail());
+    const typed = 'first line\nsecond\nthird\nfourth and more';
+    fireEvent.change(box(), { target: { value: typed } });
+    fireEvent.click(screen.getByText('Draft with Ollama'));
+    fireEvent.click(screen.getByText('✂️ Make 50% More Concise'));
+    expect(await screen.findByText(noModelNotice)).toBeInTheDocument();
+    expect(box().value).toBe(typed);
+    expect(screen.getByText('Draft with Ollama')).toBeEnabled();
+    expect(props.onSendQuickReply).not.toHaveBeenCalled();
+  });
+
+  it('a tone draft without a model fills an empty box but never replaces typed text', async () => {
+    pane(makeEmail({ from: { name: 'Ann Lee', email: 'ann@x.test' } }));
+    fireEvent.click(screen.getByText('Draft with Ollama'));
+    fireEvent.click(screen.getByText('Concise (2-3 sentences)'));
+    await waitFor(() => expect(box().value).toMatch(/^Hi Ann,\n\nThanks for sending this over/));
+    fireEvent.change(box(), { target: { value: 'my own words' } });
+    fireEvent.click(screen.getByText('Draft with Ollama'));
+    fireEvent.click(screen.getByText('Friendly & Appreciative'));
+    expect(await screen.findByText(noModelNotice)).toBeInTheDocument();
+    expect(box().value).toBe('my own words');
+  });
+
+  it('a summary stays across selections; its tasks belong to the message it was made for', async () => {
+    const first = makeEmail({ id: 'm1', accountId: 'acc-first', subject: 'Budget' });
+    const second = makeEmail({ id: 'm2', accountId: 'acc-second', subject: 'Other' });
+    const { props, show } = pane(first);
+    fireEvent.click(screen.getByText('Summarize'));
+    await screen.findByText('Ollama Thread Executive Summary');
+    show(second);
+    expect(screen.getByText('Hide Summary')).toBeInTheDocument();
+    const [addFirst] = screen.getAllByText('Add Task');
+    fireEvent.click(addFirst);
+    const task = vi.mocked(props.onAddTask!).mock.calls[0][0] as Task;
+    expect(task).toMatchObject({
+      title: 'Review details in "Budget"',
+      accountId: 'acc-first',
+      listName: 'Ollama Action Items',
+      priority: 'medium',
+      completed: false,
+    });
+    expect(task.dueDate).toMatch(/^\d{4}-\d{2}-\d{2}$/);
+    expect(screen.getByText('Added to Tasks').closest('button')).toBeDisabled();
+    fireEvent.click(screen.getByText('Hide Summary'));
+    expect(screen.queryByText('Ollama Thread Executive Summary')).toBeNull();
+  });
+
+  it('Unsubscribe opens the decoded link and marks it for five seconds', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const html = '<p>News</p><a href="https://list.test/unsubscribe?u=42&amp;list=7">Leave</a>';
+      const { props } = pane(makeEmail({ bodyHtml: html }));
+      const button = screen.getByTitle(
+        'Open unsubscribe page: https://list.test/unsubscribe?u=42&list=7',
+      );
+      await act(async () => fireEvent.click(button));
+      expect(props.openUrl).toHaveBeenCalledExactlyOnceWith(
+        'https://list.test/unsubscribe?u=42&list=7',
+      );
+      expect(screen.getByText('Unsubscribed ✓')).toBeInTheDocument();
+      act(() => vi.advanceTimersByTime(5000));
+      expect(screen.queryByText('Unsubscribed ✓')).toBeNull();
+      expect(props.onMoveToJunk).not.toHaveBeenCalled();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('Unsubscribe on a promotions message without a link moves it to junk and blocks', () => {
+    const { props } = pane(makeEmail({ id: 'p1', category: 'promotions' }));
+    fireEvent.click(screen.getByTitle('Unsubscribe / Block this sender'));
+    expect(props.onMoveToJunk).toHaveBeenCalledExactlyOnceWith('p1', true);
+  });
+
+  it('a thread of three opens with only the third unfolded', () => {
+    const from = { name: 'Bo', email: 'bo@x.test' };
+    const threadMessages = ['one', 'two', 'three'].map((id) => ({
+      id,
+      from,
+      snippet: 'snippet ' + id,
+      date: '2026-10-14T10:00:00Z',
+      bodyHtml: '<p>' + id + '</p>',
+    }));
+    pane(makeEmail({ threadMessages }));
+    const cards = screen.getAllByTestId('thread-card');
+    expect(cards.map((c) => c.querySelector('iframe') !== null)).toEqual([false, false, true]);
+    fireEvent.click(within(cards[2]).getByRole('button'));
+    expect(cards[2].querySelector('iframe')).toBeNull();
+    expect(screen.queryByText('HTML')).toBeNull();
+  });
+
+  it.each([
+    ['pending', true],
+    ['declined', false],
+  ])('a %s read receipt offers the simulation: %s', (status, offered) => {
+    pane(makeEmail({ readReceipt: { requested: true, status, recipientEmail: 'r@x.test' } }));
+    expect(screen.queryByText('Simulate Recipient Read') !== null).toBe(offered);
+    expect(screen.getByText('Disposition-Notification-To')).toBeInTheDocument();
+  });
+
+  it('Escape closes an open menu; a template fills the reply and focuses it', async () => {
+    const template = {
+      id: 't1',
+      title: 'Thanks',
+      category: 'General',
+      shortcut: '',
+      subject: 'Re: {{subject}}',
+      body: 'Thanks {{name}} for {{subject}}. {{my_name}}',
+    };
+    pane(makeEmail({ from: { name: 'Ann Lee', email: 'a@x.test' }, subject: 'Plans' }), {
+      templates: [template],
+    });
+    fireEvent.click(screen.getByText('Template'));
+    expect(screen.getByText('Quick Templates')).toBeInTheDocument();
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByText('Quick Templates')).toBeNull();
+    fireEvent.click(screen.getByText('Template'));
+    fireEvent.click(screen.getByText('Thanks'));
+    expect(box().value).toMatch(/^Thanks Ann for Plans\. /);
+    await waitFor(() => expect(document.activeElement).toBe(box()));
+  });
+});

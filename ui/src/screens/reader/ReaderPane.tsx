@@ -1,0 +1,299 @@
+// The mail module's reader: the selected message with its actions, an AI summary with
+// action items, the read-receipt state, the message or its thread, and the quick-reply
+// box. The pane's state belongs to the pane and outlives a change of selection, except
+// the reply text, which belongs to the message it was typed for.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { MailOpen } from 'lucide-react';
+import { draftReply, rewriteDraft, summarizeEmail } from '../../ai/emailTasks';
+import type { AiConfig, ReplyTone, RewriteMode } from '../../ai/types';
+import { openExternalUrl } from '../../bridge/commands';
+import { ownerName } from '../../settings';
+import type { Contact, Email, Task, Template } from '../../workspace/types';
+import { SingleMessage, ThreadMessages, type ViewMode } from './MessageBody';
+import QuickReplyBox from './QuickReplyBox';
+import ReaderHeader from './ReaderHeader';
+import { ReadReceiptPanel, SummaryPanel } from './ReaderPanels';
+import {
+  actionItemTask,
+  fillTemplateVariables,
+  findUnsubscribeLink,
+  replyTextFor,
+  showsUnsubscribe,
+  unsubscribeSource,
+  withReplyText,
+  type HeldSummary,
+  type ReplyTexts,
+} from './readerRules';
+
+export interface ReaderPaneProps {
+  darkMode: boolean;
+  email: Email | null;
+  templates: Template[];
+  ollamaConfig: AiConfig;
+  onOpenFullComposer: (email: Email) => void;
+  onForward: (email: Email) => void;
+  onSendQuickReply: (email: Email, text: string) => void;
+  onAddTask?: (task: Task) => void;
+  onOpenOllamaSettings?: () => void;
+  onConfirmReadReceipt: (id: string) => void;
+  onMoveToJunk: (id: string, block: boolean) => void;
+  onDeleteEmail: (id: string) => void;
+  contacts: Contact[];
+  /** Opens a link outside the page; the desktop's handler unless a test gives one. */
+  openUrl?: (url: string) => Promise<unknown>;
+}
+
+export const unsubscribedMarkMs = 5000;
+export const noModelNotice = 'No model answered: your draft is unchanged.';
+
+type OpenMenu = 'tone' | 'template' | 'junk' | null;
+
+export default function ReaderPane(p: ReaderPaneProps) {
+  const dark = p.darkMode;
+  const email = p.email;
+  const [replies, setReplies] = useState<ReplyTexts>({});
+  const [mode, setMode] = useState<ViewMode>('html');
+  const [summary, setSummary] = useState<HeldSummary | null>(null);
+  const [summarizing, setSummarizing] = useState(false);
+  const [drafting, setDrafting] = useState(false);
+  const [menu, setMenu] = useState<OpenMenu>(null);
+  const [unsubscribed, setUnsubscribed] = useState(false);
+  const [added, setAdded] = useState<Record<string, boolean>>({});
+  const [unfolding, setUnfolding] = useState<Record<string, boolean>>({});
+  const [notice, setNotice] = useState<{ emailId: string; text: string } | null>(null);
+  const textareaRef = useRef<HTMLTextAreaElement>(null);
+  const shownId = useRef<string | null>(null);
+  shownId.current = email?.id ?? null;
+
+  // The pane's timers and late answers must not touch a pane that has gone away.
+  const alive = useRef(true);
+  useEffect(() => {
+    alive.current = true;
+    return () => {
+      alive.current = false;
+    };
+  }, []);
+
+  // Escape closes whichever menu of the pane is open.
+  useEffect(() => {
+    if (menu === null) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') setMenu(null);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [menu]);
+
+  const toggleMenu = (which: Exclude<OpenMenu, null>) =>
+    setMenu((open) => (open === which ? null : which));
+
+  const setReplyFor = useCallback((emailId: string, text: string) => {
+    setReplies((r) => withReplyText(r, emailId, text));
+    setNotice((n) => (n?.emailId === emailId ? null : n));
+  }, []);
+
+  // Focus follows the user into the reply once the box holds the start of one.
+  const focusReply = (emailId: string) => {
+    if (shownId.current !== emailId) return;
+    requestAnimationFrame(() => textareaRef.current?.focus());
+  };
+
+  if (!email) {
+    return (
+      <section
+        aria-label="Reader"
+        className={`flex min-w-0 flex-1 flex-col items-center justify-center gap-2 px-6 text-center ${
+          dark ? 'bg-slate-950 text-slate-300' : 'bg-white text-slate-600'
+        }`}
+      >
+        <MailOpen size={36} className="opacity-40" />
+        <h2 className="text-sm font-semibold">No message selected</h2>
+        <p className="text-xs opacity-70">
+          Select an email from the list to preview the conversation.
+        </p>
+      </section>
+    );
+  }
+
+  const text = replyTextFor(replies, email.id);
+  const link = findUnsubscribeLink(unsubscribeSource(email));
+  const thread = email.threadMessages ?? [];
+  const receipt = email.readReceipt;
+
+  const onSummarize = () => {
+    if (summary) return setSummary(null);
+    const source = email;
+    setSummarizing(true);
+    summarizeEmail(source, p.ollamaConfig)
+      .then((s) => {
+        if (!alive.current) return;
+        setSummary({
+          summary: s.summary,
+          actionItems: s.actionItems,
+          urgency: s.urgency,
+          modelName: s.modelName,
+          tokenSpeed: s.tokenSpeed,
+          emailId: source.id,
+          accountId: source.accountId,
+        });
+      })
+      .catch(() => undefined)
+      .finally(() => alive.current && setSummarizing(false));
+  };
+
+  const onAddTask = (index: number) => {
+    if (!p.onAddTask || !summary) return;
+    p.onAddTask(actionItemTask(summary, index, new Date()));
+    const item = summary.actionItems[index];
+    setAdded((a) => ({ ...a, [item]: true }));
+  };
+
+  const onTone = (tone: ReplyTone) => {
+    const source = email;
+    const before = text;
+    setMenu(null);
+    setDrafting(true);
+    draftReply(source, tone, '', p.ollamaConfig)
+      .then((draft) => {
+        if (!alive.current) return;
+        // A canned draft may fill an empty box, never replace what the user wrote.
+        if (draft.isSimulated && before.trim() !== '') {
+          setNotice({ emailId: source.id, text: noModelNotice });
+          return;
+        }
+        setReplyFor(source.id, draft.replyText);
+        focusReply(source.id);
+      })
+      .catch(() => undefined)
+      .finally(() => alive.current && setDrafting(false));
+  };
+
+  const onPolish = (polishMode: RewriteMode) => {
+    if (text.trim() === '') return;
+    const source = email;
+    const draft = text;
+    setMenu(null);
+    setDrafting(true);
+    rewriteDraft(draft, polishMode, p.ollamaConfig)
+      .then((result) => {
+        if (!alive.current) return;
+        if (result.isSimulated) {
+          setNotice({ emailId: source.id, text: noModelNotice });
+          return;
+        }
+        // Only the text that was polished is replaced, not what was typed meanwhile.
+        setReplies((r) =>
+          replyTextFor(r, source.id) === draft ? withReplyText(r, source.id, result.text) : r,
+        );
+      })
+      .catch(() => undefined)
+      .finally(() => alive.current && setDrafting(false));
+  };
+
+  const onTemplate = (template: Template) => {
+    setReplyFor(email.id, fillTemplateVariables(template.body, email, ownerName));
+    setMenu(null);
+    focusReply(email.id);
+  };
+
+  const onSend = () => {
+    if (text.trim() === '') return;
+    p.onSendQuickReply(email, text);
+    setReplyFor(email.id, '');
+  };
+
+  const onUnsubscribe = () => {
+    if (link === null) return p.onMoveToJunk(email.id, true);
+    (p.openUrl ?? openExternalUrl)(link).then(
+      () => {
+        if (!alive.current) return;
+        setUnsubscribed(true);
+        setTimeout(() => alive.current && setUnsubscribed(false), unsubscribedMarkMs);
+      },
+      () => undefined,
+    );
+  };
+
+  return (
+    <section
+      aria-label="Reader"
+      data-testid="reader-pane"
+      className={`flex min-w-0 flex-1 flex-col ${dark ? 'bg-slate-950 text-slate-100' : 'bg-white text-slate-900'}`}
+    >
+      <ReaderHeader
+        dark={dark}
+        email={email}
+        modelName={p.ollamaConfig.selectedModel}
+        summaryShown={summary !== null}
+        summarizing={summarizing}
+        onSummarize={onSummarize}
+        onReply={() => p.onOpenFullComposer(email)}
+        onForward={() => p.onForward(email)}
+        junkMenuOpen={menu === 'junk'}
+        onToggleJunkMenu={() => toggleMenu('junk')}
+        onMoveToJunk={(block) => {
+          setMenu(null);
+          p.onMoveToJunk(email.id, block);
+        }}
+        onDelete={() => p.onDeleteEmail(email.id)}
+        unsubscribe={{
+          shown: showsUnsubscribe(email, link),
+          link,
+          done: unsubscribed,
+          onClick: onUnsubscribe,
+        }}
+      />
+      <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-4 py-3">
+        {summary && (
+          <SummaryPanel dark={dark} summary={summary} added={added} onAddTask={onAddTask} />
+        )}
+        {receipt?.requested && (
+          <ReadReceiptPanel
+            receipt={receipt}
+            to={email.to}
+            onConfirm={() => p.onConfirmReadReceipt(email.id)}
+          />
+        )}
+        {thread.length > 0 ? (
+          <ThreadMessages
+            dark={dark}
+            messages={thread}
+            unfolding={unfolding}
+            onUnfolding={setUnfolding}
+            mode={mode}
+            contacts={p.contacts}
+          />
+        ) : (
+          <SingleMessage
+            dark={dark}
+            email={email}
+            mode={mode}
+            onMode={setMode}
+            contacts={p.contacts}
+          />
+        )}
+      </div>
+      <QuickReplyBox
+        dark={dark}
+        text={text}
+        onText={(t) => setReplyFor(email.id, t)}
+        textareaRef={textareaRef}
+        modelName={p.ollamaConfig.selectedModel}
+        drafting={drafting}
+        toneMenuOpen={menu === 'tone'}
+        onToggleToneMenu={() => toggleMenu('tone')}
+        onTone={onTone}
+        onPolish={onPolish}
+        templateMenuOpen={menu === 'template'}
+        onToggleTemplateMenu={() => toggleMenu('template')}
+        templates={p.templates}
+        onTemplate={onTemplate}
+        onClear={() => setReplyFor(email.id, '')}
+        onFullComposer={() => p.onOpenFullComposer(email)}
+        onSend={onSend}
+        notice={notice?.emailId === email.id ? notice.text : null}
+      />
+    </section>
+  );
+}

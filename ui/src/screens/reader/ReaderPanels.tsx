@@ -1,0 +1,119 @@
+// The two panels above the message: the AI summary with its action items, and the
+// read-receipt state of a message the user sent.
+
+import { Check, CheckCheck, Clock, EyeOff, ListPlus } from 'lucide-react';
+import type { ReadReceipt } from '../../workspace/types';
+import { readReceiptTexts, receiptHeaderName, type HeldSummary } from './readerRules';
+
+export function SummaryPanel(props: {
+  dark: boolean;
+  summary: HeldSummary;
+  added: Readonly<Record<string, boolean>>;
+  onAddTask: (index: number) => void;
+}) {
+  const { dark, summary } = props;
+  return (
+    <section
+      aria-label="Summary"
+      className={`rounded-xl border p-3 text-xs ${
+        dark ? 'border-violet-500/30 bg-violet-950/30' : 'border-violet-200 bg-violet-50'
+      }`}
+    >
+      <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
+        <span aria-hidden="true">🦙</span>
+        <span className="font-bold">Ollama Thread Executive Summary</span>
+        <span className="rounded bg-violet-600/15 px-1.5 font-mono text-[10px] text-violet-400">
+          {summary.modelName}
+        </span>
+        <span className="ml-auto flex items-center gap-2 text-[10px] opacity-80">
+          {summary.tokenSpeed && <span className="font-mono">{summary.tokenSpeed}</span>}
+          <span>Urgency: {summary.urgency}</span>
+        </span>
+      </div>
+      <p className="mt-2 leading-relaxed">{summary.summary}</p>
+      {summary.actionItems.length > 0 && (
+        <div className="mt-2">
+          <h3 className="text-[11px] font-semibold opacity-80">Key Action Items Extracted:</h3>
+          <ul className="mt-1 space-y-1">
+            {summary.actionItems.map((item, index) => {
+              const added = props.added[item] === true;
+              return (
+                <li key={index} className="flex items-start gap-2">
+                  <span aria-hidden="true">•</span>
+                  <span className="min-w-0 flex-1 break-words">{item}</span>
+                  <button
+                    type="button"
+                    disabled={added}
+                    onClick={() => props.onAddTask(index)}
+                    className={`flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-[10px] font-semibold ${
+                      added ? 'text-emerald-500' : 'bg-violet-600 text-white hover:bg-violet-500'
+                    }`}
+                  >
+                    {added ? (
+                      <>
+                        <Check size={11} /> Added to Tasks
+                      </>
+                    ) : (
+                      <>
+                        <ListPlus size={11} /> Add Task
+                      </>
+                    )}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </div>
+      )}
+    </section>
+  );
+}
+
+const receiptColours = {
+  read: 'border-emerald-500/40 bg-emerald-500/10 text-emerald-600 dark:text-emerald-400',
+  declined: 'border-slate-500/40 bg-slate-500/10 text-slate-500 dark:text-slate-400',
+  pending: 'border-amber-500/40 bg-amber-500/10 text-amber-600 dark:text-amber-400',
+};
+
+export function ReadReceiptPanel(props: {
+  receipt: ReadReceipt;
+  to: readonly string[];
+  onConfirm: () => void;
+}) {
+  const texts = readReceiptTexts(props.receipt, props.to);
+  const Icon = texts.tone === 'read' ? CheckCheck : texts.tone === 'declined' ? EyeOff : Clock;
+  return (
+    <section
+      aria-label="Read receipt"
+      className={`rounded-xl border p-3 text-xs ${receiptColours[texts.tone]}`}
+    >
+      <div className="flex flex-wrap items-center gap-2">
+        <Icon size={14} />
+        <span className="font-bold">{texts.heading}</span>
+        <span className="rounded-full border border-current px-1.5 text-[10px] font-semibold uppercase">
+          {props.receipt.status}
+        </span>
+        {texts.canSimulate && (
+          <button
+            type="button"
+            title="Simulate receiving RFC 3798 read confirmation (MDN) from recipient"
+            onClick={props.onConfirm}
+            className="ml-auto rounded-md bg-amber-600 px-2 py-0.5 text-[10px] font-semibold text-white hover:bg-amber-500"
+          >
+            Simulate Recipient Read
+          </button>
+        )}
+      </div>
+      <p className="mt-1.5 opacity-90">
+        {texts.tone === 'read' ? (
+          texts.line
+        ) : (
+          <>
+            Sent with <code className="font-mono">{receiptHeaderName}</code>
+            {texts.line}
+          </>
+        )}
+      </p>
+    </section>
+  );
+}

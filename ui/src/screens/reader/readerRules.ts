@@ -1,0 +1,158 @@
+// The reader pane's rules apart from its view: the unsubscribe link and button test,
+// template filling, the thread unfolding rule, tasks taken from a summary, the
+// read-receipt texts and the quick-reply text kept per message.
+
+import type { EmailSummary } from '../../ai/types';
+import { tomorrowLocalDateKey } from '../../localDates';
+import { decodeHtmlEntities } from '../../text/html';
+import type { Email, ReadReceipt, Task } from '../../workspace/types';
+
+// "href" as an attribute name of its own (not the tail of "data-href"), "=" with no
+// blank around it, a quote of either kind, then a web link up to the next quote of
+// either kind that names an unsubscribe or preferences page.
+const unsubscribeLinkPattern =
+  /(?<![\w:-])href=["'](https?:\/\/[^"']*?(?:unsubscribe|opt-out|optout|preferences|manage-subscription)[^"']*)["']/i;
+
+/** The text the unsubscribe test reads: the HTML body, or the plain one without it. */
+export function unsubscribeSource(email: Pick<Email, 'bodyHtml' | 'bodyText'>): string {
+  return email.bodyHtml !== '' ? email.bodyHtml : email.bodyText;
+}
+
+/**
+ * The first unsubscribe link of the message, in reading order, decoded: it was an
+ * attribute value, so "&amp;" and the other character references stand for their
+ * characters.
+ */
+export function findUnsubscribeLink(source: string): string | null {
+  const match = unsubscribeLinkPattern.exec(source);
+  return match ? decodeHtmlEntities(match[1]) : null;
+}
+
+const listWords = ['unsubscribe', 'newsletter', 'opt-out', 'mailing list'];
+
+/** Whether the pane offers Unsubscribe for the message. */
+export function showsUnsubscribe(email: Email, link: string | null): boolean {
+  if (email.category === 'promotions' || email.category === 'updates') return true;
+  if (link !== null) return true;
+  const text = (email.bodyText + ' ' + email.subject).toLowerCase();
+  return listWords.some((word) => text.includes(word));
+}
+
+/** The part of the sender's name before its first blank; empty when it starts with one. */
+export function senderFirstName(name: string): string {
+  const blank = name.search(/\s/);
+  return blank < 0 ? name : name.slice(0, blank);
+}
+
+/** A template's body with its variables filled in for a reply to `email`. */
+export function fillTemplateVariables(body: string, email: Email, ownerName: string): string {
+  const first = senderFirstName(email.from.name);
+  return body
+    .replaceAll('{{name}}', first)
+    .replaceAll('{{sender_first_name}}', first)
+    .replaceAll('{{subject}}', email.subject)
+    .replaceAll('{{my_name}}', ownerName);
+}
+
+/** Thread cards the user has not touched show only the last message unfolded. */
+export function isCardUnfolded(
+  unfolding: Readonly<Record<string, boolean>>,
+  id: string,
+  index: number,
+  count: number,
+): boolean {
+  return unfolding[id] ?? index === count - 1;
+}
+
+/** The unfolding map after a click on a card's header: the card shows the other way. */
+export function flipCard(
+  unfolding: Readonly<Record<string, boolean>>,
+  id: string,
+  index: number,
+  count: number,
+): Record<string, boolean> {
+  return { ...unfolding, [id]: !isCardUnfolded(unfolding, id, index, count) };
+}
+
+/** A summary on screen, with the message it was made for. */
+export interface HeldSummary extends Pick<
+  EmailSummary,
+  'summary' | 'actionItems' | 'urgency' | 'modelName' | 'tokenSpeed'
+> {
+  emailId: string;
+  accountId: string;
+}
+
+/** The task "Add Task" makes of action item `index`: due tomorrow by the local calendar. */
+export function actionItemTask(summary: HeldSummary, index: number, now: Date): Task {
+  return {
+    id: 'task-' + String(now.getTime()) + '-' + String(index),
+    title: summary.actionItems[index],
+    dueDate: tomorrowLocalDateKey(now),
+    completed: false,
+    priority: summary.urgency === 'High' ? 'high' : 'medium',
+    listName: 'Ollama Action Items',
+    // The message the summary was made for, whichever message is selected now.
+    accountId: summary.accountId,
+  };
+}
+
+export type ReceiptTone = 'read' | 'declined' | 'pending';
+
+export interface ReceiptTexts {
+  tone: ReceiptTone;
+  heading: string;
+  /** For a read receipt: the whole line. Otherwise the parts around the header name. */
+  line: string;
+  canSimulate: boolean;
+}
+
+export const receiptHeaderName = 'Disposition-Notification-To';
+
+export function readReceiptTexts(receipt: ReadReceipt, to: readonly string[]): ReceiptTexts {
+  if (receipt.status === 'read') {
+    const who = receipt.recipientEmail !== '' ? receipt.recipientEmail : (to[0] ?? '');
+    const when = receipt.readAt ? ' on ' + new Date(receipt.readAt).toLocaleString() : '';
+    return {
+      tone: 'read',
+      heading: 'Read Receipt Confirmed',
+      line: 'Opened by ' + who + when + ' · Disposition-Notification acknowledged.',
+      canSimulate: false,
+    };
+  }
+  return {
+    tone: receipt.status === 'declined' ? 'declined' : 'pending',
+    heading:
+      receipt.status === 'declined'
+        ? 'Read Receipt Declined by Recipient'
+        : 'Read Receipt Requested (Pending Confirmation)',
+    line: '. Recipient client has not yet returned confirmation.',
+    canSimulate: receipt.status === 'pending',
+  };
+}
+
+/**
+ * Quick-reply texts by message id: a reply belongs to the message it was typed for,
+ * so switching messages never carries it to another sender. An untouched message has
+ * no entry and starts empty.
+ */
+export type ReplyTexts = Readonly<Record<string, string>>;
+
+export function replyTextFor(texts: ReplyTexts, emailId: string): string {
+  return texts[emailId] ?? '';
+}
+
+export function withReplyText(texts: ReplyTexts, emailId: string, text: string): ReplyTexts {
+  if (text === '') {
+    const rest = { ...texts };
+    delete rest[emailId];
+    return rest;
+  }
+  return { ...texts, [emailId]: text };
+}
+
+/** The model name as the tone menu shows it: the part before its first ":". */
+export function shortModelName(model: string): string {
+  const colon = model.indexOf(':');
+  return colon < 0 ? model : model.slice(0, colon);
+}
