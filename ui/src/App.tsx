@@ -62,6 +62,8 @@ import RulesEditor from './screens/rules/RulesEditor';
 import MeshWindow from './screens/monitor/MeshWindow';
 import SignatureEditor from './screens/signatures/SignatureEditor';
 import MessageList from './screens/MessageList';
+import NotificationCard from './screens/notifications/NotificationCard';
+import ShortcutsDialog from './screens/notifications/ShortcutsDialog';
 import ReaderPane from './screens/reader/ReaderPane';
 import Sidebar, { type Module } from './screens/Sidebar';
 import CalendarView from './screens/calendar/CalendarView';
@@ -719,6 +721,18 @@ export default function App() {
           openDialog('accountWizard');
         }}
         onSyncAccount={mailbox.onSyncAccount}
+      />
+      <ShortcutsDialog
+        darkMode={darkMode}
+        isOpen={dialogs.shortcuts}
+        onClose={() => closeDialog('shortcuts')}
+      />
+      <NotificationCard
+        darkMode={darkMode}
+        notification={notification}
+        onClose={() => setNotification(null)}
+        onSendQuickReply={mailbox.onSendQuickReply}
+        onOpenComposer={openers.onNotificationComposer}
       />
       <Toast
         darkMode={darkMode}
