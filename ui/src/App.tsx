@@ -69,6 +69,7 @@ import Sidebar, { type Module } from './screens/Sidebar';
 import CalendarView from './screens/calendar/CalendarView';
 import ContactsView from './screens/contacts/ContactsView';
 import TasksView from './screens/tasks/TasksView';
+import TemplatesView from './screens/templates/TemplatesView';
 import TopBar from './screens/TopBar';
 import { loadStartupWorkspace } from './workspace/load';
 import { loadFailedNotice, saveFailedNotice } from './workspace/notices';
@@ -586,6 +587,21 @@ export default function App() {
           onUpdateTask={records.onUpdateTask}
           onDeleteTask={records.onDeleteTask}
           onToggleComplete={records.onToggleComplete}
+        />
+      </>
+    );
+  } else if (activeModule === 'templates') {
+    main = (
+      <>
+        {sidebar}
+        <TemplatesView
+          darkMode={darkMode}
+          templates={root.templates}
+          accounts={accounts}
+          onAddTemplate={records.onAddTemplate}
+          onUpdateTemplate={records.onUpdateTemplate}
+          onDeleteTemplate={records.onDeleteTemplate}
+          onInsertTemplate={openers.onInsertTemplate}
         />
       </>
     );
