@@ -4,7 +4,7 @@
 
 import type { EmailSummary } from '../../ai/types';
 import { tomorrowLocalDateKey } from '../../localDates';
-import { decodeHtmlEntities } from '../../text/html';
+import { decodeHtmlEntities } from '../../mail/htmlText';
 import type { Email, ReadReceipt, Task } from '../../workspace/types';
 
 // "href" as an attribute name of its own (not the tail of "data-href"), "=" with no
