@@ -27,4 +27,8 @@ if(PENDREL_AUTOMATION)
       set_tests_properties(e2e.${name} PROPERTIES RESOURCE_LOCK sandbox)
     endif()
   endforeach()
+  # The reader's run holds the sandbox's ports and the local model's default one.
+  if(TEST e2e.reader_pane)
+    set_tests_properties(e2e.reader_pane PROPERTIES RESOURCE_LOCK "sandbox;ai-model-port")
+  endif()
 endif()

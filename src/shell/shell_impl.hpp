@@ -82,6 +82,8 @@ std::string downloads_dir();
 std::string download_destination(const std::string& dir, const std::string& suggested,
                                  const std::function<bool(const std::string&)>& exists);
 void connect_bridge(WebKitUserContentManager* manager, Shell::Impl& shell);
+// Keeps every frame of the view on the page; web and mail links clicked open outside.
+void connect_navigation_policy(WebKitWebView* view, Shell::Impl& shell);
 // Serves "shell:" service commands for the page of window `label`.
 void serve_service_command(Shell::Impl& shell, const std::string& label, const std::string& name,
                            const std::string& args_json, std::function<void(CommandResult)> reply);

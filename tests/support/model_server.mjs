@@ -1,6 +1,6 @@
 // Starts the AI model stand-in (node/model_server.mjs) for a test and talks to
 // its control routes. The stand-in ends by itself when the test process ends.
-//   const model = await startModelServer({ reply: "Hi", cors: false });
+//   const model = await startModelServer({ reply: "Hi", cors: false });   // port: a free one unless given
 //   model.base                     "http://127.0.0.1:{port}"
 //   await model.requests()         [{ method, path, headers, body, json }]
 //   await model.configure({ reply: "Other" }); await model.clear(); model.close();
@@ -9,8 +9,9 @@ import { fileURLToPath } from "node:url";
 
 const script = fileURLToPath(new URL("./node/model_server.mjs", import.meta.url));
 
-export async function startModelServer({ cors = true, reply, key, models, limitMs = 10_000 } = {}) {
+export async function startModelServer({ cors = true, reply, key, models, port, limitMs = 10_000 } = {}) {
   const args = [script];
+  if (port !== undefined) args.push("--port", String(port));
   if (!cors) args.push("--no-cors");
   if (reply !== undefined) args.push("--reply", reply);
   if (key !== undefined) args.push("--key", key);

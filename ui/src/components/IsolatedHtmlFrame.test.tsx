@@ -22,7 +22,9 @@ describe('IsolatedHtmlFrame', () => {
     [true, '#f1f5f9', '#60a5fa', 'dark'],
   ])('writes the base rules for dark mode %s', (dark, text, link, scheme) => {
     const doc = frameDocument('plain & simple', dark);
-    expect(doc).toContain('<base target="_blank">');
+    // A click stays a navigation of the frame itself, which the native side catches.
+    expect(doc).not.toContain('<base');
+    expect(doc).toContain("connect-src 'none'");
     expect(doc).toContain("script-src 'none'");
     expect(doc).toContain("form-action 'none'");
     expect(doc).toContain('color:' + text);

@@ -3,7 +3,9 @@
 // the page, its storage or the command bridge, and without top-navigation, popup or
 // form rights it cannot move the page anywhere. Same-origin is what lets the page read
 // the frame's height (no script inside the frame is needed to size it) and catch link
-// clicks, which it opens through the desktop instead of inside the frame.
+// clicks, which it opens through the desktop instead of inside the frame. Where the
+// parent's listener cannot run (a frame without scripts, in WebKitGTK), a click is a
+// navigation of the frame itself, which the native side refuses and opens outside.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { openExternalUrl } from '../bridge/commands';
@@ -11,9 +13,10 @@ import { openExternalUrl } from '../bridge/commands';
 export const frameSandbox = 'allow-same-origin';
 
 // Belt and braces behind the sandbox: even a browser that ignored it would run no
-// script, plugin, nested frame or form from the message.
+// script, plugin, nested frame or form from the message. No connection either: a
+// link's ping, a beacon or a prefetch would tell the sender the message was read.
 const framePolicy =
-  "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'";
+  "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'; connect-src 'none'";
 
 const sansStack =
   "'Plus Jakarta Sans', system-ui, -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif";
@@ -28,7 +31,6 @@ export function frameDocument(html: string, darkMode: boolean): string {
     '<meta http-equiv="Content-Security-Policy" content="' +
     framePolicy +
     '">' +
-    '<base target="_blank">' +
     '<style>:root{color-scheme:' +
     scheme +
     ';}html,body{margin:0;padding:0;background:transparent;}' +

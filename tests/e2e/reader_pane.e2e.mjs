@@ -1,0 +1,248 @@
+// Reading and answering a message in the real executable: a newsletter with a script
+// and an "&amp;" unsubscribe link arrives through the sandbox stand-in; the script
+// never runs; a summary from the local model stand-in gives a task that reaches
+// workspace.json; a quick reply typed for it survives a switch to another message and
+// goes, escaped, to its sender only; Unsubscribe and a link inside the message open
+// outside (the stand-in xdg-open records both) while the page stays where it is.
+//   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { after, before, test } from "node:test";
+
+import { startModelServer } from "../support/model_server.mjs";
+import { ELEMENT, launchApp } from "../support/webdriver.mjs";
+
+const binary = process.argv[2];
+const nodeDir = fileURLToPath(new URL("../support/node/", import.meta.url));
+const stubBin = fileURLToPath(new URL("../support/stub_bin/", import.meta.url));
+const nodemailer = createRequire(join(nodeDir, "package.json"))("nodemailer");
+
+// One of the seed accounts (ui/src/settings.ts) and its id.
+const seedAddress = "info@kestleworks.com";
+const seedAccountId = "acc-kestle-info";
+const newsletter = { from: "Nora News <nora@list.example>", subject: "Weekly digest from the list" };
+const other = { from: "Bo Other <bo@other.example>", subject: "Lunch on Friday" };
+const unsubscribeLink = "https://list.example/unsubscribe?u=42&list=7";
+const storyLink = "https://news.example/story/7";
+const reply = "Thanks Nora! 2 < 3 & <b>not bold</b>\nSee you";
+const modelAnswer = "The list sends its weekly digest.\n- Read the lead story\n- Renew the subscription\nUrgency: high";
+
+let sandbox;
+let model;
+let dir;
+let app;
+
+function startSandbox() {
+  const child = spawn(process.execPath, [join(nodeDir, "sandbox.mjs")], {
+    stdio: ["pipe", "pipe", "inherit"], // it ends when our end of its stdin closes
+  });
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error("sandbox stand-in did not start")), 10_000);
+    child.stdout.on("data", (d) => {
+      if (String(d).includes("ready")) {
+        clearTimeout(timer);
+        resolve(child);
+      }
+    });
+    child.once("exit", (code) => reject(new Error("sandbox stand-in exited: " + code)));
+  });
+}
+
+const sandboxApi = async (path) => {
+  const r = await fetch("http://127.0.0.1:8025" + path, { signal: AbortSignal.timeout(5000) });
+  return path.endsWith("/raw") ? r.text() : r.json();
+};
+
+async function eventually(fn, what, limitMs = 20_000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error("timed out waiting for " + what);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const workspace = () => {
+  const file = join(dir, "home/.local/share/com.kestlesoft.pendrel/workspace.json");
+  return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
+};
+const opened = () => {
+  const file = join(dir, "stubs.log");
+  if (!existsSync(file)) return [];
+  return readFileSync(file, "utf8")
+    .trim()
+    .split("\n")
+    .map((l) => JSON.parse(l))
+    .filter((c) => (c.program ?? "xdg-open") === "xdg-open")
+    .map((c) => c.argv);
+};
+
+// --- page helpers: real clicks and key presses through WebDriver ---------------------
+const id = (ref) => ref[ELEMENT];
+async function element(script, ...args) {
+  const ref = await app.execute(script, args);
+  if (!ref) throw new Error("no element for: " + script + " " + JSON.stringify(args));
+  return ref;
+}
+const click = (ref) => app.call("POST", `/element/${id(ref)}/click`, {});
+const keys = (ref, text) => app.call("POST", `/element/${id(ref)}/value`, { text });
+const pane = `document.querySelector('[data-testid="reader-pane"]')`;
+const buttonIn = (scope, text) =>
+  element(
+    `return [...(${scope}).querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
+    text,
+  );
+const row = (subject) =>
+  element(
+    `return [...document.querySelectorAll('[data-testid="message-row"]')].find((r) => r.textContent.includes(arguments[0])) ?? null`,
+    subject,
+  );
+const shownSubject = () => app.execute(`return ${pane}?.querySelector('h1')?.textContent ?? null`);
+const replyBox = () => element(`return ${pane}.querySelector('textarea[aria-label="Quick reply"]')`);
+async function select(subject) {
+  await click(await row(subject));
+  await eventually(async () => (await shownSubject()) === subject, "the reader to show " + subject);
+}
+
+before(async () => {
+  sandbox = await startSandbox();
+  // The page asks the default local model address; this run owns it.
+  model = await startModelServer({ reply: modelAnswer, port: 11434 });
+  const transport = nodemailer.createTransport({ host: "127.0.0.1", port: 1025, secure: false, ignoreTLS: true });
+  await transport.sendMail({
+    ...other,
+    to: seedAddress,
+    text: "Are you free for lunch on Friday?",
+  });
+  await transport.sendMail({
+    ...newsletter,
+    to: seedAddress,
+    text: "This week: the lead story. Unsubscribe any time.",
+    html: [
+      "<h2>This week</h2>",
+      "<script>document.body.setAttribute('data-script-ran', 'yes'); parent.document.title = 'taken';</script>",
+      `<p><a id="story" href="${storyLink}" ping="http://127.0.0.1:${model.port}/ping">Read the lead story</a></p>`,
+      `<p><a href="${unsubscribeLink.replace("&", "&amp;")}">Unsubscribe</a></p>`,
+    ].join("\n"),
+  });
+  dir = mkdtempSync(join(tmpdir(), "pendrel-reader-"));
+  app = await launchApp({
+    binary,
+    home: join(dir, "home"),
+    env: { PATH: `${stubBin}:${process.env.PATH}`, PENDREL_STUB_LOG: join(dir, "stubs.log") },
+  });
+  await app.setRect({ width: 1280, height: 800 });
+  await eventually(
+    () => app.execute(`return document.querySelectorAll('[data-testid="message-row"]').length > 0`),
+    "the message list",
+  );
+});
+
+after(async () => {
+  await app?.close();
+  sandbox?.kill();
+  model?.close();
+  if (dir) rmSync(dir, { recursive: true, force: true });
+});
+
+test("the newsletter shows in the isolated frame and its script never runs", async () => {
+  await eventually(() => app.execute(`return document.body.textContent.includes(arguments[0])`, [newsletter.subject]), "the newsletter row");
+  await select(newsletter.subject);
+  const frame = await element(`return ${pane}.querySelector('iframe')`);
+  await app.switchToFrame(frame);
+  try {
+    await eventually(() => app.execute(`return document.getElementById('story') !== null`), "the frame's content");
+    // The markup is there, the script did not run.
+    assert.equal(await app.execute(`return document.querySelectorAll('script').length`), 1);
+    assert.equal(await app.execute(`return document.body.getAttribute('data-script-ran')`), null);
+  } finally {
+    await app.switchToTop();
+  }
+  assert.notEqual(await app.title(), "taken");
+});
+
+test("Summarize asks the local model; Add Task puts the item into workspace.json", async () => {
+  await model.clear();
+  await click(await buttonIn(pane, "Summarize"));
+  await eventually(() => app.execute(`return ${pane}.textContent.includes('Ollama Thread Executive Summary')`), "the summary");
+  assert.ok(await app.execute(`return ${pane}.textContent.includes('Urgency: High')`));
+  const asked = (await model.requests()).filter((r) => r.method === "POST");
+  assert.equal(asked.length, 1);
+  assert.match(asked[0].body, /Weekly digest from the list/);
+
+  await click(await buttonIn(pane, "Add Task"));
+  const task = await eventually(
+    () => workspace()?.tasks.find((t) => t.title === "Read the lead story"),
+    "the task in workspace.json",
+  );
+  assert.equal(task.accountId, seedAccountId);
+  assert.equal(task.listName, "Ollama Action Items");
+  assert.equal(task.priority, "high");
+  assert.match(task.dueDate, /^\d{4}-\d{2}-\d{2}$/);
+  assert.ok(await app.execute(`return ${pane}.textContent.includes('Added to Tasks')`));
+});
+
+test("a reply typed for one message stays with it and goes, escaped, to its sender only", async () => {
+  await keys(await replyBox(), reply.replace("\n", "\uE007"));
+  assert.equal(await app.execute("return arguments[0].value", [await replyBox()]), reply);
+  await select(other.subject);
+  assert.equal(await app.execute("return arguments[0].value", [await replyBox()]), "");
+  await select(newsletter.subject);
+  const box = await replyBox();
+  assert.equal(await app.execute("return arguments[0].value", [box]), reply);
+  await keys(box, "\uE009\uE007\uE009");
+
+  const sent = await eventually(async () => {
+    const list = await sandboxApi("/api/v1/messages");
+    return list.messages.find((m) => m.Subject === "Re: " + newsletter.subject);
+  }, "the reply in the sandbox");
+  assert.deepEqual(sent.To.map((t) => t.Address), ["nora@list.example"]);
+  assert.deepEqual(sent.Cc, []);
+  const detail = await sandboxApi("/api/v1/message/" + sent.ID);
+  assert.match(detail.HTML, /Thanks Nora! 2 &lt; 3 &amp; &lt;b&gt;not bold&lt;\/b&gt;<br\/>See you/);
+  assert.equal(await app.execute("return arguments[0].value", [box]), "");
+});
+
+test("Unsubscribe and a link inside the message open outside; the page stays", async () => {
+  const unsubscribe = await element(
+    `return ${pane}.querySelector('button[title^="Open unsubscribe page: "]')`,
+  );
+  assert.equal(
+    await app.execute("return arguments[0].title", [unsubscribe]),
+    "Open unsubscribe page: " + unsubscribeLink,
+  );
+  await click(unsubscribe);
+  await eventually(() => opened().some((a) => a[0] === unsubscribeLink), "xdg-open with the unsubscribe link");
+  await eventually(() => app.execute(`return ${pane}.textContent.includes('Unsubscribed ✓')`), "the unsubscribed mark");
+
+  await model.clear();
+  const frame = await element(`return ${pane}.querySelector('iframe')`);
+  await app.switchToFrame(frame);
+  try {
+    await click(await element(`return document.getElementById('story')`));
+  } finally {
+    await app.switchToTop();
+  }
+  await eventually(() => opened().some((a) => a[0] === storyLink), "xdg-open with the story link");
+  assert.deepEqual(
+    opened().map((a) => a[0]),
+    [unsubscribeLink, storyLink],
+  );
+  // Neither the window nor the message frame went anywhere, and the ping reached no one.
+  assert.equal(await app.execute("return location.href"), "pendrel://app/index.html");
+  assert.equal(await shownSubject(), newsletter.subject);
+  await app.switchToFrame(await element(`return ${pane}.querySelector('iframe')`));
+  try {
+    assert.ok(await app.execute(`return document.getElementById('story') !== null`));
+  } finally {
+    await app.switchToTop();
+  }
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual((await model.requests()).filter((r) => r.path.startsWith("/ping")), []);
+});
