@@ -12,7 +12,11 @@ std::string content_security_policy(const PagePolicySettings& s) {
          s.font_style_host + "; " + "font-src " + s.font_file_host + "; " +
          "img-src 'self' data: " + s.favicon_host + "; " +
          "connect-src 'self' http: https:; "
-         "frame-src 'self' about: data: blob:";
+         // Web and mail links may be followed by a frame as far as this policy
+         // goes, so that a click on one inside a message frame reaches the
+         // native navigation policy, which keeps every frame on the page and
+         // opens the link outside instead.
+         "frame-src 'self' about: data: blob: http: https: mailto:";
 }
 
 }  // namespace pendrel::app

@@ -230,9 +230,17 @@ test("Unsubscribe and a link inside the message open outside; the page stays", a
     await app.switchToTop();
   }
   await eventually(() => opened().some((a) => a[0] === storyLink), "xdg-open with the story link");
+
+  // A mail link on the page itself opens the mail program; the window stays.
+  const mailLink = await app.execute(`const a = document.createElement('a');
+    a.href = 'mailto:nora@list.example?subject=Hello'; a.textContent = 'Write to Nora';
+    a.style.cssText = 'position:fixed;left:8px;bottom:40px;z-index:999';
+    document.body.append(a); return a;`);
+  await click(mailLink);
+  await eventually(() => opened().some((a) => a[0].startsWith("mailto:")), "xdg-open with the mail link");
   assert.deepEqual(
     opened().map((a) => a[0]),
-    [unsubscribeLink, storyLink],
+    [unsubscribeLink, storyLink, "mailto:nora@list.example?subject=Hello"],
   );
   // Neither the window nor the message frame went anywhere, and the ping reached no one.
   assert.equal(await app.execute("return location.href"), "pendrel://app/index.html");

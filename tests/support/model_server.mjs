@@ -9,9 +9,9 @@ import { fileURLToPath } from "node:url";
 
 const script = fileURLToPath(new URL("./node/model_server.mjs", import.meta.url));
 
-export async function startModelServer({ cors = true, reply, key, models, port, limitMs = 10_000 } = {}) {
+export async function startModelServer({ cors = true, reply, key, models, port: fixedPort, limitMs = 10_000 } = {}) {
   const args = [script];
-  if (port !== undefined) args.push("--port", String(port));
+  if (fixedPort !== undefined) args.push("--port", String(fixedPort));
   if (!cors) args.push("--no-cors");
   if (reply !== undefined) args.push("--reply", reply);
   if (key !== undefined) args.push("--key", key);
