@@ -37,7 +37,7 @@ void on_context(WebKitWebContext* context, Shell::Impl&) {
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 }
 
-const AutomationHooks kHooks{on_context};
+const AutomationHooks kHooks{on_context, true};
 
 }  // namespace
 

@@ -29,6 +29,9 @@ using TrayBackendPtr = std::unique_ptr<TrayBackend, TrayBackendDeleter>;
 struct AutomationHooks {
   // Called with the web context before any view exists.
   void (*on_context)(WebKitWebContext* context, Shell::Impl& shell);
+  // The driver loads addresses into the window ("navigate to"), which the
+  // navigation policy would otherwise refuse; clicks and new windows keep it.
+  bool driver_loads_addresses = false;
 };
 
 struct Shell::Impl {

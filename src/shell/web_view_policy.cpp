@@ -36,6 +36,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   request.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
   request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
 
+  // In the test build the driver loads addresses into the window: loads that
+  // are neither a click nor a gesture pass there (and in that build only).
+  if (shell.automation && shell.automation->driver_loads_addresses && !request.link_click &&
+      !request.user_gesture && !request.new_window) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
   const std::string origin = std::string(kScheme) + "://" + kSchemeHost;
   switch (decide_navigation(request, origin)) {
     case NavigationVerdict::allow:

@@ -78,14 +78,23 @@ export function SingleMessage(props: {
           contacts={props.contacts}
           size="md"
         />
-        <div className="min-w-0 flex-1 text-xs">
-          <SenderName sender={email.from} className="break-words" />
-          <div className="break-words opacity-60">To: {email.to.join(', ')}</div>
+        <div className="min-w-[9rem] flex-1 text-xs">
+          <div className="truncate font-semibold" title={email.from.name}>
+            {email.from.name}
+          </div>
+          <div className="truncate opacity-60" title={email.from.email}>
+            &lt;{email.from.email}&gt;
+          </div>
+          <div className="truncate opacity-60" title={email.to.join(', ')}>
+            To: {email.to.join(', ')}
+          </div>
         </div>
-        <ModeSwitch dark={dark} mode={props.mode} onMode={props.onMode} />
-        <time className="shrink-0 text-[11px] opacity-60" dateTime={email.date}>
-          {new Date(email.date).toLocaleString()}
-        </time>
+        <div className="flex shrink-0 flex-col items-end gap-1">
+          <ModeSwitch dark={dark} mode={props.mode} onMode={props.onMode} />
+          <time className="text-[11px] opacity-60" dateTime={email.date}>
+            {new Date(email.date).toLocaleString()}
+          </time>
+        </div>
       </div>
       <div className="px-4 py-3">
         {props.mode === 'html' ? (
