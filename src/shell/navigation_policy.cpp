@@ -29,6 +29,11 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
                                                    : NavigationVerdict::ignore;
   }
   if (on_origin(request.uri, page_origin)) return NavigationVerdict::allow;
+  // The page's own objects, such as a file it builds for the user to download.
+  if (request.uri.starts_with("blob:") &&
+      on_origin(std::string_view(request.uri).substr(5), page_origin)) {
+    return NavigationVerdict::allow;
+  }
   // A click never turns a frame into an empty document, and nothing else leaves
   // the page; a click on a web or mail link opens it outside.
   if (clicked) {

@@ -6,21 +6,18 @@
 // outside (the stand-in xdg-open records both) while the page stays where it is.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, test } from "node:test";
 
+import { startSandbox } from "../support/mail_servers.mjs";
 import { startModelServer } from "../support/model_server.mjs";
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 
 const binary = process.argv[2];
-const nodeDir = fileURLToPath(new URL("../support/node/", import.meta.url));
 const stubBin = fileURLToPath(new URL("../support/stub_bin/", import.meta.url));
-const nodemailer = createRequire(join(nodeDir, "package.json"))("nodemailer");
 
 // One of the seed accounts (ui/src/settings.ts) and its id.
 const seedAddress = "info@kestleworks.com";
@@ -36,22 +33,6 @@ let sandbox;
 let model;
 let dir;
 let app;
-
-function startSandbox() {
-  const child = spawn(process.execPath, [join(nodeDir, "sandbox.mjs")], {
-    stdio: ["pipe", "pipe", "inherit"], // it ends when our end of its stdin closes
-  });
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("sandbox stand-in did not start")), 10_000);
-    child.stdout.on("data", (d) => {
-      if (String(d).includes("ready")) {
-        clearTimeout(timer);
-        resolve(child);
-      }
-    });
-    child.once("exit", (code) => reject(new Error("sandbox stand-in exited: " + code)));
-  });
-}
 
 const sandboxApi = async (path) => {
   const r = await fetch("http://127.0.0.1:8025" + path, { signal: AbortSignal.timeout(5000) });
@@ -114,13 +95,12 @@ before(async () => {
   sandbox = await startSandbox();
   // The page asks the default local model address; this run owns it.
   model = await startModelServer({ reply: modelAnswer, port: 11434 });
-  const transport = nodemailer.createTransport({ host: "127.0.0.1", port: 1025, secure: false, ignoreTLS: true });
-  await transport.sendMail({
+  await sandbox.deliver({
     ...other,
     to: seedAddress,
     text: "Are you free for lunch on Friday?",
   });
-  await transport.sendMail({
+  await sandbox.deliver({
     ...newsletter,
     to: seedAddress,
     text: "This week: the lead story. Unsubscribe any time.",

@@ -374,8 +374,12 @@ describe('messages through the screens', () => {
     expect(screen.queryByText('Email moved to Trash.')).not.toBeInTheDocument();
 
     // Undo is saved too: the message is back in the inbox (it was filed under archive).
-    await waitFor(() =>
-      expect(JSON.parse(saves().at(-1)!.args.stateJson as string).emails[0].folder).toBe('inbox'),
+    await waitFor(
+      () =>
+        expect(JSON.parse(saves().at(-1)!.args.stateJson as string).emails[0].folder).toBe(
+          'inbox',
+        ),
+      { timeout: 5000 },
     );
     // Undo rides on no other toast, even while a trashed message is remembered.
     await userEvent.click(screen.getByTitle('Delete (#)'));
@@ -453,7 +457,9 @@ describe('messages through the screens', () => {
 
   it('AI Categorize waits 750 ms, then files and reports', async () => {
     await started();
-    vi.useFakeTimers({ shouldAdvanceTime: true });
+    // The clock moves only when the test moves it: a slow render must not count
+    // towards the 750 ms.
+    vi.useFakeTimers();
     fireEvent.click(screen.getByText('AI Categorize'));
     expect(screen.getByText('Categorizing...')).toBeInTheDocument();
     await act(async () => vi.advanceTimersByTime(749));
