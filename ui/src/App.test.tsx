@@ -376,9 +376,7 @@ describe('messages through the screens', () => {
     // Undo is saved too: the message is back in the inbox (it was filed under archive).
     await waitFor(
       () =>
-        expect(JSON.parse(saves().at(-1)!.args.stateJson as string).emails[0].folder).toBe(
-          'inbox',
-        ),
+        expect(JSON.parse(saves().at(-1)!.args.stateJson as string).emails[0].folder).toBe('inbox'),
       { timeout: 5000 },
     );
     // Undo rides on no other toast, even while a trashed message is remembered.
