@@ -78,7 +78,7 @@ export function SingleMessage(props: {
           contacts={props.contacts}
           size="md"
         />
-        <div className="min-w-[9rem] flex-1 text-xs">
+        <div className="min-w-0 flex-1 basis-36 text-xs">
           <div className="truncate font-semibold" title={email.from.name}>
             {email.from.name}
           </div>

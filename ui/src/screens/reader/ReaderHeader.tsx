@@ -78,7 +78,7 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
       className={`shrink-0 border-b px-4 pt-3 pb-2 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
     >
       <div className="flex flex-wrap items-start gap-x-3 gap-y-2">
-        <h1 className="min-w-[12rem] flex-1 text-base leading-snug font-bold break-words">
+        <h1 className="min-w-0 flex-1 basis-48 text-base leading-snug font-bold break-words">
           {email.subject}
         </h1>
         <div className="flex flex-wrap items-center gap-1.5">

@@ -219,7 +219,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
     <section
       aria-label="Reader"
       data-testid="reader-pane"
-      className={`flex min-w-0 flex-1 flex-col ${dark ? 'bg-slate-950 text-slate-100' : 'bg-white text-slate-900'}`}
+      className={`flex min-w-0 flex-1 flex-col overflow-hidden ${dark ? 'bg-slate-950 text-slate-100' : 'bg-white text-slate-900'}`}
     >
       <ReaderHeader
         dark={dark}
