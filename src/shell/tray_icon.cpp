@@ -81,8 +81,9 @@ namespace {
 
 // A fresh owner-only directory for the icon's picture in the user's runtime
 // directory, else in the user's cache directory: places that are the user's
-// own and cleared with the session, where the temporary directory may be
-// shared, unset or missing. The error names the last place tried.
+// own and cleared with the session. The temporary directory comes last, for a
+// home that cannot be written; mkdtemp makes the directory ours alone there
+// too. The error names the last place tried.
 std::expected<std::filesystem::path, std::string> make_icon_dir() {
   struct Base {
     std::filesystem::path path;
@@ -92,6 +93,7 @@ std::expected<std::filesystem::path, std::string> make_icon_dir() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
     bases.push_back({runtime, false});
   bases.push_back({g_get_user_cache_dir(), true});
+  bases.push_back({g_get_tmp_dir(), false});
   std::string last_error;
   for (const auto& base : bases) {
     if (base.create) (void)g_mkdir_with_parents(base.path.c_str(), 0700);

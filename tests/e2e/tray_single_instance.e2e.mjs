@@ -191,9 +191,11 @@ const failedStarts = [
   ["without a loadable app-indicator library", ["unshare", "-m", "sh", "-c", hideIndicator, binary], {},
     /^Failed to load ayatana-appindicator3 or appindicator3 dynamic library$/m],
   // The tray icon's picture has nowhere to go (the runtime directory and the
-  // cache's parent are plain files), so building the icon fails.
+  // cache's parent are plain files, the temporary directory is missing), so
+  // building the icon fails.
   ["when the tray icon cannot be built", [binary],
-    { XDG_RUNTIME_DIR: join(scratch, "a-file"), XDG_CACHE_HOME: join(scratch, "a-file", "cache") },
+    { XDG_RUNTIME_DIR: join(scratch, "a-file"), XDG_CACHE_HOME: join(scratch, "a-file", "cache"),
+      TMPDIR: join(scratch, "missing") },
     /^Failed to setup app: error encountered during setup hook: \S.*$/m],
 ];
 for (const [name, argv, env, report] of failedStarts) {
