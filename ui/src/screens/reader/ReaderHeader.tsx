@@ -73,8 +73,9 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
     : p.summaryShown
       ? 'Hide Summary'
       : 'Summarize';
+  // A plain block: the top bar stays the page's one header landmark.
   return (
-    <header
+    <div
       className={`shrink-0 border-b px-4 pt-3 pb-2 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
     >
       <div className="flex flex-wrap items-start gap-x-3 gap-y-2">
@@ -185,6 +186,6 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
         )}
         <TagIcon size={11} className="opacity-50" aria-hidden="true" />
       </div>
-    </header>
+    </div>
   );
 }
