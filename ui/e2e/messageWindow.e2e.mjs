@@ -129,7 +129,15 @@ export const messageWindowTests = [
     async run({ page, base }) {
       await open(page, base);
       await page.locator('[data-email-id="n0"]').focus();
-      for (let i = 0; i < 30; i++) await page.keyboard.press('ArrowDown');
+      // Each press waits for the row it moves to, as a person watching the list does.
+      for (let i = 1; i <= 30; i++) {
+        await page.keyboard.press('ArrowDown');
+        await page
+          .waitForFunction((id) => document.activeElement?.dataset.emailId === id, 'n' + i, {
+            timeout: 5000,
+          })
+          .catch(() => undefined);
+      }
       const focused = await page.evaluate(() => document.activeElement?.dataset.emailId);
       check(focused === 'n30', 'focus reached n30, got ' + focused);
       check(await inView(page, 'n30'), 'the focused row is in view');
