@@ -55,21 +55,28 @@ try {
   await patientWaitFor(app, `return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`, 120_000);
   await sleep(1000);
 
-  // Select: rows at ten places down the list, each scrolled into view first.
-  const select = [];
-  for (let i = 1; i <= 9; i++) {
-    await untilFrame(app, `const s = ${scroller}; s.scrollTop = s.scrollHeight * arguments[0];`, [i / 10]);
-    await sleep(200);
-    select.push(
-      await untilFrame(
-        app,
-        `const s = ${scroller}.getBoundingClientRect();
-         const row = [...document.querySelectorAll('[data-testid="message-row"]')]
-           .find((r) => { const b = r.getBoundingClientRect(); return b.top >= s.top && b.bottom <= s.bottom && r.getAttribute('aria-selected') !== 'true'; });
-         row.click();`,
-      ),
-    );
-  }
+  // Select: rows at ten places down the list, each scrolled into view first: read rows
+  // (the list's own work alone) here, unread ones (each marked read, so each saves the
+  // workspace) once the steps that save nothing are measured.
+  const selectAt = async (unread) => {
+    const times = [];
+    for (let i = 1; i <= 9; i++) {
+      await untilFrame(app, `const s = ${scroller}; s.scrollTop = s.scrollHeight * arguments[0];`, [i / 10]);
+      await sleep(200);
+      times.push(
+        await untilFrame(
+          app,
+          `const s = ${scroller}.getBoundingClientRect();
+           const row = [...document.querySelectorAll('[data-testid="message-row"]')]
+             .find((r) => { const b = r.getBoundingClientRect(); return b.top >= s.top && b.bottom <= s.bottom && r.getAttribute('aria-selected') !== 'true' && !r.querySelector('[title="Unread"]') === !arguments[0]; });
+           row.click();`,
+          [unread],
+        ),
+      );
+    }
+    return times;
+  };
+  const selectRead = await selectAt(false);
 
   // Tab switch: through the four category tabs and back to All.
   const tabs = [];
@@ -91,6 +98,8 @@ try {
     unfold.push(await untilFrame(app, `${olderHeader}.click();`));
     await sleep(100);
   }
+
+  const select = await selectAt(true);
 
   // After a change: a real click (through the window) on an unread row, then WebDriver
   // round trips for three seconds; the longest says how late the page answers input.
@@ -136,7 +145,8 @@ try {
   const bytes = readFileSync(workspaceFile).length;
 
   console.log(`messages                          ${count}   (workspace.json ${(bytes / 1048576).toFixed(1)} MiB)`);
-  console.log(`select a row (to next frame)      ${fmt(select)}`);
+  console.log(`select a read row (next frame)    ${fmt(selectRead)}`);
+  console.log(`select an unread row (next frame) ${fmt(select)}`);
   console.log(`switch category tab               ${fmt(tabs)}`);
   console.log(`fold the Older group              ${fmt(fold)}`);
   console.log(`unfold the Older group            ${fmt(unfold)}`);

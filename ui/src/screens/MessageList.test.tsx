@@ -104,6 +104,15 @@ describe('tabs', () => {
     expect(screen.getAllByTestId('message-row').map((r) => r.dataset.emailId)).toEqual(['s']);
   });
 
+  it('counts and rows follow a changed list at once', () => {
+    const { props, rerender } = renderList({ emails, activeCategory: 'social' });
+    const moved = emails.map((e) => (e.id === 'p' ? { ...e, category: 'social' } : e));
+    rerender(<MessageList {...props} emails={[...moved, email('n', { category: 'updates' })]} />);
+    const chips = screen.getAllByRole('tab').map((t) => t.textContent);
+    expect(chips).toEqual(['All5', 'Primary', 'Updates2', 'Social2', 'Promotions']);
+    expect(screen.getAllByTestId('message-row').map((r) => r.dataset.emailId)).toEqual(['p', 's']);
+  });
+
   it('with no match the notice names the tab, and the trash banner still shows', () => {
     renderList({
       emails: [email('p', { folder: 'trash' })],

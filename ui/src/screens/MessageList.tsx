@@ -3,7 +3,12 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type React from 'react';
-import { measureElement, observeElementRect, useVirtualizer } from '@tanstack/react-virtual';
+import {
+  measureElement,
+  observeElementRect,
+  useVirtualizer,
+  type Virtualizer,
+} from '@tanstack/react-virtual';
 import { ChevronDown, ChevronRight, Inbox, Sparkles } from 'lucide-react';
 import type { Contact, Email } from '../workspace/types';
 import { isTodayGroup } from './messageDates';
@@ -46,6 +51,15 @@ function inToday(e: Email, dayStart: number): boolean {
   const today = isTodayGroup(e.date, new Date(dayStart));
   groupOf.set(e, { day: dayStart, today });
   return today;
+}
+
+/** The item lies wholly inside the scrolled window, by the virtualizer's own figures. */
+function inView(v: Virtualizer<HTMLDivElement, Element>, index: number): boolean {
+  const item = v.measurementsCache[index];
+  const top = v.scrollOffset;
+  const height = v.scrollRect?.height;
+  if (!item || top === null || !height) return false;
+  return item.start >= top && item.end <= top + height;
 }
 
 const tabIds: CategoryTab[] = ['all', 'primary', 'updates', 'social', 'promotions'];
@@ -95,8 +109,12 @@ export default function MessageList(p: MessageListProps) {
     />
   );
 
-  const countFor = (tab: CategoryTab) =>
-    tab === 'all' ? p.emails.length : p.emails.filter((e) => e.category === tab).length;
+  // The tab counts in one pass, again only when App passes another list.
+  const counts = useMemo(() => {
+    const byTab: Record<string, number> = { all: p.emails.length };
+    for (const e of p.emails) byTab[e.category] = (byTab[e.category] ?? 0) + 1;
+    return byTab;
+  }, [p.emails]);
   const passing = useMemo(
     () =>
       p.activeCategory === 'all'
@@ -115,12 +133,19 @@ export default function MessageList(p: MessageListProps) {
   }, [passing, todayStart, todayOpen, olderOpen]);
 
   const scroller = useRef<HTMLDivElement>(null);
+  // The virtualizer lays out all items again whenever these change, so they change only
+  // with the items (a tab, a fold, another list) or the unfolded threads.
+  const getItemKey = useCallback((i: number) => itemKey(items[i]), [items]);
+  const estimateSize = useCallback(
+    (i: number) => estimatedHeight(items[i], threads),
+    [items, threads],
+  );
   const virtualizer = useVirtualizer({
     count: items.length,
     getScrollElement: () => scroller.current,
-    getItemKey: (i) => itemKey(items[i]),
-    estimateSize: (i) => estimatedHeight(items[i], threads),
-    overscan: 6,
+    getItemKey,
+    estimateSize,
+    overscan: 3,
     useFlushSync: false,
     // Without a layout (a hidden list, or a test's DOM without one), rows keep their
     // estimate and the window is as tall as the page's, so the first rows still show.
@@ -158,7 +183,10 @@ export default function MessageList(p: MessageListProps) {
     }
     if (p.selectedEmailId === shownSelection.current) return;
     shownSelection.current = p.selectedEmailId;
-    virtualizer.scrollToIndex(selectedIndex, { align: 'auto' });
+    // A row clicked in view needs no scrolling; asking anyway would read the layout
+    // again over the next frames.
+    if (!inView(virtualizer, selectedIndex))
+      virtualizer.scrollToIndex(selectedIndex, { align: 'auto' });
   }, [p.selectedEmailId, selectedIndex, virtualizer]);
 
   // Arrow keys move the focus from row to row, scrolling rows in as they are reached;
@@ -228,7 +256,7 @@ export default function MessageList(p: MessageListProps) {
       >
         <div role="tablist" className="contents">
           {tabIds.map((tab) => {
-            const count = countFor(tab);
+            const count = counts[tab] ?? 0;
             const active = p.activeCategory === tab;
             return (
               <button

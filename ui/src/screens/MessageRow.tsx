@@ -201,7 +201,7 @@ function MessageRow({
             </button>
           )}
         </div>
-        <p className="mt-0.5 truncate pl-4 text-[11px] opacity-60">{e.preview}</p>
+        <p className="mt-0.5 truncate pl-4 text-[11px] leading-4 opacity-60">{e.preview}</p>
       </div>
       {unfolded &&
         (e.threadMessages ?? []).map((t) => (
@@ -211,7 +211,7 @@ function MessageRow({
             tabIndex={0}
             data-testid="thread-line"
             onClick={() => onSelectEmail(e.id)}
-            className={`flex cursor-pointer items-center gap-2 border-b py-1.5 pl-9 pr-3 text-[11px] ${
+            className={`flex cursor-pointer items-center gap-2 border-b py-1.5 pl-9 pr-3 text-[11px] leading-4 ${
               dark ? 'border-slate-800/70 bg-slate-900/60' : 'border-slate-100 bg-slate-50'
             }`}
           >

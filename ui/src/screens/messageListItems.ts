@@ -35,9 +35,11 @@ export function listItems(...groups: Group[]): ListItem[] {
 export const itemKey = (it: ListItem) => (it.kind === 'header' ? 'group:' + it.title : it.email.id);
 
 // Heights the rows are laid out with until they are measured: a header, a row of three
-// lines, and one thread line.
-const headerHeight = 28;
-const rowHeight = 88;
+// lines, and one thread line. They are the rows' real heights (every line has a whole
+// pixel line height), so measuring a row that comes into view moves nothing and costs
+// no second layout.
+const headerHeight = 27;
+const rowHeight = 87;
 const threadLineHeight = 29;
 
 export function estimatedHeight(it: ListItem, unfolded: Record<string, boolean>): number {
