@@ -3,9 +3,23 @@ import { describe, expect, it } from 'vitest';
 import { faviconServiceBase } from '../settings';
 import type { Contact } from '../workspace/types';
 import { Avatar } from './Avatar';
-import { avatarColor, avatarHash, avatarInitials, avatarPicture, faviconUrl, mailDomain } from './avatarRules';
+import {
+  avatarColor,
+  avatarHash,
+  avatarInitials,
+  avatarPicture,
+  faviconUrl,
+  mailDomain,
+} from './avatarRules';
 
-const contact = (email: string, avatar?: string): Contact => ({ id: 'c', name: 'C', email, category: 'Work', source: 'local', avatar });
+const contact = (email: string, avatar?: string): Contact => ({
+  id: 'c',
+  name: 'C',
+  email,
+  category: 'Work',
+  source: 'local',
+  avatar,
+});
 
 describe('avatarColor', () => {
   it.each([
@@ -43,8 +57,20 @@ describe('avatarInitials', () => {
 
 describe('picture choice', () => {
   it.each<[string, string, string | undefined, Contact[] | undefined, string | undefined]>([
-    ['contact by trimmed, case-insensitive address', 'Ann@Corp.test', 'msg.png', [contact('  ann@corp.TEST ', 'c.png')], 'c.png'],
-    ['first contact without a picture lends none', 'ann@corp.test', 'msg.png', [contact('ann@corp.test'), contact('ann@corp.test', 'late.png')], 'msg.png'],
+    [
+      'contact by trimmed, case-insensitive address',
+      'Ann@Corp.test',
+      'msg.png',
+      [contact('  ann@corp.TEST ', 'c.png')],
+      'c.png',
+    ],
+    [
+      'first contact without a picture lends none',
+      'ann@corp.test',
+      'msg.png',
+      [contact('ann@corp.test'), contact('ann@corp.test', 'late.png')],
+      'msg.png',
+    ],
     ['favicon for an organisation', 'a@Corp.Test', undefined, undefined, faviconUrl('corp.test')],
     ['no favicon for webmail', 'a@gmail.com', undefined, [], undefined],
     ['no favicon without a domain', 'nobody', undefined, [], undefined],
@@ -54,7 +80,9 @@ describe('picture choice', () => {
 
   it('builds the favicon address from the domain alone', () => {
     expect(mailDomain('a@ Sub.Corp.test @x')).toBe('sub.corp.test');
-    expect(faviconUrl('corp.test')).toBe(faviconServiceBase + '/s2/favicons?domain=corp.test&sz=64');
+    expect(faviconUrl('corp.test')).toBe(
+      faviconServiceBase + '/s2/favicons?domain=corp.test&sz=64',
+    );
     expect(faviconUrl('x.test&sz=1')).not.toContain('&sz=1');
   });
 });
@@ -64,7 +92,12 @@ describe('Avatar', () => {
     render(<Avatar name="Ann Lee" email="ann@gmail.com" size="lg" />);
     const disc = screen.getByText('AL');
     expect(disc).toHaveAttribute('title', 'Ann Lee <ann@gmail.com>');
-    expect(disc).toHaveStyle({ width: '44px', height: '44px', fontSize: '14px', backgroundColor: avatarColor('ann@gmail.com') });
+    expect(disc).toHaveStyle({
+      width: '44px',
+      height: '44px',
+      fontSize: '14px',
+      backgroundColor: avatarColor('ann@gmail.com'),
+    });
     expect(document.querySelector('img')).toBeNull();
   });
 
@@ -72,7 +105,10 @@ describe('Avatar', () => {
     const { rerender } = render(<Avatar name="Solo" email="" />);
     expect(screen.getByText('S')).toHaveStyle({ backgroundColor: avatarColor('Solo') });
     rerender(<Avatar name="" email="" />);
-    expect(screen.getByText('?')).toHaveStyle({ backgroundColor: avatarColor('default'), width: '28px' });
+    expect(screen.getByText('?')).toHaveStyle({
+      backgroundColor: avatarColor('default'),
+      width: '28px',
+    });
   });
 
   it('shows a picture lazily and falls back to initials when it fails', () => {
@@ -81,7 +117,10 @@ describe('Avatar', () => {
     expect(img).toHaveAttribute('src', faviconUrl('corp.test'));
     expect(img).toHaveAttribute('loading', 'lazy');
     expect(img).toHaveAttribute('alt', 'bo@corp.test');
-    expect(img.parentElement).toHaveStyle({ width: '16px', backgroundColor: avatarColor('bo@corp.test') + '22' });
+    expect(img.parentElement).toHaveStyle({
+      width: '16px',
+      backgroundColor: avatarColor('bo@corp.test') + '22',
+    });
     fireEvent.error(img);
     expect(screen.queryByRole('img')).toBeNull();
     expect(screen.getByText('B')).toHaveAttribute('title', 'bo@corp.test <bo@corp.test>');

@@ -22,7 +22,14 @@ export interface AvatarProps {
   className?: string;
 }
 
-export function Avatar({ name, email, avatar, contacts, size = 'sm', className = '' }: AvatarProps) {
+export function Avatar({
+  name,
+  email,
+  avatar,
+  contacts,
+  size = 'sm',
+  className = '',
+}: AvatarProps) {
   // The failure is remembered per picture, so a different sender tries its own.
   const [failedPicture, setFailedPicture] = useState<string | undefined>(undefined);
   const color = avatarColor(email || name || 'default');

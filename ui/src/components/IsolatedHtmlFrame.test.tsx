@@ -30,6 +30,8 @@ describe('IsolatedHtmlFrame', () => {
     expect(doc).toContain('color:' + text);
     expect(doc).toContain('a{color:' + link);
     expect(doc).toContain('color-scheme:' + scheme);
-    expect(doc.endsWith('<body class="email-rendered-body">plain & simple</body></html>')).toBe(true);
+    expect(doc.endsWith('<body class="email-rendered-body">plain & simple</body></html>')).toBe(
+      true,
+    );
   });
 });

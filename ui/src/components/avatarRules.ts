@@ -68,7 +68,11 @@ export function avatarInitials(name: string | undefined, email: string | undefin
 export function mailDomain(email: string): string {
   const at = email.indexOf('@');
   if (at < 0) return '';
-  return email.slice(at + 1).split('@')[0].toLowerCase().trim();
+  return email
+    .slice(at + 1)
+    .split('@')[0]
+    .toLowerCase()
+    .trim();
 }
 
 export function faviconUrl(domain: string): string {

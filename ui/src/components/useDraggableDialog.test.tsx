@@ -23,7 +23,9 @@ function Dialog({ options, onClose }: { options?: DraggableDialogOptions; onClos
           </div>
         </div>
       )}
-      <span data-testid="pos">{drag.position.x + ',' + drag.position.y + ',' + drag.isDragging}</span>
+      <span data-testid="pos">
+        {drag.position.x + ',' + drag.position.y + ',' + drag.isDragging}
+      </span>
     </div>
   );
 }
@@ -36,14 +38,24 @@ describe('useDraggableDialog', () => {
     const header = screen.getByTestId('header');
     expect(header).toHaveAttribute('title', 'Click and drag to move dialog');
     expect(header).toHaveStyle({ cursor: 'grab', userSelect: 'none' });
-    expect(screen.getByTestId('panel')).toHaveStyle({ transform: 'translate3d(0px, 0px, 0)', transition: 'transform 0.05s ease-out' });
+    expect(screen.getByTestId('panel')).toHaveStyle({
+      transform: 'translate3d(0px, 0px, 0)',
+      transition: 'transform 0.05s ease-out',
+    });
 
-    const down = fireEvent.mouseDown(screen.getByTestId('title'), { button: 0, clientX: 100, clientY: 50 });
+    const down = fireEvent.mouseDown(screen.getByTestId('title'), {
+      button: 0,
+      clientX: 100,
+      clientY: 50,
+    });
     expect(down).toBe(false); // the default action (text selection) is prevented
     expect(header).toHaveStyle({ cursor: 'grabbing' });
     // Moving far outside the header keeps the drag going.
     fireEvent.mouseMove(window, { clientX: 400, clientY: -20 });
-    expect(screen.getByTestId('panel')).toHaveStyle({ transform: 'translate3d(300px, -70px, 0)', transition: 'none' });
+    expect(screen.getByTestId('panel')).toHaveStyle({
+      transform: 'translate3d(300px, -70px, 0)',
+      transition: 'none',
+    });
     fireEvent.mouseUp(window);
     fireEvent.mouseMove(window, { clientX: 0, clientY: 0 });
     expect(pos()).toBe('300,-70,false');
@@ -91,7 +103,11 @@ describe('useDraggableDialog', () => {
     function Probe() {
       const d = useDraggableDialog({ initialPosition: { x: 5, y: 6 } });
       reset = d.resetPosition;
-      return <div data-testid="h" {...d.headerProps}>{d.position.x + ',' + d.position.y}</div>;
+      return (
+        <div data-testid="h" {...d.headerProps}>
+          {d.position.x + ',' + d.position.y}
+        </div>
+      );
     }
     render(<Probe />);
     expect(screen.getByTestId('h').textContent).toBe('5,6');

@@ -64,7 +64,10 @@ export function useDraggableDialog(options: DraggableDialogOptions = {}): Dragga
     if (!isDragging) return;
     const onMove = (event: MouseEvent) => {
       const a = anchor.current;
-      setPosition({ x: a.posX + (event.clientX - a.startX), y: a.posY + (event.clientY - a.startY) });
+      setPosition({
+        x: a.posX + (event.clientX - a.startX),
+        y: a.posY + (event.clientY - a.startY),
+      });
     };
     const onUp = () => setIsDragging(false);
     window.addEventListener('mousemove', onMove, { passive: true });

@@ -14,7 +14,7 @@ import { useDraggableDialog } from '../../components/useDraggableDialog';
 import { googleAppPasswordPage } from '../../settings';
 import type { Account } from '../../workspace/types';
 import AccountCard from './AccountCard';
-import { DialogFrame, DialogHeader, primaryButton, secondaryButton } from './dialogParts';
+import { AccountDialogFrame, DialogHeader, primaryButton, secondaryButton } from './dialogParts';
 import {
   emptyManagerForm,
   formFromAccount,
@@ -138,7 +138,6 @@ export default function AccountManager({
 
   const header = (
     <DialogHeader
-      dark={dark}
       icon={<Server size={18} />}
       title="Accounts & Live Stream Credentials"
       badge={
@@ -152,7 +151,6 @@ export default function AccountManager({
           <code>com.kestlesoft.pendrel</code>).
         </>
       }
-      onClose={onClose}
     />
   );
 
@@ -171,7 +169,8 @@ export default function AccountManager({
   );
 
   return (
-    <DialogFrame
+    <AccountDialogFrame
+      onClose={onClose}
       drag={drag}
       dark={dark}
       label="Accounts & Live Stream Credentials"
@@ -209,6 +208,6 @@ export default function AccountManager({
           />
         ))}
       </ul>
-    </DialogFrame>
+    </AccountDialogFrame>
   );
 }

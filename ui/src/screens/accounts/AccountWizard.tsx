@@ -17,7 +17,7 @@ import type { MailSettings } from '../../bridge/types';
 import { googleAppPasswordPage } from '../../settings';
 import type { Account } from '../../workspace/types';
 import CorporateTab from './CorporateTab';
-import { DialogFrame, DialogHeader, primaryButton, secondaryButton } from './dialogParts';
+import { AccountDialogFrame, DialogHeader, primaryButton, secondaryButton } from './dialogParts';
 import GoogleTab from './GoogleTab';
 import PresetsTab from './PresetsTab';
 import {
@@ -242,7 +242,6 @@ export default function AccountWizard({
 
   const header = (
     <DialogHeader
-      dark={dark}
       icon={<Plug size={18} />}
       title="Connect Mail Account"
       badge={
@@ -251,7 +250,6 @@ export default function AccountWizard({
         </span>
       }
       line="Configure Google Workspace, Hostinger, Corporate IMAP/Exchange, or local mesh streams."
-      onClose={onClose}
     />
   );
 
@@ -278,7 +276,8 @@ export default function AccountWizard({
   );
 
   return (
-    <DialogFrame
+    <AccountDialogFrame
+      onClose={onClose}
       drag={drag}
       dark={dark}
       label="Connect Mail Account"
@@ -352,6 +351,6 @@ export default function AccountWizard({
           />
         )}
       </div>
-    </DialogFrame>
+    </AccountDialogFrame>
   );
 }

@@ -2,7 +2,8 @@
 // panel, labelled inputs, the security select and the outcome box.
 
 import type { KeyboardEvent, ReactNode, Ref } from 'react';
-import { CircleCheck, TriangleAlert, X } from 'lucide-react';
+import { CircleCheck, TriangleAlert } from 'lucide-react';
+import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
 import type { DraggableDialog } from '../../components/useDraggableDialog';
 import { securityValues } from './wizardForm';
 
@@ -111,7 +112,7 @@ export function OutcomeBox({
  * The dimmed overlay and the movable panel; clicks on the overlay do nothing. The
  * dialog owns `drag`, so the place it was moved to outlives a closing.
  */
-export function DialogFrame({
+export function AccountDialogFrame({
   drag,
   dark,
   label,
@@ -121,6 +122,7 @@ export function DialogFrame({
   children,
   footer,
   panelRef,
+  onClose,
 }: {
   drag: DraggableDialog;
   dark: boolean;
@@ -131,42 +133,27 @@ export function DialogFrame({
   children: ReactNode;
   footer: ReactNode;
   panelRef?: Ref<HTMLDivElement>;
+  onClose: () => void;
 }) {
-  const { headerProps, modalStyle } = drag;
   return (
-    <div className={'fixed inset-0 z-[60] flex items-center justify-center p-4 ' + overlayClass}>
-      <div
-        ref={panelRef}
-        role="dialog"
-        aria-modal="true"
-        aria-label={label}
-        tabIndex={-1}
-        style={{ ...modalStyle, maxHeight }}
-        className={`flex w-full max-w-[42rem] flex-col overflow-hidden rounded-2xl border shadow-2xl outline-none ${
-          dark
-            ? 'border-slate-700 bg-slate-900 text-slate-100'
-            : 'border-slate-200 bg-white text-slate-900'
-        }`}
-      >
-        <div
-          {...headerProps}
-          data-testid="dialog-header"
-          className={`flex shrink-0 items-start gap-3 border-b px-5 py-4 ${
-            dark ? 'border-slate-800' : 'border-slate-200'
-          }`}
-        >
-          {header}
-        </div>
-        {children}
-        <div
-          className={`flex shrink-0 items-center gap-2 border-t px-5 py-3 ${
-            dark ? 'border-slate-800 bg-slate-900' : 'border-slate-200 bg-slate-50'
-          }`}
-        >
-          {footer}
-        </div>
-      </div>
-    </div>
+    <DialogFrame
+      dark={dark}
+      overlayClass={'z-[60] p-4 ' + overlayClass}
+      panelClass="flex max-w-[42rem] flex-col overflow-hidden outline-none"
+      label={label}
+      tabIndex={-1}
+      drag={drag}
+      maxHeight={maxHeight}
+      panelRef={panelRef}
+      headerTestId="dialog-header"
+      headerClass={`items-start gap-3 px-5 py-4 ${dialogRule(dark)}`}
+      close={{ label: 'Close', onClose, className: 'rounded-lg p-1.5' }}
+      header={header}
+      footerClass={`gap-2 px-5 py-3 ${dark ? 'border-slate-800 bg-slate-900' : 'border-slate-200 bg-slate-50'}`}
+      footer={footer}
+    >
+      {children}
+    </DialogFrame>
   );
 }
 
@@ -232,40 +219,22 @@ export function ServerRow({
   );
 }
 
-/** Icon, title with its badge, the line under it and the close button. */
+/** Icon, title with its badge and the line under it; the frame adds the close button. */
 export function DialogHeader({
-  dark,
   icon,
   title,
   badge,
   line,
-  onClose,
 }: {
-  dark: boolean;
   icon: ReactNode;
   title: string;
   badge: ReactNode;
   line: ReactNode;
-  onClose: () => void;
 }) {
   return (
     <>
       <div className="rounded-xl bg-blue-600/15 p-2 text-blue-500">{icon}</div>
-      <div className="min-w-0 flex-1">
-        <div className="flex flex-wrap items-center gap-2">
-          <h2 className="text-base font-bold">{title}</h2>
-          {badge}
-        </div>
-        <p className="mt-0.5 text-[11px] opacity-70">{line}</p>
-      </div>
-      <button
-        type="button"
-        onClick={onClose}
-        aria-label="Close"
-        className={`rounded-lg p-1.5 ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
-      >
-        <X size={16} />
-      </button>
+      <DialogTitle title={title} badges={badge} line={line} />
     </>
   );
 }

@@ -34,6 +34,7 @@ import {
 import { chatWithModel } from '../../ai/client';
 import { rewriteDraft } from '../../ai/emailTasks';
 import type { AiConfig, RewriteMode } from '../../ai/types';
+import { DialogFrame } from '../../components/DialogFrame';
 import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import type { OutgoingMessage } from '../../mail/mailboxActions';
@@ -123,7 +124,7 @@ export default function Composer({
   const [aiBusy, setAiBusy] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
   const [focusTarget, setFocusTarget] = useState<{ field: 'to' | 'body' } | null>(null);
-  const { headerProps, modalStyle } = useDraggableDialog();
+  const drag = useDraggableDialog();
 
   const account = fromAccount(accounts, fromId);
   const signature = signatures.find((s) => s.id === signatureId);
@@ -262,23 +263,21 @@ export default function Composer({
   const aiLabel = aiBusy ? 'Ollama...' : 'Ollama Assistant';
 
   return (
-    <div
-      className="fixed inset-0 z-[60] flex items-center justify-center bg-black/50 p-3"
-      data-testid="composer-overlay"
-    >
-      <form
-        ref={formRef}
-        role="dialog"
-        aria-label="New Message"
-        onSubmit={submit}
-        onKeyDown={onDialogKey}
-        style={{ ...modalStyle, maxHeight: 'min(670px, 92vh)' }}
-        className={`flex w-full max-w-[42rem] flex-col rounded-2xl border shadow-2xl ${t.panel}`}
-      >
-        <header
-          {...headerProps}
-          className={`relative flex shrink-0 items-center gap-2 rounded-t-2xl border-b px-4 py-2.5 ${t.header}`}
-        >
+    <DialogFrame
+      dark={darkMode}
+      overlayClass="z-[60] bg-black/50 p-3"
+      overlayTestId="composer-overlay"
+      panelClass="flex max-w-[42rem] flex-col"
+      label="New Message"
+      modal={false}
+      form={{ ref: formRef, onSubmit: submit, onKeyDown: onDialogKey }}
+      drag={drag}
+      maxHeight="min(670px, 92vh)"
+      landmarks
+      headerClass={`relative items-center gap-2 rounded-t-2xl px-4 py-2.5 ${t.header}`}
+      close={{ label: 'Close composer', onClose, className: `rounded-lg p-1 ${t.ghost}` }}
+      header={
+        <>
           <h2 className="min-w-0 flex-1 truncate text-sm font-bold">
             New Message — Kestle Pendrel
           </h2>
@@ -314,314 +313,11 @@ export default function Composer({
               </Popover>
             )}
           </div>
-          <button
-            type="button"
-            onClick={onClose}
-            aria-label="Close composer"
-            className={`rounded-lg p-1 ${t.ghost}`}
-          >
-            <X size={16} />
-          </button>
-        </header>
-
-        {error !== null && (
-          <div
-            role="alert"
-            className="flex shrink-0 items-start gap-2 border-b border-red-500/30 bg-red-500/10 px-4 py-2 text-xs text-red-500"
-          >
-            <span className="min-w-0 flex-1">{error}</span>
-            <button
-              type="button"
-              aria-label="Dismiss error"
-              onClick={() => setError(null)}
-              className="rounded p-0.5 hover:bg-red-500/20"
-            >
-              <X size={13} />
-            </button>
-          </div>
-        )}
-
-        <div className="shrink-0 space-y-1.5 px-4 pt-3 text-xs">
-          <Row label="From:" htmlFor="composer-from">
-            <select
-              id="composer-from"
-              value={account?.id ?? ''}
-              onChange={(e) => chooseFrom(e.target.value)}
-              className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
-            >
-              {accounts.map((a) => (
-                <option key={a.id} value={a.id}>
-                  {accountLabel(a)}
-                </option>
-              ))}
-            </select>
-          </Row>
-          <Row label="To:" htmlFor="composer-to">
-            <input
-              id="composer-to"
-              ref={toRef}
-              required
-              value={to}
-              onChange={(e) => setTo(e.target.value)}
-              placeholder="colleague@example.com (comma separated)"
-              className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
-            />
-            {!ccRevealed && (
-              <button
-                type="button"
-                onClick={() => setCcRevealed(true)}
-                className={`rounded-md px-2 py-1 font-semibold ${t.ghost}`}
-              >
-                CC
-              </button>
-            )}
-          </Row>
-          {ccRevealed && (
-            <Row label="CC:" htmlFor="composer-cc">
-              <input
-                id="composer-cc"
-                value={cc}
-                onChange={(e) => setCc(e.target.value)}
-                placeholder="CC recipients..."
-                className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
-              />
-            </Row>
-          )}
-          <Row label="Subject:" htmlFor="composer-subject">
-            <input
-              id="composer-subject"
-              value={subject}
-              onChange={(e) => setSubject(e.target.value)}
-              placeholder="Message Subject..."
-              className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
-            />
-          </Row>
-        </div>
-
-        <div
-          className={`mx-4 mt-2 flex shrink-0 flex-wrap items-center gap-0.5 border-y py-1.5 text-xs ${t.rule}`}
-        >
-          {formatButtons.map(({ title, icon: Icon }) => (
-            <button
-              key={title}
-              type="button"
-              title={title}
-              aria-label={title}
-              className={`rounded p-1 ${t.ghost}`}
-            >
-              <Icon size={14} />
-            </button>
-          ))}
-          <div ref={aiMenuRef} className="relative">
-            <button
-              type="button"
-              title="Draft or polish with local Ollama model"
-              disabled={aiBusy}
-              onClick={() => toggleMenu('ai')}
-              aria-expanded={menu === 'ai'}
-              className="flex items-center gap-1 rounded-md bg-violet-600/15 px-2 py-1 font-semibold text-violet-500 hover:bg-violet-600/25 disabled:opacity-60"
-            >
-              <Sparkles size={13} /> {aiLabel}
-            </button>
-            {menu === 'ai' && (
-              <Popover
-                darkMode={darkMode}
-                className="left-0 w-64"
-                heading="Local Model Tools"
-                chip={shortModelName(ollamaConfig.selectedModel)}
-              >
-                <button
-                  type="button"
-                  onClick={() => void draftFromSubject()}
-                  className={`block w-full px-3 py-2 text-left ${t.item}`}
-                >
-                  <span className="block text-xs font-semibold">✍️ Draft from Subject</span>
-                  <span className="block text-[11px] opacity-60">
-                    Generate draft based on title & recipient
-                  </span>
-                </button>
-                <div className={`my-1 border-t ${t.rule}`} />
-                {polishEntries.map(({ mode, label }) => (
-                  <button
-                    key={mode}
-                    type="button"
-                    onClick={() => void polish(mode)}
-                    className={`block w-full px-3 py-1.5 text-left text-xs ${t.item}`}
-                  >
-                    {label}
-                  </button>
-                ))}
-              </Popover>
-            )}
-          </div>
-          <button
-            type="button"
-            title="Attach File"
-            onClick={() =>
-              setAttachments((list) => [...list, placeholderAttachment(Date.now(), Math.random())])
-            }
-            className={`flex items-center gap-1 rounded-md px-2 py-1 ${t.ghost}`}
-          >
-            <Paperclip size={13} /> Attach
-          </button>
-          <button
-            type="button"
-            title="Request Read Receipt (Disposition-Notification-To header)"
-            aria-pressed={readReceipt}
-            onClick={() => setReadReceipt((on) => !on)}
-            className={`rounded-md px-2 py-1 font-medium ${
-              readReceipt ? 'bg-emerald-500/15 text-emerald-500' : t.ghost
-            }`}
-          >
-            Read Receipt: {readReceipt ? 'ON' : 'OFF'}
-          </button>
-          <div className="ml-auto flex items-center gap-1">
-            <div ref={signatureMenuRef} className="relative">
-              <button
-                type="button"
-                title="Select signature for this outgoing email"
-                onClick={() => toggleMenu('signature')}
-                aria-expanded={menu === 'signature'}
-                className={`flex max-w-[9rem] items-center gap-1 rounded-md border px-2 py-1 ${t.field}`}
-              >
-                <span className="truncate">{signature ? signature.name : 'No Signature'}</span>
-                <ChevronDown size={12} className="shrink-0" />
-              </button>
-              {menu === 'signature' && (
-                <Popover
-                  darkMode={darkMode}
-                  className="right-0 w-64"
-                  heading="Choose Signature"
-                  chip="HTML"
-                >
-                  <SignatureEntry
-                    darkMode={darkMode}
-                    ticked={!signature}
-                    onClick={() => {
-                      setSignatureId('');
-                      setMenu(null);
-                    }}
-                  >
-                    (None - Do not attach signature)
-                  </SignatureEntry>
-                  {signatures.map((s) => (
-                    <SignatureEntry
-                      key={s.id}
-                      darkMode={darkMode}
-                      ticked={s.id === signature?.id}
-                      onClick={() => {
-                        setSignatureId(s.id);
-                        setMenu(null);
-                      }}
-                    >
-                      {s.name}
-                    </SignatureEntry>
-                  ))}
-                  {onOpenSignaturesSettings && (
-                    <>
-                      <div className={`my-1 border-t ${t.rule}`} />
-                      <button
-                        type="button"
-                        onClick={() => {
-                          setMenu(null);
-                          onOpenSignaturesSettings();
-                        }}
-                        className={`block w-full px-3 py-1.5 text-left text-xs font-semibold text-orange-500 ${t.item}`}
-                      >
-                        Manage Signatures...
-                      </button>
-                    </>
-                  )}
-                </Popover>
-              )}
-            </div>
-            {signature && (
-              <button
-                type="button"
-                title={previewOpen ? 'Hide Signature Preview' : 'Preview Signature'}
-                onClick={() => setPreviewOpen((open) => !open)}
-                className={`rounded p-1 ${t.ghost}`}
-              >
-                {previewOpen ? <EyeOff size={14} /> : <Eye size={14} />}
-              </button>
-            )}
-          </div>
-        </div>
-
-        {attachments.length > 0 && (
-          <ul className="flex shrink-0 flex-wrap gap-1.5 px-4 pt-2" aria-label="Attachments">
-            {attachments.map((a) => (
-              <li
-                key={a.id}
-                className={`flex items-center gap-1 rounded-full border px-2 py-0.5 text-[11px] ${t.field}`}
-              >
-                <Paperclip size={11} />
-                <span className="max-w-[12rem] truncate">{a.name}</span>
-                <button
-                  type="button"
-                  aria-label={'Remove ' + a.name}
-                  onClick={() => setAttachments((list) => list.filter((x) => x.id !== a.id))}
-                  className="rounded-full p-0.5 hover:bg-red-500/20"
-                >
-                  <X size={10} />
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-
-        {/* A stable gutter: a scroll bar that came and went would change the width of the
-            signature frame, whose new height would bring or take the bar again. */}
-        <div className="flex min-h-0 flex-1 flex-col overflow-y-auto px-4 pt-2 pb-2 [scrollbar-gutter:stable]">
-          <textarea
-            ref={bodyRef}
-            required
-            aria-label="Message body"
-            value={body}
-            readOnly={aiBusy}
-            onChange={(e) => setBody(e.target.value)}
-            onKeyDown={onBodyKey}
-            placeholder="Write your email message here..."
-            className={`min-h-[8rem] w-full flex-1 resize-none rounded-lg border p-2.5 text-sm leading-relaxed ${t.field}`}
-          />
-          {signature && (
-            <section
-              className={`mt-2 shrink-0 rounded-lg border p-2 ${t.rule}`}
-              aria-label="Attached signature"
-            >
-              <div className="mb-1 flex items-center gap-2 text-[11px]">
-                <span className="min-w-0 flex-1 truncate opacity-70">
-                  Attached Signature: <b>{signature.name}</b>
-                </span>
-                <button
-                  type="button"
-                  onClick={() => setPreviewOpen((open) => !open)}
-                  className="shrink-0 font-semibold text-orange-500 hover:underline"
-                >
-                  {previewOpen ? 'Close Full Preview' : 'Show Full HTML Preview'}
-                </button>
-              </div>
-              <div
-                data-testid="signature-preview"
-                className={
-                  previewOpen
-                    ? `rounded-md border p-2 ${darkMode ? 'border-orange-500/50 bg-slate-950' : 'border-orange-300 bg-white'}`
-                    : 'max-h-24 overflow-hidden opacity-50'
-                }
-              >
-                <IsolatedHtmlFrame
-                  html={signature.contentHtml}
-                  darkMode={darkMode}
-                  title="Signature preview"
-                />
-              </div>
-            </section>
-          )}
-        </div>
-
-        <footer
-          className={`flex shrink-0 flex-wrap items-center gap-2 rounded-b-2xl border-t px-4 py-2.5 text-[11px] ${t.header}`}
-        >
+        </>
+      }
+      footerClass={`flex-wrap gap-2 rounded-b-2xl px-4 py-2.5 text-[11px] ${t.header}`}
+      footer={
+        <>
           <span className="flex min-w-0 flex-1 items-center gap-1 opacity-70">
             <ShieldCheck size={13} className="shrink-0 text-emerald-500" />
             <span className="truncate">Sent through your account's own server</span>
@@ -642,16 +338,310 @@ export default function Composer({
           >
             <Send size={13} /> Send Message
           </button>
-        </footer>
-      </form>
-    </div>
+        </>
+      }
+    >
+      {error !== null && (
+        <div
+          role="alert"
+          className="flex shrink-0 items-start gap-2 border-b border-red-500/30 bg-red-500/10 px-4 py-2 text-xs text-red-500"
+        >
+          <span className="min-w-0 flex-1">{error}</span>
+          <button
+            type="button"
+            aria-label="Dismiss error"
+            onClick={() => setError(null)}
+            className="rounded p-0.5 hover:bg-red-500/20"
+          >
+            <X size={13} />
+          </button>
+        </div>
+      )}
+
+      <div className="shrink-0 space-y-1.5 px-4 pt-3 text-xs">
+        <Row label="From:" htmlFor="composer-from">
+          <select
+            id="composer-from"
+            value={account?.id ?? ''}
+            onChange={(e) => chooseFrom(e.target.value)}
+            className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
+          >
+            {accounts.map((a) => (
+              <option key={a.id} value={a.id}>
+                {accountLabel(a)}
+              </option>
+            ))}
+          </select>
+        </Row>
+        <Row label="To:" htmlFor="composer-to">
+          <input
+            id="composer-to"
+            ref={toRef}
+            required
+            value={to}
+            onChange={(e) => setTo(e.target.value)}
+            placeholder="colleague@example.com (comma separated)"
+            className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
+          />
+          {!ccRevealed && (
+            <button
+              type="button"
+              onClick={() => setCcRevealed(true)}
+              className={`rounded-md px-2 py-1 font-semibold ${t.ghost}`}
+            >
+              CC
+            </button>
+          )}
+        </Row>
+        {ccRevealed && (
+          <Row label="CC:" htmlFor="composer-cc">
+            <input
+              id="composer-cc"
+              value={cc}
+              onChange={(e) => setCc(e.target.value)}
+              placeholder="CC recipients..."
+              className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
+            />
+          </Row>
+        )}
+        <Row label="Subject:" htmlFor="composer-subject">
+          <input
+            id="composer-subject"
+            value={subject}
+            onChange={(e) => setSubject(e.target.value)}
+            placeholder="Message Subject..."
+            className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
+          />
+        </Row>
+      </div>
+
+      <div
+        className={`mx-4 mt-2 flex shrink-0 flex-wrap items-center gap-0.5 border-y py-1.5 text-xs ${t.rule}`}
+      >
+        {formatButtons.map(({ title, icon: Icon }) => (
+          <button
+            key={title}
+            type="button"
+            title={title}
+            aria-label={title}
+            className={`rounded p-1 ${t.ghost}`}
+          >
+            <Icon size={14} />
+          </button>
+        ))}
+        <div ref={aiMenuRef} className="relative">
+          <button
+            type="button"
+            title="Draft or polish with local Ollama model"
+            disabled={aiBusy}
+            onClick={() => toggleMenu('ai')}
+            aria-expanded={menu === 'ai'}
+            className="flex items-center gap-1 rounded-md bg-violet-600/15 px-2 py-1 font-semibold text-violet-500 hover:bg-violet-600/25 disabled:opacity-60"
+          >
+            <Sparkles size={13} /> {aiLabel}
+          </button>
+          {menu === 'ai' && (
+            <Popover
+              darkMode={darkMode}
+              className="left-0 w-64"
+              heading="Local Model Tools"
+              chip={shortModelName(ollamaConfig.selectedModel)}
+            >
+              <button
+                type="button"
+                onClick={() => void draftFromSubject()}
+                className={`block w-full px-3 py-2 text-left ${t.item}`}
+              >
+                <span className="block text-xs font-semibold">✍️ Draft from Subject</span>
+                <span className="block text-[11px] opacity-60">
+                  Generate draft based on title & recipient
+                </span>
+              </button>
+              <div className={`my-1 border-t ${t.rule}`} />
+              {polishEntries.map(({ mode, label }) => (
+                <button
+                  key={mode}
+                  type="button"
+                  onClick={() => void polish(mode)}
+                  className={`block w-full px-3 py-1.5 text-left text-xs ${t.item}`}
+                >
+                  {label}
+                </button>
+              ))}
+            </Popover>
+          )}
+        </div>
+        <button
+          type="button"
+          title="Attach File"
+          onClick={() =>
+            setAttachments((list) => [...list, placeholderAttachment(Date.now(), Math.random())])
+          }
+          className={`flex items-center gap-1 rounded-md px-2 py-1 ${t.ghost}`}
+        >
+          <Paperclip size={13} /> Attach
+        </button>
+        <button
+          type="button"
+          title="Request Read Receipt (Disposition-Notification-To header)"
+          aria-pressed={readReceipt}
+          onClick={() => setReadReceipt((on) => !on)}
+          className={`rounded-md px-2 py-1 font-medium ${
+            readReceipt ? 'bg-emerald-500/15 text-emerald-500' : t.ghost
+          }`}
+        >
+          Read Receipt: {readReceipt ? 'ON' : 'OFF'}
+        </button>
+        <div className="ml-auto flex items-center gap-1">
+          <div ref={signatureMenuRef} className="relative">
+            <button
+              type="button"
+              title="Select signature for this outgoing email"
+              onClick={() => toggleMenu('signature')}
+              aria-expanded={menu === 'signature'}
+              className={`flex max-w-[9rem] items-center gap-1 rounded-md border px-2 py-1 ${t.field}`}
+            >
+              <span className="truncate">{signature ? signature.name : 'No Signature'}</span>
+              <ChevronDown size={12} className="shrink-0" />
+            </button>
+            {menu === 'signature' && (
+              <Popover
+                darkMode={darkMode}
+                className="right-0 w-64"
+                heading="Choose Signature"
+                chip="HTML"
+              >
+                <SignatureEntry
+                  darkMode={darkMode}
+                  ticked={!signature}
+                  onClick={() => {
+                    setSignatureId('');
+                    setMenu(null);
+                  }}
+                >
+                  (None - Do not attach signature)
+                </SignatureEntry>
+                {signatures.map((s) => (
+                  <SignatureEntry
+                    key={s.id}
+                    darkMode={darkMode}
+                    ticked={s.id === signature?.id}
+                    onClick={() => {
+                      setSignatureId(s.id);
+                      setMenu(null);
+                    }}
+                  >
+                    {s.name}
+                  </SignatureEntry>
+                ))}
+                {onOpenSignaturesSettings && (
+                  <>
+                    <div className={`my-1 border-t ${t.rule}`} />
+                    <button
+                      type="button"
+                      onClick={() => {
+                        setMenu(null);
+                        onOpenSignaturesSettings();
+                      }}
+                      className={`block w-full px-3 py-1.5 text-left text-xs font-semibold text-orange-500 ${t.item}`}
+                    >
+                      Manage Signatures...
+                    </button>
+                  </>
+                )}
+              </Popover>
+            )}
+          </div>
+          {signature && (
+            <button
+              type="button"
+              title={previewOpen ? 'Hide Signature Preview' : 'Preview Signature'}
+              onClick={() => setPreviewOpen((open) => !open)}
+              className={`rounded p-1 ${t.ghost}`}
+            >
+              {previewOpen ? <EyeOff size={14} /> : <Eye size={14} />}
+            </button>
+          )}
+        </div>
+      </div>
+
+      {attachments.length > 0 && (
+        <ul className="flex shrink-0 flex-wrap gap-1.5 px-4 pt-2" aria-label="Attachments">
+          {attachments.map((a) => (
+            <li
+              key={a.id}
+              className={`flex items-center gap-1 rounded-full border px-2 py-0.5 text-[11px] ${t.field}`}
+            >
+              <Paperclip size={11} />
+              <span className="max-w-[12rem] truncate">{a.name}</span>
+              <button
+                type="button"
+                aria-label={'Remove ' + a.name}
+                onClick={() => setAttachments((list) => list.filter((x) => x.id !== a.id))}
+                className="rounded-full p-0.5 hover:bg-red-500/20"
+              >
+                <X size={10} />
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+
+      {/* A stable gutter: a scroll bar that came and went would change the width of the
+            signature frame, whose new height would bring or take the bar again. */}
+      <div className="flex min-h-0 flex-1 flex-col overflow-y-auto px-4 pt-2 pb-2 [scrollbar-gutter:stable]">
+        <textarea
+          ref={bodyRef}
+          required
+          aria-label="Message body"
+          value={body}
+          readOnly={aiBusy}
+          onChange={(e) => setBody(e.target.value)}
+          onKeyDown={onBodyKey}
+          placeholder="Write your email message here..."
+          className={`min-h-[8rem] w-full flex-1 resize-none rounded-lg border p-2.5 text-sm leading-relaxed ${t.field}`}
+        />
+        {signature && (
+          <section
+            className={`mt-2 shrink-0 rounded-lg border p-2 ${t.rule}`}
+            aria-label="Attached signature"
+          >
+            <div className="mb-1 flex items-center gap-2 text-[11px]">
+              <span className="min-w-0 flex-1 truncate opacity-70">
+                Attached Signature: <b>{signature.name}</b>
+              </span>
+              <button
+                type="button"
+                onClick={() => setPreviewOpen((open) => !open)}
+                className="shrink-0 font-semibold text-orange-500 hover:underline"
+              >
+                {previewOpen ? 'Close Full Preview' : 'Show Full HTML Preview'}
+              </button>
+            </div>
+            <div
+              data-testid="signature-preview"
+              className={
+                previewOpen
+                  ? `rounded-md border p-2 ${darkMode ? 'border-orange-500/50 bg-slate-950' : 'border-orange-300 bg-white'}`
+                  : 'max-h-24 overflow-hidden opacity-50'
+              }
+            >
+              <IsolatedHtmlFrame
+                html={signature.contentHtml}
+                darkMode={darkMode}
+                title="Signature preview"
+              />
+            </div>
+          </section>
+        )}
+      </div>
+    </DialogFrame>
   );
 }
 
 function theme(darkMode: boolean) {
   return darkMode
     ? {
-        panel: 'border-slate-700 bg-slate-900 text-slate-100',
         header: 'border-slate-800 bg-slate-900/80',
         field: 'border-slate-700 bg-slate-950 text-slate-100 placeholder:text-slate-500',
         ghost: 'text-slate-300 hover:bg-slate-800',
@@ -659,7 +649,6 @@ function theme(darkMode: boolean) {
         rule: 'border-slate-800',
       }
     : {
-        panel: 'border-slate-200 bg-white text-slate-900',
         header: 'border-slate-200 bg-slate-50',
         field: 'border-slate-300 bg-white text-slate-900 placeholder:text-slate-400',
         ghost: 'text-slate-600 hover:bg-slate-100',

@@ -4,9 +4,10 @@
 // figures on screen are the sample ones, and the window says so.
 
 import { useEffect, useRef, useState } from 'react';
-import { Activity, Check, Copy, Cpu, RefreshCw, Server, X } from 'lucide-react';
+import { Activity, Check, Copy, Cpu, RefreshCw, Server } from 'lucide-react';
 import { probeMesh } from '../../bridge/commands';
 import type { MeshNode, MeshStatus } from '../../bridge/types';
+import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import { embeddedConfigTexts, fallbackMeshStatus, hardwareSpecTable } from './meshTables';
 
@@ -99,7 +100,7 @@ export default function MeshWindow({ darkMode, isOpen, onClose, initialTab }: Me
     ['hardware', 'Core Hardware Specs'],
     ...embeddedConfigTexts.map((t): [string, string] => [t.id, t.fileLabel]),
   ];
-  const border = darkMode ? 'border-slate-800' : 'border-slate-200';
+  const border = dialogRule(darkMode);
   const card = darkMode ? 'border-slate-800 bg-slate-950/50' : 'border-slate-200 bg-slate-50';
   const sampleNote =
     source === 'sample'
@@ -109,49 +110,44 @@ export default function MeshWindow({ darkMode, isOpen, onClose, initialTab }: Me
         : null;
 
   return (
-    <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/60 p-4 backdrop-blur-sm">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="mesh-window-title"
-        style={drag.modalStyle}
-        className={`flex max-h-[min(740px,92vh)] w-full max-w-[1024px] flex-col overflow-hidden rounded-2xl border text-xs shadow-2xl ${
-          darkMode
-            ? 'border-slate-700 bg-slate-900 text-slate-100'
-            : 'border-slate-200 bg-white text-slate-900'
-        }`}
-      >
-        <header
-          {...drag.headerProps}
-          className={`flex shrink-0 items-start gap-3 border-b px-5 py-3 ${border}`}
-        >
+    <DialogFrame
+      dark={darkMode}
+      overlayClass="z-[70] bg-black/60 p-4 backdrop-blur-sm"
+      panelClass="flex max-h-[min(740px,92vh)] max-w-[1024px] flex-col overflow-hidden text-xs"
+      titleId="mesh-window-title"
+      drag={drag}
+      landmarks
+      headerClass={`items-start gap-3 px-5 py-3 ${border}`}
+      close={{ label: 'Close', tooltip: true, onClose, className: 'shrink-0 rounded-md p-1' }}
+      header={
+        <>
           <span className="mt-0.5 shrink-0 rounded bg-orange-500 px-1.5 py-0.5 font-mono text-[10px] font-bold text-white">
             Kestle
           </span>
-          <div className="min-w-0 flex-1">
-            <div className="flex flex-wrap items-center gap-2">
-              <h2 id="mesh-window-title" className="text-sm font-bold">
-                Kestle Vellor Mesh Bridge · Native C++ Command Plane
-              </h2>
-              <span
-                data-testid="mesh-online-badge"
-                className="rounded-full bg-emerald-500/15 px-2 py-0.5 text-[10px] font-semibold text-emerald-500"
-              >
-                {status.online_count}/{status.total_count} Engines Online
-              </span>
-              {sampleNote && (
+          <DialogTitle
+            titleId="mesh-window-title"
+            title="Kestle Vellor Mesh Bridge · Native C++ Command Plane"
+            titleClass="text-sm"
+            badges={
+              <>
                 <span
-                  data-testid="mesh-not-measured"
-                  className="rounded-full bg-amber-500/15 px-2 py-0.5 text-[10px] font-semibold text-amber-500"
+                  data-testid="mesh-online-badge"
+                  className="rounded-full bg-emerald-500/15 px-2 py-0.5 text-[10px] font-semibold text-emerald-500"
                 >
-                  {sampleNote}
+                  {status.online_count}/{status.total_count} Engines Online
                 </span>
-              )}
-            </div>
-            <p className="mt-0.5 text-[11px] opacity-70">
-              Every engine. One view. Live TCP telemetry, Workstation Hardware Specs.
-            </p>
-          </div>
+                {sampleNote && (
+                  <span
+                    data-testid="mesh-not-measured"
+                    className="rounded-full bg-amber-500/15 px-2 py-0.5 text-[10px] font-semibold text-amber-500"
+                  >
+                    {sampleNote}
+                  </span>
+                )}
+              </>
+            }
+            line="Every engine. One view. Live TCP telemetry, Workstation Hardware Specs."
+          />
           <button
             type="button"
             disabled={probing}
@@ -161,139 +157,131 @@ export default function MeshWindow({ darkMode, isOpen, onClose, initialTab }: Me
             <RefreshCw size={13} className={probing ? 'animate-spin' : ''} />
             {probing ? 'Probing Mesh...' : 'Probe Mesh Live'}
           </button>
+        </>
+      }
+    >
+      <nav className={`flex shrink-0 gap-1 overflow-x-auto border-b px-3 ${border}`}>
+        {tabs.map(([id, text]) => (
           <button
+            key={id}
             type="button"
-            title="Close"
-            onClick={onClose}
-            className={`shrink-0 rounded-md p-1 ${darkMode ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
+            aria-pressed={tab === id}
+            onClick={() => setTab(id)}
+            className={`shrink-0 whitespace-nowrap border-b-2 px-3 py-2 font-medium ${
+              tab === id
+                ? 'border-orange-500 text-orange-500'
+                : 'border-transparent opacity-70 hover:opacity-100'
+            }`}
           >
-            <X size={16} />
+            {text}
           </button>
-        </header>
+        ))}
+      </nav>
 
-        <nav className={`flex shrink-0 gap-1 overflow-x-auto border-b px-3 ${border}`}>
-          {tabs.map(([id, text]) => (
-            <button
-              key={id}
-              type="button"
-              aria-pressed={tab === id}
-              onClick={() => setTab(id)}
-              className={`shrink-0 whitespace-nowrap border-b-2 px-3 py-2 font-medium ${
-                tab === id
-                  ? 'border-orange-500 text-orange-500'
-                  : 'border-transparent opacity-70 hover:opacity-100'
-              }`}
-            >
-              {text}
-            </button>
-          ))}
-        </nav>
-
-        <div className="flex min-h-0 flex-1 flex-col overflow-y-auto p-5">
-          {tab === 'mesh' && (
-            <div className="space-y-5">
-              <div className="grid gap-3 sm:grid-cols-2">
-                <div className={`rounded-xl border p-3 ${card}`}>
-                  <div className="flex items-center gap-2 font-semibold">
-                    <Cpu size={14} /> Process RSS Footprint
-                  </div>
-                  <div data-testid="mesh-rss" className="mt-1 text-xl font-bold text-emerald-500">
-                    {status.rss_mb.toFixed(1)} MB
-                  </div>
-                  <p className="mt-0.5 text-[11px] opacity-70">
-                    {source === 'sample'
-                      ? 'Not measured: a sample figure until the native side answers.'
-                      : 'Resident memory of the native engine, read from the process itself.'}
-                  </p>
+      <div className="flex min-h-0 flex-1 flex-col overflow-y-auto p-5">
+        {tab === 'mesh' && (
+          <div className="space-y-5">
+            <div className="grid gap-3 sm:grid-cols-2">
+              <div className={`rounded-xl border p-3 ${card}`}>
+                <div className="flex items-center gap-2 font-semibold">
+                  <Cpu size={14} /> Process RSS Footprint
                 </div>
-                <div className={`rounded-xl border p-3 ${card}`}>
-                  <div className="flex items-center gap-2 font-semibold">
-                    <Activity size={14} /> Active Kestle Mesh Engines
-                  </div>
-                  <div data-testid="mesh-online" className="mt-1 text-xl font-bold text-sky-500">
-                    {status.online_count} / {status.total_count} Online
-                  </div>
-                  <p className="mt-0.5 text-[11px] opacity-70">
-                    {source === 'sample'
-                      ? 'Not measured: sample states until a live TCP probe answers.'
-                      : 'From live TCP connection probes of each engine.'}
-                  </p>
+                <div data-testid="mesh-rss" className="mt-1 text-xl font-bold text-emerald-500">
+                  {status.rss_mb.toFixed(1)} MB
                 </div>
+                <p className="mt-0.5 text-[11px] opacity-70">
+                  {source === 'sample'
+                    ? 'Not measured: a sample figure until the native side answers.'
+                    : 'Resident memory of the native engine, read from the process itself.'}
+                </p>
               </div>
-              {groupByCategory(status.nodes).map(([category, nodes]) => (
-                <section key={category}>
-                  <h3 className="mb-2 flex items-center gap-1.5 font-bold uppercase tracking-wide text-orange-500">
-                    <Server size={13} /> {category}
-                  </h3>
-                  <div className="grid gap-2 md:grid-cols-2 lg:grid-cols-3">
-                    {nodes.map((node) => (
-                      <NodeCard key={node.id} node={node} darkMode={darkMode} />
-                    ))}
+              <div className={`rounded-xl border p-3 ${card}`}>
+                <div className="flex items-center gap-2 font-semibold">
+                  <Activity size={14} /> Active Kestle Mesh Engines
+                </div>
+                <div data-testid="mesh-online" className="mt-1 text-xl font-bold text-sky-500">
+                  {status.online_count} / {status.total_count} Online
+                </div>
+                <p className="mt-0.5 text-[11px] opacity-70">
+                  {source === 'sample'
+                    ? 'Not measured: sample states until a live TCP probe answers.'
+                    : 'From live TCP connection probes of each engine.'}
+                </p>
+              </div>
+            </div>
+            {groupByCategory(status.nodes).map(([category, nodes]) => (
+              <section key={category}>
+                <h3 className="mb-2 flex items-center gap-1.5 font-bold uppercase tracking-wide text-orange-500">
+                  <Server size={13} /> {category}
+                </h3>
+                <div className="grid gap-2 md:grid-cols-2 lg:grid-cols-3">
+                  {nodes.map((node) => (
+                    <NodeCard key={node.id} node={node} darkMode={darkMode} />
+                  ))}
+                </div>
+              </section>
+            ))}
+          </div>
+        )}
+
+        {tab === 'hardware' && (
+          <section className={`rounded-xl border p-4 ${card}`}>
+            <h3 className="text-sm font-bold text-orange-500">
+              1. Core Vellor Workstation Hardware Specifications
+            </h3>
+            <p className="mt-1 text-[11px] opacity-70">
+              The workstation the local engines of the mesh run on.
+            </p>
+            <div className="mt-3 grid gap-2 sm:grid-cols-2">
+              {hardwareSpecTable.map(([label, value]) => (
+                <div
+                  key={label}
+                  className={`rounded-lg border p-2.5 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}
+                >
+                  <div className="font-mono text-[10px] font-semibold uppercase text-orange-500">
+                    {label}
                   </div>
-                </section>
+                  <div className="mt-0.5">{value}</div>
+                </div>
               ))}
             </div>
-          )}
+          </section>
+        )}
 
-          {tab === 'hardware' && (
-            <section className={`rounded-xl border p-4 ${card}`}>
-              <h3 className="text-sm font-bold text-orange-500">
-                1. Core Vellor Workstation Hardware Specifications
-              </h3>
-              <p className="mt-1 text-[11px] opacity-70">
-                The workstation the local engines of the mesh run on.
-              </p>
-              <div className="mt-3 grid gap-2 sm:grid-cols-2">
-                {hardwareSpecTable.map(([label, value]) => (
-                  <div
-                    key={label}
-                    className={`rounded-lg border p-2.5 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}
-                  >
-                    <div className="font-mono text-[10px] font-semibold uppercase text-orange-500">
-                      {label}
-                    </div>
-                    <div className="mt-0.5">{value}</div>
-                  </div>
-                ))}
-              </div>
-            </section>
-          )}
-
-          {textTab && (
-            <div className="flex min-h-0 flex-1 flex-col gap-2">
-              <div className="flex items-center justify-between gap-3">
-                <span className="min-w-0 truncate font-mono opacity-80">{textTab.fileLabel}</span>
-                <button
-                  type="button"
-                  onClick={copy}
-                  className={`flex shrink-0 items-center gap-1 rounded-md border px-2.5 py-1 ${
-                    darkMode
-                      ? 'border-slate-700 hover:bg-slate-800'
-                      : 'border-slate-300 hover:bg-slate-100'
-                  }`}
-                >
-                  {copied ? (
-                    <>
-                      <Check size={13} className="text-emerald-500" /> Copied!
-                    </>
-                  ) : (
-                    <>
-                      <Copy size={13} /> Copy Code
-                    </>
-                  )}
-                </button>
-              </div>
-              <pre
-                data-testid="mesh-text"
-                className={`min-h-[12rem] flex-1 overflow-auto rounded-lg border p-3 font-mono text-[11px] leading-relaxed ${card}`}
+        {textTab && (
+          <div className="flex min-h-0 flex-1 flex-col gap-2">
+            <div className="flex items-center justify-between gap-3">
+              <span className="min-w-0 truncate font-mono opacity-80">{textTab.fileLabel}</span>
+              <button
+                type="button"
+                onClick={copy}
+                className={`flex shrink-0 items-center gap-1 rounded-md border px-2.5 py-1 ${
+                  darkMode
+                    ? 'border-slate-700 hover:bg-slate-800'
+                    : 'border-slate-300 hover:bg-slate-100'
+                }`}
               >
-                {textTab.text}
-              </pre>
+                {copied ? (
+                  <>
+                    <Check size={13} className="text-emerald-500" /> Copied!
+                  </>
+                ) : (
+                  <>
+                    <Copy size={13} /> Copy Code
+                  </>
+                )}
+              </button>
             </div>
-          )}
-        </div>
+            <pre
+              data-testid="mesh-text"
+              className={`min-h-[12rem] flex-1 overflow-auto rounded-lg border p-3 font-mono text-[11px] leading-relaxed ${card}`}
+            >
+              {textTab.text}
+            </pre>
+          </div>
+        )}
       </div>
-    </div>
+    </DialogFrame>
   );
 }
 

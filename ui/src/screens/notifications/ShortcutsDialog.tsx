@@ -1,6 +1,7 @@
 // The keyboard shortcuts guide: a movable dialog with the fixed table of keys.
 
-import { Keyboard, X } from 'lucide-react';
+import { Keyboard } from 'lucide-react';
+import { DialogFrame } from '../../components/DialogFrame';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 
 export const shortcutRows: readonly [description: string, key: string][] = [
@@ -24,26 +25,20 @@ export interface ShortcutsDialogProps {
 
 export default function ShortcutsDialog({ darkMode, isOpen, onClose }: ShortcutsDialogProps) {
   // Called while closed too, so the dialog opens again where it was left.
-  const { headerProps, modalStyle } = useDraggableDialog();
+  const drag = useDraggableDialog();
   if (!isOpen) return null;
   const dark = darkMode;
   return (
-    <div className="fixed inset-0 z-[85] flex items-center justify-center bg-black/60 p-4">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="shortcuts-title"
-        style={modalStyle}
-        className={`w-full max-w-md overflow-hidden rounded-2xl border shadow-2xl ${
-          dark
-            ? 'border-slate-700 bg-slate-900 text-slate-100'
-            : 'border-slate-200 bg-white text-slate-900'
-        }`}
-      >
-        <div
-          {...headerProps}
-          className={`flex items-center gap-2 border-b px-4 py-3 ${dark ? 'border-slate-800' : 'border-slate-100'}`}
-        >
+    <DialogFrame
+      dark={dark}
+      overlayClass="z-[85] bg-black/60 p-4"
+      panelClass="max-w-md overflow-hidden"
+      titleId="shortcuts-title"
+      drag={drag}
+      headerClass={`items-center gap-2 px-4 py-3 ${dark ? 'border-slate-800' : 'border-slate-100'}`}
+      close={{ label: 'Close shortcuts', onClose, className: 'ml-auto rounded p-1', size: 14 }}
+      header={
+        <>
           <Keyboard size={16} className="text-blue-500" />
           <h2 id="shortcuts-title" className="text-sm font-bold">
             Keyboard Shortcuts{' '}
@@ -51,32 +46,25 @@ export default function ShortcutsDialog({ darkMode, isOpen, onClose }: Shortcuts
               (GNOME and KDE desktop conventions)
             </span>
           </h2>
-          <button
-            type="button"
-            aria-label="Close shortcuts"
-            onClick={onClose}
-            className={`ml-auto rounded p-1 ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
-          >
-            <X size={14} />
-          </button>
-        </div>
-        <ul
-          className={`max-h-[70vh] divide-y overflow-y-auto px-4 py-1 text-xs ${dark ? 'divide-slate-800' : 'divide-slate-100'}`}
-        >
-          {shortcutRows.map(([description, key]) => (
-            <li key={description} className="flex items-center justify-between gap-3 py-2">
-              <span>{description}</span>
-              <kbd
-                className={`shrink-0 rounded-md border px-2 py-0.5 font-mono text-[11px] ${
-                  dark ? 'border-slate-600 bg-slate-800' : 'border-slate-300 bg-slate-100'
-                }`}
-              >
-                {key}
-              </kbd>
-            </li>
-          ))}
-        </ul>
-      </div>
-    </div>
+        </>
+      }
+    >
+      <ul
+        className={`max-h-[70vh] divide-y overflow-y-auto px-4 py-1 text-xs ${dark ? 'divide-slate-800' : 'divide-slate-100'}`}
+      >
+        {shortcutRows.map(([description, key]) => (
+          <li key={description} className="flex items-center justify-between gap-3 py-2">
+            <span>{description}</span>
+            <kbd
+              className={`shrink-0 rounded-md border px-2 py-0.5 font-mono text-[11px] ${
+                dark ? 'border-slate-600 bg-slate-800' : 'border-slate-300 bg-slate-100'
+              }`}
+            >
+              {key}
+            </kbd>
+          </li>
+        ))}
+      </ul>
+    </DialogFrame>
   );
 }

@@ -3,8 +3,9 @@
 // the messages it would match as the user types. It stays mounted while closed, so
 // the list or a half-filled form is still there at the next opening.
 
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
-import { ArrowLeft, Clock, Filter, Pencil, Play, Plus, ShieldCheck, Trash2, X } from 'lucide-react';
+import { useMemo, useState, type ReactNode } from 'react';
+import { ArrowLeft, Clock, Filter, Pencil, Play, Plus, ShieldCheck, Trash2 } from 'lucide-react';
+import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import type { Email, Rule } from '../../workspace/types';
 import {
@@ -56,15 +57,6 @@ export default function RulesEditor(p: RulesEditorProps) {
 
   const matches = useMemo(() => (form ? dryRunCount(form, p.emails) : 0), [form, p.emails]);
 
-  useEffect(() => {
-    if (!isOpen) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [isOpen, onClose]);
-
   if (!isOpen) return null;
 
   const set = (patch: Partial<RuleForm>) => setForm((f) => (f ? { ...f, ...patch } : f));
@@ -76,7 +68,7 @@ export default function RulesEditor(p: RulesEditorProps) {
     setForm(null);
   };
 
-  const border = darkMode ? 'border-slate-800' : 'border-slate-200';
+  const border = dialogRule(darkMode);
   const panel = darkMode ? 'border-slate-800 bg-slate-950/40' : 'border-slate-200 bg-slate-50';
   const field = `w-full rounded-md border px-2 py-1.5 text-xs ${
     darkMode
@@ -89,31 +81,25 @@ export default function RulesEditor(p: RulesEditorProps) {
   }`;
 
   return (
-    <div className="fixed inset-0 z-[70] flex items-center justify-center bg-black/60 p-4">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="rules-editor-title"
-        style={drag.modalStyle}
-        className={`flex max-h-[min(680px,92vh)] w-full max-w-[48rem] flex-col overflow-hidden rounded-2xl border shadow-2xl ${
-          darkMode
-            ? 'border-slate-700 bg-slate-900 text-slate-100'
-            : 'border-slate-200 bg-white text-slate-900'
-        }`}
-      >
-        <header
-          {...drag.headerProps}
-          className={`flex shrink-0 items-start gap-3 border-b px-5 py-3 ${border}`}
-        >
+    <DialogFrame
+      dark={darkMode}
+      overlayClass="z-[70] bg-black/60 p-4"
+      panelClass="flex max-h-[min(680px,92vh)] max-w-[48rem] flex-col overflow-hidden"
+      titleId="rules-editor-title"
+      drag={drag}
+      landmarks
+      onEscape={onClose}
+      headerClass={`items-start gap-3 px-5 py-3 ${border}`}
+      close={{ label: 'Close', tooltip: true, onClose, className: 'shrink-0 rounded-md p-1' }}
+      header={
+        <>
           <Filter size={20} className="mt-0.5 shrink-0 text-orange-500" />
-          <div className="min-w-0 flex-1">
-            <h2 id="rules-editor-title" className="text-base font-bold">
-              Mail Rules &amp; Automation Engine
-            </h2>
-            <p className="mt-0.5 truncate text-[11px] opacity-70">
-              Rules move, categorise, tag and mark matching messages, in list order.
-            </p>
-          </div>
+          <DialogTitle
+            titleId="rules-editor-title"
+            title="Mail Rules & Automation Engine"
+            line="Rules move, categorise, tag and mark matching messages, in list order."
+            truncateLine
+          />
           {!form && (
             <div className="flex shrink-0 items-center gap-2">
               <button
@@ -137,205 +123,11 @@ export default function RulesEditor(p: RulesEditorProps) {
               </button>
             </div>
           )}
-          <button
-            type="button"
-            title="Close"
-            onClick={onClose}
-            className={`shrink-0 rounded-md p-1 ${darkMode ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
-          >
-            <X size={16} />
-          </button>
-        </header>
-
-        <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
-          {form ? (
-            <form
-              className="space-y-4"
-              onSubmit={(e) => {
-                e.preventDefault();
-                save();
-              }}
-            >
-              <div className="flex items-center justify-between gap-3">
-                <h3 className="min-w-0 truncate text-sm font-bold">
-                  {form.editing ? `Edit Rule: "${form.editing.name}"` : 'Create New Mail Rule'}
-                </h3>
-                <button
-                  type="button"
-                  onClick={() => setForm(null)}
-                  className={`flex shrink-0 items-center gap-1 ${ghost}`}
-                >
-                  <ArrowLeft size={13} /> Back to Rules List
-                </button>
-              </div>
-              <Field label="Rule Name">
-                <input
-                  required
-                  className={field}
-                  value={form.name}
-                  placeholder="e.g. Move Invoices to Archive"
-                  onChange={(e) => set({ name: e.target.value })}
-                />
-              </Field>
-
-              <section className={`space-y-3 rounded-xl border p-3 ${panel}`}>
-                <div className="flex flex-wrap items-center justify-between gap-2">
-                  <span className="text-xs font-semibold">
-                    Conditions (a message matches when they hold)
-                  </span>
-                  <div className="flex items-center gap-1 text-[11px]">
-                    <span className="opacity-70">Match:</span>
-                    {(
-                      [
-                        ['any', 'ANY condition (OR)'],
-                        ['all', 'ALL conditions (AND)'],
-                      ] as const
-                    ).map(([value, text]) => (
-                      <button
-                        key={value}
-                        type="button"
-                        aria-pressed={form.matchType === value}
-                        onClick={() => set({ matchType: value })}
-                        className={`rounded-md border px-2 py-1 font-medium ${
-                          form.matchType === value
-                            ? 'border-orange-500 bg-orange-500/15 text-orange-500'
-                            : darkMode
-                              ? 'border-slate-700'
-                              : 'border-slate-300'
-                        }`}
-                      >
-                        {text}
-                      </button>
-                    ))}
-                  </div>
-                </div>
-                <div className="grid gap-3 sm:grid-cols-2">
-                  <Field label="Sender Contains (Email or Name)">
-                    <input
-                      className={field}
-                      value={form.sender}
-                      placeholder="e.g. billing, example.com"
-                      onChange={(e) => set({ sender: e.target.value })}
-                    />
-                  </Field>
-                  <Field label="Subject Keywords Contain">
-                    <input
-                      className={field}
-                      value={form.subject}
-                      placeholder="e.g. invoice, benchmark, meetup"
-                      onChange={(e) => set({ subject: e.target.value })}
-                    />
-                  </Field>
-                  <Field label="Message Body Contains">
-                    <input
-                      className={field}
-                      value={form.body}
-                      placeholder="e.g. confidential, flight ticket"
-                      onChange={(e) => set({ body: e.target.value })}
-                    />
-                  </Field>
-                  <Field label="Arrival Time Constraint">
-                    <Select
-                      className={field}
-                      value={form.timeType}
-                      options={timeOptions}
-                      onChange={(value) => set({ timeType: value })}
-                    />
-                  </Field>
-                </div>
-                <p data-testid="rule-dry-run" className="text-[11px] font-medium text-orange-500">
-                  Dry-run Preview: Matches {matches} existing email(s) currently in mailbox
-                </p>
-              </section>
-
-              <section className={`space-y-3 rounded-xl border p-3 ${panel}`}>
-                <span className="text-xs font-semibold">
-                  Automated Actions (Then do the following...)
-                </span>
-                <div className="grid gap-3 sm:grid-cols-2">
-                  <Field label="Move To Folder">
-                    <Select
-                      className={field}
-                      value={form.moveToFolder}
-                      options={folderOptions}
-                      onChange={(value) => set({ moveToFolder: value })}
-                    />
-                  </Field>
-                  <Field label="Assign Category">
-                    <Select
-                      className={field}
-                      value={form.category}
-                      options={categoryOptions}
-                      onChange={(value) => set({ category: value })}
-                    />
-                  </Field>
-                  <Field label="Attach Custom Label / Tag">
-                    <input
-                      className={field}
-                      value={form.tagName}
-                      placeholder="e.g. VIP, Benchmark, Finance"
-                      onChange={(e) => set({ tagName: e.target.value })}
-                    />
-                  </Field>
-                  <div>
-                    <span className={label}>Tag Color</span>
-                    <div className="flex items-center gap-2 py-1">
-                      {tagColors.map((color) => (
-                        <button
-                          key={color}
-                          type="button"
-                          title={color}
-                          aria-pressed={form.tagColor === color}
-                          onClick={() => set({ tagColor: color })}
-                          style={{ backgroundColor: color }}
-                          className={`h-5 w-5 rounded-full ${
-                            form.tagColor === color ? 'ring-2 ring-white ring-offset-1' : ''
-                          }`}
-                        />
-                      ))}
-                    </div>
-                  </div>
-                </div>
-                <div className="flex flex-wrap gap-4 text-xs">
-                  {(
-                    [
-                      ['markAsRead', 'Mark as read'],
-                      ['star', 'Star conversation'],
-                      ['pin', 'Pin to top'],
-                    ] as const
-                  ).map(([key, text]) => (
-                    <label key={key} className="flex items-center gap-1.5">
-                      <input
-                        type="checkbox"
-                        checked={form[key]}
-                        onChange={(e) => set({ [key]: e.target.checked })}
-                      />
-                      {text}
-                    </label>
-                  ))}
-                </div>
-              </section>
-
-              <div className="flex justify-end gap-2">
-                <button type="button" onClick={() => setForm(null)} className={ghost}>
-                  Cancel
-                </button>
-                <button
-                  type="submit"
-                  className="rounded-md bg-orange-500 px-3 py-1.5 text-xs font-semibold text-white hover:bg-orange-600"
-                >
-                  Save Automation Rule
-                </button>
-              </div>
-            </form>
-          ) : (
-            <RuleList {...p} onEdit={(rule) => setForm(formFromRule(rule))} />
-          )}
-        </div>
-
-        <footer
-          className={`flex shrink-0 items-center justify-between gap-3 border-t px-5 py-2.5 ${border}`}
-        >
+        </>
+      }
+      footerClass={`justify-between gap-3 px-5 py-2.5 ${border}`}
+      footer={
+        <>
           <span className="flex items-center gap-1.5 text-[11px] opacity-70">
             <ShieldCheck size={13} className="text-emerald-500" />
             Rules run locally on this machine; no message leaves it to be filtered.
@@ -343,9 +135,195 @@ export default function RulesEditor(p: RulesEditorProps) {
           <button type="button" onClick={onClose} className={ghost}>
             Close
           </button>
-        </footer>
+        </>
+      }
+    >
+      <div className="min-h-0 flex-1 overflow-y-auto px-5 py-4">
+        {form ? (
+          <form
+            className="space-y-4"
+            onSubmit={(e) => {
+              e.preventDefault();
+              save();
+            }}
+          >
+            <div className="flex items-center justify-between gap-3">
+              <h3 className="min-w-0 truncate text-sm font-bold">
+                {form.editing ? `Edit Rule: "${form.editing.name}"` : 'Create New Mail Rule'}
+              </h3>
+              <button
+                type="button"
+                onClick={() => setForm(null)}
+                className={`flex shrink-0 items-center gap-1 ${ghost}`}
+              >
+                <ArrowLeft size={13} /> Back to Rules List
+              </button>
+            </div>
+            <Field label="Rule Name">
+              <input
+                required
+                className={field}
+                value={form.name}
+                placeholder="e.g. Move Invoices to Archive"
+                onChange={(e) => set({ name: e.target.value })}
+              />
+            </Field>
+
+            <section className={`space-y-3 rounded-xl border p-3 ${panel}`}>
+              <div className="flex flex-wrap items-center justify-between gap-2">
+                <span className="text-xs font-semibold">
+                  Conditions (a message matches when they hold)
+                </span>
+                <div className="flex items-center gap-1 text-[11px]">
+                  <span className="opacity-70">Match:</span>
+                  {(
+                    [
+                      ['any', 'ANY condition (OR)'],
+                      ['all', 'ALL conditions (AND)'],
+                    ] as const
+                  ).map(([value, text]) => (
+                    <button
+                      key={value}
+                      type="button"
+                      aria-pressed={form.matchType === value}
+                      onClick={() => set({ matchType: value })}
+                      className={`rounded-md border px-2 py-1 font-medium ${
+                        form.matchType === value
+                          ? 'border-orange-500 bg-orange-500/15 text-orange-500'
+                          : darkMode
+                            ? 'border-slate-700'
+                            : 'border-slate-300'
+                      }`}
+                    >
+                      {text}
+                    </button>
+                  ))}
+                </div>
+              </div>
+              <div className="grid gap-3 sm:grid-cols-2">
+                <Field label="Sender Contains (Email or Name)">
+                  <input
+                    className={field}
+                    value={form.sender}
+                    placeholder="e.g. billing, example.com"
+                    onChange={(e) => set({ sender: e.target.value })}
+                  />
+                </Field>
+                <Field label="Subject Keywords Contain">
+                  <input
+                    className={field}
+                    value={form.subject}
+                    placeholder="e.g. invoice, benchmark, meetup"
+                    onChange={(e) => set({ subject: e.target.value })}
+                  />
+                </Field>
+                <Field label="Message Body Contains">
+                  <input
+                    className={field}
+                    value={form.body}
+                    placeholder="e.g. confidential, flight ticket"
+                    onChange={(e) => set({ body: e.target.value })}
+                  />
+                </Field>
+                <Field label="Arrival Time Constraint">
+                  <Select
+                    className={field}
+                    value={form.timeType}
+                    options={timeOptions}
+                    onChange={(value) => set({ timeType: value })}
+                  />
+                </Field>
+              </div>
+              <p data-testid="rule-dry-run" className="text-[11px] font-medium text-orange-500">
+                Dry-run Preview: Matches {matches} existing email(s) currently in mailbox
+              </p>
+            </section>
+
+            <section className={`space-y-3 rounded-xl border p-3 ${panel}`}>
+              <span className="text-xs font-semibold">
+                Automated Actions (Then do the following...)
+              </span>
+              <div className="grid gap-3 sm:grid-cols-2">
+                <Field label="Move To Folder">
+                  <Select
+                    className={field}
+                    value={form.moveToFolder}
+                    options={folderOptions}
+                    onChange={(value) => set({ moveToFolder: value })}
+                  />
+                </Field>
+                <Field label="Assign Category">
+                  <Select
+                    className={field}
+                    value={form.category}
+                    options={categoryOptions}
+                    onChange={(value) => set({ category: value })}
+                  />
+                </Field>
+                <Field label="Attach Custom Label / Tag">
+                  <input
+                    className={field}
+                    value={form.tagName}
+                    placeholder="e.g. VIP, Benchmark, Finance"
+                    onChange={(e) => set({ tagName: e.target.value })}
+                  />
+                </Field>
+                <div>
+                  <span className={label}>Tag Color</span>
+                  <div className="flex items-center gap-2 py-1">
+                    {tagColors.map((color) => (
+                      <button
+                        key={color}
+                        type="button"
+                        title={color}
+                        aria-pressed={form.tagColor === color}
+                        onClick={() => set({ tagColor: color })}
+                        style={{ backgroundColor: color }}
+                        className={`h-5 w-5 rounded-full ${
+                          form.tagColor === color ? 'ring-2 ring-white ring-offset-1' : ''
+                        }`}
+                      />
+                    ))}
+                  </div>
+                </div>
+              </div>
+              <div className="flex flex-wrap gap-4 text-xs">
+                {(
+                  [
+                    ['markAsRead', 'Mark as read'],
+                    ['star', 'Star conversation'],
+                    ['pin', 'Pin to top'],
+                  ] as const
+                ).map(([key, text]) => (
+                  <label key={key} className="flex items-center gap-1.5">
+                    <input
+                      type="checkbox"
+                      checked={form[key]}
+                      onChange={(e) => set({ [key]: e.target.checked })}
+                    />
+                    {text}
+                  </label>
+                ))}
+              </div>
+            </section>
+
+            <div className="flex justify-end gap-2">
+              <button type="button" onClick={() => setForm(null)} className={ghost}>
+                Cancel
+              </button>
+              <button
+                type="submit"
+                className="rounded-md bg-orange-500 px-3 py-1.5 text-xs font-semibold text-white hover:bg-orange-600"
+              >
+                Save Automation Rule
+              </button>
+            </div>
+          </form>
+        ) : (
+          <RuleList {...p} onEdit={(rule) => setForm(formFromRule(rule))} />
+        )}
       </div>
-    </div>
+    </DialogFrame>
   );
 }
 
