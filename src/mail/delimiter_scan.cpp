@@ -13,80 +13,95 @@ uint64_t edge_key(uint32_t node, unsigned char byte) { return (uint64_t{node} <<
 
 uint32_t EdgeTable::find(uint64_t key) const {
   if (used_ == 0) return none;
-  const size_t mask = keys_.size() - 1;
+  const size_t mask = slots_.size() - 1;
   for (size_t i = slot(key);; i = (i + 1) & mask) {
-    if (keys_[i] == key) return values_[i];
-    if (keys_[i] == empty) return none;
+    if (slots_[i].key == key) return slots_[i].value;
+    if (slots_[i].key == empty) return none;
   }
 }
 
 uint32_t EdgeTable::find_or_add(uint64_t key, uint32_t value, bool& added) {
-  if ((used_ + 1) * 2 > keys_.size()) grow();
-  const size_t mask = keys_.size() - 1;
+  if ((used_ + 1) * 2 > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
   size_t i = slot(key);
-  for (; keys_[i] != empty; i = (i + 1) & mask) {
-    if (keys_[i] == key) {
+  for (; slots_[i].key != empty; i = (i + 1) & mask) {
+    if (slots_[i].key == key) {
       added = false;
-      return values_[i];
+      return slots_[i].value;
     }
   }
-  keys_[i] = key;
-  values_[i] = value;
+  slots_[i] = {key, value};
   ++used_;
   added = true;
   return value;
 }
 
 void EdgeTable::erase(uint64_t key) {
-  const size_t mask = keys_.size() - 1;
+  const size_t mask = slots_.size() - 1;
   size_t i = slot(key);
-  while (keys_[i] != key) {
-    if (keys_[i] == empty) return;
+  while (slots_[i].key != key) {
+    if (slots_[i].key == empty) return;
     i = (i + 1) & mask;
   }
   // Backward-shift deletion keeps every probe run unbroken.
-  for (size_t j = (i + 1) & mask; keys_[j] != empty; j = (j + 1) & mask) {
-    const size_t home = slot(keys_[j]);
+  for (size_t j = (i + 1) & mask; slots_[j].key != empty; j = (j + 1) & mask) {
+    const size_t home = slot(slots_[j].key);
     if (((j - home) & mask) >= ((j - i) & mask)) {
-      keys_[i] = keys_[j];
-      values_[i] = values_[j];
+      slots_[i] = slots_[j];
       i = j;
     }
   }
-  keys_[i] = empty;
+  slots_[i].key = empty;
   --used_;
 }
 
 void EdgeTable::grow() {
-  std::vector<uint64_t> keys = std::move(keys_);
-  std::vector<uint32_t> values = std::move(values_);
-  const size_t size = keys.empty() ? 64 : keys.size() * 2;
-  keys_.assign(size, empty);
-  values_.assign(size, 0);
+  std::vector<Slot> old = std::move(slots_);
+  const size_t size = old.empty() ? 64 : old.size() * 2;
+  slots_.assign(size, Slot{empty, 0});
   shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(size));
   used_ = 0;
   bool added;
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (keys[i] != empty) find_or_add(keys[i], values[i], added);
+  for (const Slot& s : old)
+    if (s.key != empty) find_or_add(s.key, s.value, added);
 }
 
-void DelimiterScan::open(std::string delimiter, size_t start) {
-  const size_t level = levels_.size();
-  uint32_t node = 0;
-  for (const char c : delimiter) {
-    const auto byte = static_cast<unsigned char>(c);
-    bool added;
-    const uint32_t child =
-        edges_.find_or_add(edge_key(node, byte), static_cast<uint32_t>(nodes_.size()), added);
-    if (added) {
-      nodes_[node].children++;
-      nodes_.push_back({node, 0, no_level, byte});
-    }
-    node = child;
+DelimiterScan::DelimiterScan(std::string_view text) : text_(text) {
+  nodes_.push_back({});
+  dash_dash_ = child(child(0, '-'), '-');
+}
+
+uint32_t DelimiterScan::child(uint32_t node, unsigned char byte) {
+  bool added;
+  const uint32_t next =
+      edges_.find_or_add(edge_key(node, byte), static_cast<uint32_t>(nodes_.size()), added);
+  if (added) {
+    nodes_[node].children++;
+    nodes_.push_back({node, 0, no_level, byte});
   }
-  levels_.push_back({std::move(delimiter), node, nodes_[node].deepest_end, start});
+  return next;
+}
+
+void DelimiterScan::open(std::string_view boundary, size_t start) {
+  const size_t level = levels_.size();
+  const size_t path = boundaries_.size();
+  uint32_t node = dash_dash_;
+  size_t shared = 0;
+  if (level > 0) {
+    // The part shared with the last boundary ends at an ancestor of its node.
+    const size_t last = levels_.back().path;
+    const size_t last_size = path - last;
+    while (shared < boundary.size() && shared < last_size &&
+           boundaries_[last + shared] == boundary[shared])
+      ++shared;
+    node = levels_.back().node;
+    for (size_t i = shared; i < last_size; ++i) node = nodes_[node].parent;
+  }
+  boundaries_.append(boundary);
+  for (size_t i = shared; i < boundary.size(); ++i)
+    node = child(node, static_cast<unsigned char>(boundary[i]));
+  levels_.push_back({boundary.size() + 2, path, node, nodes_[node].deepest_end, start});
   nodes_[node].deepest_end = static_cast<uint32_t>(level);
-  if (level == 0) dash_dash_ = edges_.find(edge_key(edges_.find(edge_key(0, '-')), '-'));
   // A new level knows nothing yet; it shares the deepest segment when that
   // segment has not got past its start (matches before the start are
   // filtered out by `from`).
@@ -101,8 +116,8 @@ void DelimiterScan::close() {
   uint32_t node = levels_[level].node;
   nodes_[node].deepest_end = levels_[level].same_end;
   // Levels close in the reverse order of opening, so a closing level's own
-  // nodes are the newest ones.
-  while (node != 0 && nodes_[node].deepest_end == no_level && nodes_[node].children == 0 &&
+  // nodes are the newest ones; the nodes of "--" stay.
+  while (node > dash_dash_ && nodes_[node].deepest_end == no_level && nodes_[node].children == 0 &&
          node + 1 == nodes_.size()) {
     const uint32_t parent = nodes_[node].parent;
     edges_.erase(edge_key(parent, nodes_[node].byte));
@@ -110,6 +125,7 @@ void DelimiterScan::close() {
     nodes_.pop_back();
     node = parent;
   }
+  boundaries_.resize(levels_[level].path);
   levels_.pop_back();
   if (first_level(segs_.size() - 1) == level)
     segs_.pop_back();
@@ -118,6 +134,9 @@ void DelimiterScan::close() {
 }
 
 size_t DelimiterScan::segment_of(size_t level) const {
+  // Mostly asked for a level of the deepest segment.
+  const size_t last = segs_.size() - 1;
+  if (last == 0 || segs_[last - 1].top < level) return last;
   return static_cast<size_t>(
       std::lower_bound(segs_.begin(), segs_.end(), level,
                        [](const Segment& s, size_t l) { return s.top < l; }) -
@@ -143,18 +162,24 @@ size_t DelimiterScan::merge_up(size_t i) {
   return i;
 }
 
-void DelimiterScan::matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out) const {
-  // Every delimiter starts with "--", which the caller found at pos, and
-  // none ends within it: the walk starts below it.
-  uint32_t node = dash_dash_;
-  for (size_t i = pos + 2; i < text_.size(); ++i) {
-    node = edges_.find(edge_key(node, static_cast<unsigned char>(text_[i])));
-    if (node == EdgeTable::none) break;
-    for (uint32_t level = nodes_[node].deepest_end; level != no_level;
-         level = levels_[level].same_end)
-      if (level >= lo && level <= hi && levels_[level].from <= pos) out.push_back(level);
+void DelimiterScan::matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out) {
+  if (matched_at_ != pos) {
+    matched_at_ = pos;
+    matched_.clear();
+    // Every delimiter starts with "--", which the caller found at pos, and
+    // none ends within it: the walk starts below it.
+    uint32_t node = dash_dash_;
+    for (size_t i = pos + 2; i < text_.size() && nodes_[node].children; ++i) {
+      node = edges_.find(edge_key(node, static_cast<unsigned char>(text_[i])));
+      if (node == EdgeTable::none) break;
+      for (uint32_t level = nodes_[node].deepest_end; level != no_level;
+           level = levels_[level].same_end)
+        if (levels_[level].from <= pos) matched_.push_back(level);
+    }
+    std::sort(matched_.begin(), matched_.end());
   }
-  std::sort(out.begin(), out.end());
+  const auto from = std::lower_bound(matched_.begin(), matched_.end(), lo);
+  out.assign(from, std::upper_bound(from, matched_.end(), hi));
 }
 
 // A delimiter of level a at p counts when no level above a has a counting
@@ -176,6 +201,7 @@ DelimiterScan::Hit DelimiterScan::first(size_t level, size_t limit) {
     f.next_raw = 0;
   };
   push(level, limit);
+  matched_at_ = npos;  // levels and search starts may have changed since
   Hit result;
   bool returned = false;  // the frame above the top one finished with `result`
   while (true) {
@@ -200,7 +226,7 @@ DelimiterScan::Hit DelimiterScan::first(size_t level, size_t limit) {
           result = {f.pos, 0};
           done = true;
         } else {
-          push(a - 1, f.pos + levels_[a].delimiter.size());
+          push(a - 1, f.pos + levels_[a].length);
           continue;
         }
       } else {
@@ -252,7 +278,7 @@ DelimiterScan::Hit DelimiterScan::first(size_t level, size_t limit) {
 
 void DelimiterScan::consume(const Hit& hit) {
   Level& l = levels_[hit.level];
-  l.from = hit.pos + l.delimiter.size();
+  l.from = hit.pos + l.length;
   size_t i = segment_of(hit.level);
   if (first_level(i) < hit.level) {
     // Levels above the hit's level are clean through its delimiter's end.

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +29,14 @@ class EdgeTable {
 
  private:
   static constexpr uint64_t empty = UINT64_MAX;
+  // Key and value side by side: a lookup touches one cache line.
+  struct Slot {
+    uint64_t key;
+    uint32_t value;
+  };
   size_t slot(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ULL) >> shift_; }
   void grow();
-  std::vector<uint64_t> keys_;
-  std::vector<uint32_t> values_;
+  std::vector<Slot> slots_;
   size_t used_ = 0;
   unsigned shift_ = 64;
 };
@@ -48,11 +51,11 @@ class DelimiterScan {
     explicit operator bool() const { return level != std::string_view::npos; }
   };
 
-  explicit DelimiterScan(std::string_view text) : text_(text) { nodes_.push_back({}); }
+  explicit DelimiterScan(std::string_view text);
 
   // Opens a level one deeper than the deepest open one; its delimiter, "--"
-  // and a non-empty boundary, is looked for from `start` on.
-  void open(std::string delimiter, size_t start);
+  // and the non-empty `boundary`, is looked for from `start` on.
+  void open(std::string_view boundary, size_t start);
   // Closes the deepest level.
   void close();
   size_t depth() const { return levels_.size(); }
@@ -69,7 +72,8 @@ class DelimiterScan {
  private:
   static constexpr uint32_t no_level = UINT32_MAX;
   struct Level {
-    std::string delimiter;
+    size_t length;  // of the delimiter
+    size_t path;    // where its boundary starts in `boundaries_`
     uint32_t node;
     uint32_t same_end;  // the next shallower level whose delimiter ends at node
     size_t from;
@@ -97,20 +101,30 @@ class DelimiterScan {
     size_t next_raw = 0;
   };
 
+  // The child of `node` under `byte`, added when missing.
+  uint32_t child(uint32_t node, unsigned char byte);
   size_t segment_of(size_t level) const;
   size_t first_level(size_t segment) const { return segment ? segs_[segment - 1].top + 1 : 0; }
   size_t split_after(size_t level);
   size_t merge_up(size_t segment);
-  void matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out) const;
+  void matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out);
 
   std::string_view text_;
-  // Deques: a deep nesting grows these without copying what they hold.
-  std::deque<Level> levels_;
-  std::deque<Node> nodes_;
+  std::vector<Level> levels_;
+  std::vector<Node> nodes_;
+  // The open levels' boundaries one after the other: a boundary sharing its
+  // start with the one opened before it (as the boundaries nested by one
+  // program mostly do) takes that part of its path in the trie from there.
+  std::string boundaries_;
   EdgeTable edges_;
-  uint32_t dash_dash_ = 0;  // the node of "--", shared by every delimiter
+  uint32_t dash_dash_ = 0;  // the node of "--", shared by every delimiter and kept
   std::vector<Segment> segs_;
   std::vector<Frame> frames_;  // kept between searches to spare allocations
+  // The levels whose delimiter counts at `matched_at_` as far as the trie and
+  // the search starts tell, ascending: a candidate is read once per search,
+  // though the check one level up looks at it again.
+  size_t matched_at_ = std::string_view::npos;
+  std::vector<size_t> matched_;
 };
 
 }  // namespace pendrel::mail

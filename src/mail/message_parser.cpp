@@ -1,6 +1,6 @@
 #include "mail/message_parser.hpp"
 
-#include <deque>
+#include <vector>
 
 #include "mail/delimiter_scan.hpp"
 #include "mail/forward_finder.hpp"
@@ -33,6 +33,20 @@ std::string remove_white_space(std::string_view s) {
 }
 
 constexpr size_t npos = std::string_view::npos;
+
+// Where `lower`, in lowercase, first occurs in `s` with ASCII case ignored;
+// no lowercase copy of `s` is made for it.
+size_t find_ignoring_case(std::string_view s, std::string_view lower) {
+  const auto fold = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (size_t i = 0; i + lower.size() <= s.size(); ++i) {
+    size_t j = 0;
+    while (j < lower.size() && fold(s[i + j]) == lower[j]) ++j;
+    if (j == lower.size()) return i;
+  }
+  return npos;
+}
 
 }  // namespace
 
@@ -69,26 +83,23 @@ void parse_header_block(std::string_view block, HeaderMap& map) {
   store_header(map, name, value);
 }
 
-std::string content_type_of(const HeaderMap& headers) {
+std::string_view content_type_of(const HeaderMap& headers) {
   const std::string* v = find_header(headers, "content-type");
-  return v ? *v : std::string("text/plain");
+  return v ? std::string_view(*v) : std::string_view("text/plain");
 }
 
-std::string boundary_of(const std::string& content_type) {
-  const std::string lower = text::ascii_lower(content_type);
-  const size_t at = lower.find("boundary=");
-  if (at == std::string::npos) return {};
+std::string boundary_of(std::string_view content_type) {
+  const size_t at = find_ignoring_case(content_type, "boundary=");
+  if (at == npos) return {};
   const size_t from = at + 9;
   const size_t semi = content_type.find(';', from);
-  std::string_view raw =
-      std::string_view(content_type)
-          .substr(from, semi == std::string::npos ? std::string::npos : semi - from);
+  std::string_view raw = content_type.substr(from, semi == npos ? npos : semi - from);
   return std::string(trim_quotes(text::trim(raw)));
 }
 
-MessageBodies single_part(const std::string& content_type, const HeaderMap& headers,
+MessageBodies single_part(std::string_view content_type, const HeaderMap& headers,
                           std::string_view body, bool want_text) {
-  const bool html = text::ascii_lower(content_type).find("text/html") != std::string::npos;
+  const bool html = find_ignoring_case(content_type, "text/html") != npos;
   if (!want_text && !html) return {};
   const std::string* cte = find_header(headers, "content-transfer-encoding");
   const std::string encoding = cte ? text::ascii_lower(*cte) : std::string();
@@ -111,7 +122,7 @@ MessageBodies single_part(const std::string& content_type, const HeaderMap& head
   return {std::move(x), {}};
 }
 
-FoundBodies found_single_part(const std::string& content_type, const HeaderMap& headers,
+FoundBodies found_single_part(std::string_view content_type, const HeaderMap& headers,
                               std::string_view body, bool want_text) {
   FoundBodies out{single_part(content_type, headers, body, want_text)};
   out.html_has_no_text = want_text && out.bodies.text.empty() && !out.bodies.html.empty();
@@ -163,7 +174,7 @@ ParsedHeaders parse_message_headers(std::string_view raw) {
 // stays open while its parts are read, and the scan tells where each piece
 // ends, so a part's end is only looked for once its headers have been read.
 MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view body) {
-  std::string content_type = content_type_of(headers);
+  const std::string_view content_type = content_type_of(headers);
   std::string boundary = boundary_of(content_type);
   if (boundary.empty()) return single_part(content_type, headers, body);
 
@@ -171,44 +182,62 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
   const size_t n = body.size();
   DelimiterScan scan(body);
   ForwardFinder crlf(body, "\r\n\r\n"), lflf(body, "\n\n");
-  // Per open level: what its parts gave, and whether its walk is over. An
-  // explicit stack keeps a hostile message from exhausting the thread's
-  // stack.
-  struct Walk {
+  // Whether the deepest open level's walk is over; the levels above it are
+  // still reading their parts.
+  bool over = false;
+  // What the parts of open levels gave so far, deepest last, kept only for
+  // the levels that got something: in a deep nesting most levels hold
+  // nothing until the level below them ends. An explicit stack keeps a
+  // hostile message from exhausting the thread's stack.
+  struct Found {
+    size_t level;
     FoundBodies found;
-    bool over = false;
   };
-  std::deque<Walk> walks;
+  std::vector<Found> found;
+  const auto found_at = [&](size_t level) -> FoundBodies* {
+    return !found.empty() && found.back().level == level ? &found.back().found : nullptr;
+  };
+  const auto take = [&](size_t level, FoundBodies part) {
+    // A part that gave nothing changes nothing.
+    if (part.bodies.text.empty() && part.bodies.html.empty()) return;
+    if (FoundBodies* f = found_at(level)) {
+      f->take(std::move(part));
+    } else {
+      found.push_back({level, {}});
+      found.back().found.take(std::move(part));
+    }
+  };
 
-  // After a piece of `level` ending at `end`: the level goes on past its own
-  // delimiter, or its body has ended.
+  // After a piece of the deepest level ending at `end`: the level goes on
+  // past its own delimiter, or its body has ended.
   const auto piece_ended = [&](size_t level, const Hit& end) {
     if (end && end.level == level)
       scan.consume(end);
     else
-      walks[level].over = true;
+      over = true;
   };
   const auto open = [&](const std::string& part_boundary, size_t start) {
-    std::string delimiter;
-    delimiter.reserve(part_boundary.size() + 2);
-    delimiter += "--";
-    delimiter += part_boundary;
-    scan.open(std::move(delimiter), start);
-    walks.emplace_back();
-    const size_t level = walks.size() - 1;
+    scan.open(part_boundary, start);
+    over = false;
+    const size_t level = scan.depth() - 1;
     // The preamble runs up to the first delimiter.
     piece_ended(level, scan.first(level, n));
   };
 
   open(boundary, 0);
   while (true) {
-    const size_t level = walks.size() - 1;
-    if (walks[level].over) {
-      FoundBodies done = walks[level].found.finish();
-      walks.pop_back();
+    const size_t level = scan.depth() - 1;
+    if (over) {
+      FoundBodies done;
+      if (FoundBodies* f = found_at(level)) {
+        done = std::move(*f);
+        found.pop_back();
+      }
+      done = done.finish();
       scan.close();
-      if (walks.empty()) return std::move(done.bodies);
-      walks.back().found.take(std::move(done));
+      if (level == 0) return std::move(done.bodies);
+      take(level - 1, std::move(done));
+      over = false;
       piece_ended(level - 1, scan.first(level - 1, n));
       continue;
     }
@@ -216,7 +245,7 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
     // A piece that begins with "--" is the closing delimiter: the walk ends.
     if (start + 2 <= n && body[start] == '-' && body[start + 1] == '-' &&
         !scan.first(level, start + 2)) {
-      walks[level].over = true;
+      over = true;
       continue;
     }
     // Leading CR and LF are stripped; no delimiter starts with them.
@@ -259,7 +288,7 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
     }
     HeaderMap part_headers;
     parse_header_block(body.substr(from, block_end - from), part_headers);
-    const std::string part_type = content_type_of(part_headers);
+    const std::string_view part_type = content_type_of(part_headers);
     std::string part_boundary = boundary_of(part_type);
     if (!part_boundary.empty()) {
       // Nested parts: the level's piece ends where the nested walk's body
@@ -269,10 +298,9 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
     }
     if (!end_known) end = scan.first(level, n);
     const size_t e = end ? end.pos : n;
-    Walk& walk = walks[level];
-    walk.found.take(found_single_part(part_type, part_headers,
-                                      body.substr(body_start, e - body_start),
-                                      walk.found.bodies.text.empty()));
+    const FoundBodies* so_far = found_at(level);
+    take(level, found_single_part(part_type, part_headers, body.substr(body_start, e - body_start),
+                                  !so_far || so_far->bodies.text.empty()));
     piece_ended(level, end);
   }
 }

@@ -14,16 +14,16 @@ namespace pendrel::mail {
 void parse_header_block(std::string_view block, HeaderMap& map);
 
 // The "content-type" value, "text/plain" when there is none.
-std::string content_type_of(const HeaderMap& headers);
+std::string_view content_type_of(const HeaderMap& headers);
 
 // The boundary of a multipart body, empty for a single part. Case is kept:
 // only the search for the parameter name ignores it.
-std::string boundary_of(const std::string& content_type);
+std::string boundary_of(std::string_view content_type);
 
 // The bodies of a single part. With `want_text` false the caller already
 // holds its text, so a part that is not HTML cannot change the outcome and is
 // not decoded at all, and an HTML part's text is not derived.
-MessageBodies single_part(const std::string& content_type, const HeaderMap& headers,
+MessageBodies single_part(std::string_view content_type, const HeaderMap& headers,
                           std::string_view body, bool want_text = true);
 
 // What the parts of one multipart body gave so far: the first non-empty text
@@ -40,7 +40,7 @@ struct FoundBodies {
   FoundBodies finish();
 };
 
-FoundBodies found_single_part(const std::string& content_type, const HeaderMap& headers,
+FoundBodies found_single_part(std::string_view content_type, const HeaderMap& headers,
                               std::string_view body, bool want_text);
 
 }  // namespace pendrel::mail

@@ -126,10 +126,14 @@ class MessageMaker {
       const std::string b = new_boundary();
       boundaries_.push_back(b);
       const std::string quoted = chance(30) ? "\"" + b + "\"" : b;
+      // The parameter name's case is ignored, the boundary's is kept.
+      static const char* params[] = {
+          "boundary=", "boundary=", "boundary=", "BOUNDARY=", "Boundary="};
+      const std::string param = params[pick(5)];
       if (chance(20))
-        out += "Content-Type: multipart/mixed;" + e + " boundary=" + quoted + e;
+        out += "Content-Type: multipart/mixed;" + e + " " + param + quoted + e;
       else
-        out += "Content-Type: multipart/alternative; boundary=" + quoted +
+        out += "Content-Type: multipart/alternative; " + param + quoted +
                (chance(20) ? "; x=1" : "") + e;
       out += e + filler();
       const int parts = pick(4);
@@ -177,6 +181,49 @@ TEST(ParserReference, AgreesOnGeneratedMessages) {
     const std::string raw = maker.message();
     const std::string why = disagreement(raw);
     ASSERT_EQ(why, "") << "message " << i << ":\n" << raw;
+  }
+}
+
+// Deep chains of multiparts whose boundaries each grow, shrink or change the
+// one before them, so that they share beginnings of every length, with the
+// bottom part, the closing delimiters and text between them varied.
+TEST(ParserReference, AgreesOnDeepNestingsOfRelatedBoundaries) {
+  std::mt19937 rng(424242);
+  const auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  for (int message = 0; message < 300; ++message) {
+    const size_t depth = 1 + pick(120);
+    std::vector<std::string> boundaries;
+    std::string b = "q";
+    for (size_t i = 0; i < depth; ++i) {
+      switch (pick(4)) {
+        case 0:
+          b += "qr-"[pick(3)];
+          break;
+        case 1:
+          if (b.size() > 1) b.pop_back();
+          break;
+        case 2:
+          b.back() = "qr-"[pick(3)];
+          break;
+        default:
+          b = b.substr(0, 1 + pick(b.size())) + "qr"[pick(2)];
+      }
+      boundaries.push_back(b);
+    }
+    std::string body;
+    for (const std::string& boundary : boundaries)
+      body += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n" +
+              (pick(8) == 0 ? "--" + boundaries[pick(boundaries.size())] + " " : "") + "--" +
+              boundary + "\r\n";
+    body += pick(2) ? "Content-Type: text/html\r\n\r\n<p>deep</p>" : "\r\nbottom";
+    for (size_t i = boundaries.size(); i-- > 0;) {
+      if (pick(6) == 0) continue;  // a closing delimiter goes missing
+      body += "\r\n--" + boundaries[i] + (pick(5) ? "--" : "") + "\r\n";
+      if (pick(5) == 0) body += "Content-Type: text/plain\r\n\r\nafter " + boundaries[i];
+    }
+    const std::string raw = "Subject: deep\r\n" + body;
+    const std::string why = disagreement(raw);
+    ASSERT_EQ(why, "") << "message " << message << ":\n" << raw;
   }
 }
 

@@ -53,7 +53,7 @@ struct MultipartWalk {
 }  // namespace
 
 MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view body) {
-  std::string content_type = content_type_of(headers);
+  const std::string_view content_type = content_type_of(headers);
   std::string boundary = boundary_of(content_type);
   if (boundary.empty()) return single_part(content_type, headers, body);
 
@@ -72,7 +72,7 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
     const size_t start = piece.find_first_not_of("\r\n");
     piece.remove_prefix(start == std::string_view::npos ? piece.size() : start);
     ParsedHeaders part = parse_message_headers(piece);
-    const std::string part_type = content_type_of(part.headers);
+    const std::string_view part_type = content_type_of(part.headers);
     std::string part_boundary = boundary_of(part_type);
     if (part_boundary.empty()) {
       top.take(single_part(part_type, part.headers, part.body, top.found.text.empty()));
