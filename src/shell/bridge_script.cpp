@@ -37,8 +37,13 @@ std::string make_invocation_key() {
 
 // The message is [key, command, the other arguments as JSON, [name, text, ...]]:
 // the top-level text arguments of a plain argument object travel as they
-// are, so a document the page has encoded is not encoded a second time. The
-// answer is [true, value] or [false, error text], as structured values.
+// are, so a document the page has encoded is not encoded a second time. A text
+// longer than one slice, or one the page gives as an iterator of pieces (built
+// while it is sent), goes first in slices of its own, [key, null, id, index,
+// slice], each sent once the one before it is acknowledged, so that neither
+// side's main thread ever moves more than a slice at a time; the call then
+// names it in a fifth element, [name, id, slice count, ...]. The answer is
+// [true, value] or [false, error text], as structured values.
 // Everything the script uses is taken before any page script runs, and the
 // key only ever sits in an array literal, where no page setter can see it.
 std::string bridge_user_script(const std::string& key, const std::string& handler_name) {
@@ -56,40 +61,101 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
   const protoOf = Object.getPrototypeOf;
   const plainProto = Object.prototype;
   const isArray = Array.isArray;
+  const join = Array.prototype.join;
+  const push = Array.prototype.push;
+  const slice = String.prototype.slice;
+  const charCodeAt = String.prototype.charCodeAt;
+  // Characters per slice: at most 1 MiB of text in one message.
+  const sliceLength = 1 << 19;
+  let lastTextId = 0;
   // Only well-formed text travels apart: the native side reads it as UTF-8, which a
   // lone surrogate would cut short; such text stays inside the JSON, as before.
   const wellFormed = String.prototype.isWellFormed;
   const travelsApart = (v) => typeof v === "string" && wellFormed !== undefined && wellFormed.call(v);
+  const isPieces = (v) => v !== null && typeof v === "object" && !isArray(v) && typeof v.next === "function";
   const reasonOf = (e) => (e && typeof e.message === "string" ? e.message : String(e));
   const isPlain = (v) => v !== null && typeof v === "object" && protoOf(v) === plainProto && typeof v.toJSON !== "function";
-  const message = (cmd, args) => {
+  const split = (cmd, args) => {
     let rest = args === undefined ? {} : args;
     const texts = [];
+    const sliced = [];
     if (isPlain(rest)) {
       const others = {};
       for (const [name, value] of entries(rest)) {
-        if (travelsApart(value)) texts.push(name, value);
+        if (isPieces(value) || (travelsApart(value) && value.length > sliceLength)) push.call(sliced, name, value);
+        else if (travelsApart(value)) push.call(texts, name, value);
         else others[name] = value;
       }
       rest = others;
     }
     const argText = stringify(rest);
-    return [key, String(cmd), argText === undefined ? "null" : argText, texts];
+    return { cmd: String(cmd), argText: argText === undefined ? "null" : argText, texts, sliced };
+  };
+  // The slices of a text or of the pieces of one, each at most sliceLength long and
+  // never ending between the two halves of a surrogate pair.
+  function* slices(source) {
+    let held = [];
+    let heldLength = 0;
+    const pieces = typeof source === "string" ? [source] : { [Symbol.iterator]: () => source };
+    for (const piece of pieces) {
+      if (typeof piece !== "string") throw new TypeError("A piece of a text argument is not a string");
+      let at = 0;
+      while (piece.length - at >= sliceLength - heldLength) {
+        const end = at + sliceLength - heldLength;
+        push.call(held, slice.call(piece, at, end));
+        at = end;
+        let text = join.call(held, "");
+        held = [];
+        heldLength = 0;
+        const last = charCodeAt.call(text, text.length - 1);
+        if (last >= 0xd800 && last <= 0xdbff) {
+          push.call(held, slice.call(text, -1));
+          heldLength = 1;
+          text = slice.call(text, 0, -1);
+        }
+        yield text;
+      }
+      if (at < piece.length) {
+        push.call(held, at === 0 ? piece : slice.call(piece, at));
+        heldLength += piece.length - at;
+      }
+    }
+    if (heldLength > 0) yield join.call(held, "");
+  }
+  const answerOf = (reply) => {
+    if (!isArray(reply) || reply.length !== 2) throw "Malformed answer from the shell";
+    if (reply[0] !== true) throw reply[1];
+    return reply[1];
+  };
+  const refusal = (e) => {
+    throw reasonOf(e);
+  };
+  const call = async (cmd, args) => {
+    const m = split(cmd, args);
+    const named = [];
+    for (let i = 0; i < m.sliced.length; i += 2) {
+      const id = ++lastTextId;
+      let index = 0;
+      // Two slices on their way at a time: the shell reads one while the next is made.
+      let waiting = null;
+      for (const text of slices(m.sliced[i + 1])) {
+        if (wellFormed !== undefined && !wellFormed.call(text)) throw "A text argument is not well-formed Unicode";
+        const sent = post([key, null, id, index, text]).then(undefined, refusal);
+        index += 1;
+        if (waiting !== null) await waiting;
+        waiting = sent;
+        // Told through the await above or below; never left unhandled meanwhile.
+        sent.catch(() => {});
+      }
+      if (waiting !== null) await waiting;
+      push.call(named, m.sliced[i], id, index);
+    }
+    const sent = named.length === 0 ? [key, m.cmd, m.argText, m.texts] : [key, m.cmd, m.argText, m.texts, named];
+    return answerOf(await post(sent).then(undefined, refusal));
   };
   const invoke = (cmd, args, options) =>
     new Promise((resolve, reject) => {
-      let m;
-      try {
-        m = message(cmd, args);
-      } catch (e) {
-        reject(reasonOf(e));
-        return;
-      }
-      post(m).then((reply) => {
-        if (!isArray(reply) || reply.length !== 2) reject("Malformed answer from the shell");
-        else if (reply[0] === true) resolve(reply[1]);
-        else reject(reply[1]);
-      }, (e) => reject(reasonOf(e)));
+      call(cmd, args).then(resolve, (e) => reject(typeof e === "string" ? e : reasonOf(e)));
     });
   const bridge = Object.freeze({ invoke });
   for (const name of ["__PENDREL_IPC__", "__PENDREL_BRIDGE__"]) {

@@ -120,18 +120,63 @@ std::optional<bridge::TextArg> text_of(JSCValue* value) {
   return t;
 }
 
-// [key, command, other arguments as JSON, [name, text, ...]]; anything else is
-// refused. The texts are taken as they are, never parsed here.
-std::optional<bridge::BridgeCall> read_call(JSCValue* value, std::string_view key) {
-  if (!jsc_value_is_array(value)) return std::nullopt;
-  auto text_at = [&](JSCValue* array, guint i) {
-    JSCValue* item = item_at(array, i);
-    auto t = text_of(item);
-    g_object_unref(item);
-    return t;
-  };
+// A whole number the page sent (an id or a slice's index).
+std::optional<uint64_t> count_of(JSCValue* value) {
+  if (!jsc_value_is_number(value)) return std::nullopt;
+  const double d = jsc_value_to_double(value);
+  if (!(d >= 0 && d < 9007199254740992.0) || d != static_cast<double>(static_cast<uint64_t>(d)))
+    return std::nullopt;
+  return static_cast<uint64_t>(d);
+}
+
+guint length_of(JSCValue* array) {
+  JSCValue* length = jsc_value_object_get_property(array, "length");
+  const guint n = static_cast<guint>(jsc_value_to_int32(length));
+  g_object_unref(length);
+  return n;
+}
+
+std::optional<bridge::TextArg> text_at(JSCValue* array, guint i) {
+  JSCValue* item = item_at(array, i);
+  auto t = text_of(item);
+  g_object_unref(item);
+  return t;
+}
+
+std::optional<uint64_t> count_at(JSCValue* array, guint i) {
+  JSCValue* item = item_at(array, i);
+  auto n = count_of(item);
+  g_object_unref(item);
+  return n;
+}
+
+bool key_at_matches(JSCValue* value, std::string_view key) {
+  if (!jsc_value_is_array(value)) return false;
   auto given_key = text_at(value, 0);
-  if (!given_key || !key_matches(given_key->view(), key)) return std::nullopt;
+  return given_key && key_matches(given_key->view(), key);
+}
+
+// [key, null, id, index, text]: one slice of a large text argument, gathered
+// until the call that names it arrives.
+bool is_slice(JSCValue* value) {
+  JSCValue* command = item_at(value, 1);
+  const bool null = jsc_value_is_null(command);
+  g_object_unref(command);
+  return null;
+}
+
+bool read_slice(JSCValue* value, SliceAssembler& slices) {
+  auto id = count_at(value, 2);
+  auto index = count_at(value, 3);
+  auto text = text_at(value, 4);
+  if (!id || !index || !text) return false;
+  return slices.add(*id, *index, text->view());
+}
+
+// [key, command, other arguments as JSON, [name, text, ...], [name, id, slices, ...]];
+// anything else is refused. The texts are taken as they are, never parsed here;
+// a text sent in slices must have come whole, every slice in its order.
+std::optional<bridge::BridgeCall> read_call(JSCValue* value, SliceAssembler& slices) {
   auto command = text_at(value, 1);
   auto args = text_at(value, 2);
   if (!command || !args) return std::nullopt;
@@ -141,9 +186,7 @@ std::optional<bridge::BridgeCall> read_call(JSCValue* value, std::string_view ke
 
   JSCValue* texts = item_at(value, 3);
   bool ok = jsc_value_is_array(texts);
-  JSCValue* length = ok ? jsc_value_object_get_property(texts, "length") : nullptr;
-  const guint n = length ? static_cast<guint>(jsc_value_to_int32(length)) : 0;
-  if (length) g_object_unref(length);
+  const guint n = ok ? length_of(texts) : 0;
   ok = ok && n % 2 == 0;
   for (guint i = 0; ok && i < n; i += 2) {
     auto name = text_at(texts, i);
@@ -156,6 +199,28 @@ std::optional<bridge::BridgeCall> read_call(JSCValue* value, std::string_view ke
     call.texts.push_back(std::move(*text));
   }
   g_object_unref(texts);
+
+  // Absent from a call without sliced texts.
+  JSCValue* sliced = item_at(value, 4);
+  if (ok && !jsc_value_is_undefined(sliced)) {
+    ok = jsc_value_is_array(sliced);
+    const guint m = ok ? length_of(sliced) : 0;
+    ok = ok && m % 3 == 0;
+    for (guint i = 0; ok && i < m; i += 3) {
+      auto name = text_at(sliced, i);
+      auto id = count_at(sliced, i + 1);
+      auto count = count_at(sliced, i + 2);
+      std::optional<bridge::TextArg> text;
+      if (name && id && count) text = slices.take(*id, *count);
+      if (!text) {
+        ok = false;
+        break;
+      }
+      text->name = std::string(name->view());
+      call.texts.push_back(std::move(*text));
+    }
+  }
+  g_object_unref(sliced);
   if (!ok) return std::nullopt;
   return call;
 }
@@ -173,7 +238,21 @@ std::string whole_args_json(const bridge::BridgeCall& call) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                     gpointer data) {
   auto& shell = *static_cast<Shell::Impl*>(data);
-  auto read = read_call(value, shell.key);
+  if (!key_at_matches(value, shell.key)) {
+    webkit_script_message_reply_return_error_message(reply, "Call refused");
+    return TRUE;
+  }
+  if (is_slice(value)) {
+    if (!read_slice(value, shell.slices)) {
+      webkit_script_message_reply_return_error_message(reply, "Call refused");
+      return TRUE;
+    }
+    JSCValue* done = jsc_value_new_null(jsc_value_get_context(value));
+    webkit_script_message_reply_return_value(reply, done);
+    g_object_unref(done);
+    return TRUE;
+  }
+  auto read = read_call(value, shell.slices);
   if (!read) {
     webkit_script_message_reply_return_error_message(reply, "Call refused");
     return TRUE;

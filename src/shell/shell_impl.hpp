@@ -10,6 +10,7 @@
 #include <string>
 
 #include "shell/shell.hpp"
+#include "shell/text_slices.hpp"
 #include "text/json.hpp"
 
 namespace pendrel::shell {
@@ -38,6 +39,7 @@ struct Shell::Impl {
   app::AppContext context;
   std::string key;          // the per-start invocation key, hex
   std::string page_script;  // the user script that carries the key
+  SliceAssembler slices;    // large texts on their way in, main thread only
   CommandHandler handler;
   SetupHook setup;
   const AutomationHooks* automation = nullptr;

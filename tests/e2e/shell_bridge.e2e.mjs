@@ -158,6 +158,59 @@ test("a large document and odd arguments cross the bridge intact", async () => {
   assert.deepEqual(odd[2], ["rejected", "string", "Command bad\nname not found"]);
 });
 
+test("a text sent in slices arrives whole, from a string or from pieces made as it goes", async () => {
+  // One slice holds 524,288 characters: a surrogate pair is put across each boundary.
+  const r = await app.executeAsync(`const done = arguments[0];
+    const pair = "\\u{1F600}";
+    const plain = "y".repeat(524287) + pair + "\\u00e9".repeat(600000) + pair;
+    function* pieces() {
+      yield "{";
+      yield "x".repeat(524286);
+      yield pair;
+      yield "";
+      yield "\\n".repeat(1200000);
+      for (let i = 0; i < 3000; i++) yield '"r' + i + '",';
+      yield "}";
+    }
+    const whole = [...pieces()].join("");
+    const settle = (p) => p.then((v) => ["resolved", v], (e) => ["rejected", typeof e, String(e)]);
+    (async () => {
+      const out = [];
+      out.push(await settle(window.__PENDREL_IPC__.invoke("save_workspace_state", { stateJson: plain })));
+      out.push(plain);
+      out.push(await settle(window.__PENDREL_IPC__.invoke("save_workspace_state", { stateJson: pieces() })));
+      out.push(whole);
+      return out;
+    })().then(done, (e) => done(String(e)));`);
+  // The driver hands both texts back, so the file can be compared with each.
+  assert.deepEqual(r[0], ["resolved", true]);
+  assert.ok(r[1].length > 1_000_000);
+  assert.deepEqual(r[2], ["resolved", true]);
+  assert.equal(readFileSync(workspaceFile(), "utf8"), r[3]);
+  assert.ok(r[3].length > 1_700_000, String(r[3].length));
+  assert.ok(r[3].includes("x\u{1F600}\n"));
+
+  const plainBack = await app.executeAsync(`const done = arguments[0];
+    const plain = "y".repeat(524287) + "\\u{1F600}" + "\\u00e9".repeat(600000) + "\\u{1F600}";
+    window.__PENDREL_IPC__.invoke("save_workspace_state", { stateJson: plain })
+      .then(() => window.__PENDREL_IPC__.invoke("load_workspace_state"))
+      .then((back) => done(back === plain), (e) => done(String(e)));`);
+  assert.equal(plainBack, true);
+
+  // A piece that is no text ends the call before it is made; nothing is written.
+  const before = readFileSync(workspaceFile(), "utf8");
+  const bad = await app.executeAsync(`const done = arguments[0];
+    function* pieces() { yield "a".repeat(600000); yield 42; }
+    window.__PENDREL_IPC__.invoke("save_workspace_state", { stateJson: pieces() })
+      .then((v) => done(["resolved", v]), (e) => done(["rejected", typeof e, String(e)]));`);
+  assert.deepEqual(bad, ["rejected", "string", "A piece of a text argument is not a string"]);
+  assert.equal(readFileSync(workspaceFile(), "utf8"), before);
+
+  // Slices, like calls, need the per-start key.
+  const forged = await app.executeAsync(postRaw, [["0".repeat(64), null, 1, 0, "{}"]]);
+  assert.equal(forged.settled, "rejected");
+});
+
 test("a top frame showing any other origin never receives the bridge", async () => {
   try {
     await app.call("POST", "/url", { url: "data:text/html,<p>elsewhere</p>" });

@@ -182,6 +182,9 @@ describe('browser fallbacks', () => {
     await expect(saveWorkspace('{"a":1}')).resolves.toBe(true);
     expect(window.localStorage.getItem(workspaceStorageKey)).toBe('{"a":1}');
     await expect(loadWorkspace()).resolves.toBe('{"a":1}');
+    // A document given in pieces is stored as one text.
+    await expect(saveWorkspace(['{"b":', '[1,', '2]}'][Symbol.iterator]())).resolves.toBe(true);
+    await expect(loadWorkspace()).resolves.toBe('{"b":[1,2]}');
   });
 
   it('keeps secrets in page memory only', async () => {

@@ -88,10 +88,17 @@ export async function loadWorkspace(): Promise<string | null> {
   return invokeCommand<string | null>('load_workspace_state');
 }
 
-export async function saveWorkspace(stateJson: string): Promise<true> {
+const iterable = <T>(it: Iterator<T>): Iterable<T> => ({ [Symbol.iterator]: () => it });
+
+/**
+ * `stateJson` is the document text, or its pieces in order: the shell then takes it in
+ * slices as the pieces are made (a large document never holds up the page in one task).
+ */
+export async function saveWorkspace(stateJson: string | Iterator<string>): Promise<true> {
   if (!isNativeShell()) {
     try {
-      window.localStorage.setItem(workspaceStorageKey, stateJson);
+      const text = typeof stateJson === 'string' ? stateJson : [...iterable(stateJson)].join('');
+      window.localStorage.setItem(workspaceStorageKey, text);
     } catch {
       // Storage full or switched off: the preview keeps working in memory.
     }

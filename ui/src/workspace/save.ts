@@ -18,22 +18,39 @@ function encodeRecord(record: unknown): string {
   return text;
 }
 
-/** The same text as JSON.stringify of the nine lists in order. */
-export function serializeWorkspace(state: WorkspaceState): string {
-  const parts: string[] = [];
+/**
+ * The stored text in pieces, made as they are asked for: the bridge sends a large
+ * document in slices, one task each, so the encoding spreads over those tasks too and
+ * the whole text is never built in one piece on the page's main thread.
+ */
+export function* workspaceTextPieces(state: WorkspaceState): Generator<string, void, undefined> {
+  let first = true;
+  yield '{';
   for (const key of workspaceKeys) {
     const list: unknown = state[key];
-    const value = Array.isArray(list)
-      ? '[' + list.map(encodeRecord).join(',') + ']'
-      : JSON.stringify(list);
     // A missing list is left out, as JSON.stringify leaves out an undefined property.
-    if (value !== undefined) parts.push(JSON.stringify(key) + ':' + value);
+    const whole = Array.isArray(list) ? '[' : JSON.stringify(list);
+    if (whole === undefined) continue;
+    yield (first ? '' : ',') + JSON.stringify(key) + ':' + whole;
+    first = false;
+    if (!Array.isArray(list)) continue;
+    for (let i = 0; i < list.length; i++) {
+      // Apart, so that a huge record's text is sliced as it is, never copied first.
+      if (i > 0) yield ',';
+      yield encodeRecord(list[i]);
+    }
+    yield ']';
   }
-  return '{' + parts.join(',') + '}';
+  yield '}';
+}
+
+/** The same text as JSON.stringify of the nine lists in order. */
+export function serializeWorkspace(state: WorkspaceState): string {
+  return [...workspaceTextPieces(state)].join('');
 }
 
 export function saveWorkspaceState(state: WorkspaceState): Promise<true> {
-  return saveWorkspace(serializeWorkspace(state));
+  return saveWorkspace(workspaceTextPieces(state));
 }
 
 export interface WorkspaceSaver {

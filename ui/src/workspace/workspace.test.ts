@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
 import { makeId } from './ids';
 import { applyStoredWorkspace, loadStartupWorkspace, type TokenHandOver } from './load';
-import { createWorkspaceSaver, serializeWorkspace } from './save';
+import { createWorkspaceSaver, serializeWorkspace, workspaceTextPieces } from './save';
 import { seedWorkspace } from './seeds';
 import { makeAccount, makeEmail } from './testFixtures';
 import { workspaceKeys } from './types';
@@ -220,6 +220,17 @@ describe('saving', () => {
     state.emails = [state.emails[0], { ...state.emails[1], subject: 'changed' }, state.emails[2]];
     expect(serializeWorkspace(state)).toBe(whole());
     expect(serializeWorkspace(state)).toContain('"subject":"changed"');
+  });
+
+  it('hands the shell the text in pieces made as they are asked for', () => {
+    const state = { ...seedWorkspace(), emails: [makeEmail({ id: 'a' }), makeEmail({ id: 'b' })] };
+    const pieces = workspaceTextPieces(state);
+    expect(pieces.next()).toStrictEqual({ value: '{', done: false });
+    const rest = [...{ [Symbol.iterator]: () => pieces }];
+    const whole = JSON.stringify(Object.fromEntries(workspaceKeys.map((k) => [k, state[k]])));
+    expect('{' + rest.join('')).toBe(whole);
+    // One piece a record: no piece holds the whole list.
+    expect(rest).toContain(JSON.stringify(state.emails[1]));
   });
 
   it('round-trips: a saved document applied again gives the same lists', async () => {
