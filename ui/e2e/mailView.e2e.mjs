@@ -175,6 +175,79 @@ export const mailViewTests = [
     },
   },
   {
+    name: 'at the 960x600 minimum with the sidebar and the AI column open the reader fits',
+    async run({ page, base, shots }) {
+      // With `covered`, the AI column may lie over the reader (it is then checked itself).
+      const fits = (covered = false) =>
+        page.evaluate((covered) => {
+          const box = (selector) => {
+            const r = document.querySelector(selector).getBoundingClientRect();
+            return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+          };
+          // Inside the window and above the footer, where nothing of the pane is cut off.
+          const floor = document.querySelector('footer').getBoundingClientRect().top;
+          const inside = (b) =>
+            b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= floor;
+          // Every control of the quick-reply box, down to its last row of buttons, is the
+          // topmost thing where it is drawn.
+          const reply = [...document.querySelectorAll('[data-testid="reader-pane"] button')]
+            .filter((b) => /Send Quick Reply|Full Composer|Draft with Ollama/.test(b.textContent))
+            .map((b) => [b, b.getBoundingClientRect()]);
+          const shown = ([b, r]) =>
+            inside(r) &&
+            (covered ||
+              b.contains(document.elementFromPoint(r.x + r.width / 2, r.y + r.height / 2)));
+          const reader = box('[data-testid="reader-pane"]');
+          // What of the reader the AI column leaves uncovered.
+          const ai = box('[data-testid="ai-panel"]');
+          const uncovered = Math.min(reader.right, ai.left) - reader.left;
+          return {
+            scrollWidth: document.documentElement.scrollWidth,
+            innerWidth,
+            reader: inside(reader),
+            replyBox: inside(box('textarea[aria-label="Quick reply"]')),
+            replyButtons: reply.length === 3 && reply.every(shown),
+            topBar: box('header').right <= innerWidth,
+            footer:
+              box('[title="Test desktop notification with inline quick reply"]').right <=
+              innerWidth,
+            ai: inside(ai),
+            uncovered,
+          };
+        }, covered);
+      await open(page, base);
+      await page.locator('[data-email-id="m1"]').click();
+      check(await page.getByTitle('Collapse to icons').isVisible(), 'the sidebar is open');
+      check(
+        (await page.getByTestId('ai-panel').getAttribute('data-open')) === 'true',
+        'the AI column starts unfolded',
+      );
+      const wide = await fits();
+      // The window opens at 1280x800: there the AI column stands beside the reader.
+      check(wide.uncovered >= 320, 'at 1280x800 the reader is 20 rem or wider: ' + wide.uncovered);
+      // Narrowing the window folds the column, so the reader gets its room.
+      await page.setViewportSize({ width: 960, height: 600 });
+      const unfold = page.getByTitle('Open AI Agent (foldable sidebar)');
+      await unfold.waitFor({ timeout: 3000 }).catch(() => {});
+      const folded = await fits();
+      check(folded.uncovered >= 320, 'the reader keeps 20 rem: ' + JSON.stringify(folded));
+      // Unfolded again by the user, it lies over the reader without pushing anything out.
+      await unfold.click();
+      await page.getByTitle('Collapse Panel').waitFor();
+      await page.screenshot({ path: join(shots, 'mail-960x600-ai-open.png') });
+      for (const [what, at] of [
+        ['folded', folded],
+        ['unfolded', await fits(true)],
+      ]) {
+        const text = what + ' ' + JSON.stringify(at);
+        check(at.scrollWidth <= at.innerWidth, 'the page is no wider than the window: ' + text);
+        check(at.reader && at.replyBox && at.replyButtons, 'reader and quick reply fit: ' + text);
+        check(at.topBar && at.footer, 'top bar and footer end inside the window: ' + text);
+        check(at.ai, 'the AI column lies inside the window: ' + text);
+      }
+    },
+  },
+  {
     name: 'screenshots of the dark and light themes',
     async run({ page, base, shots }) {
       await open(page, base);

@@ -2,46 +2,18 @@
 // through it, with the page in its browser fallback (no desktop shell). Screenshots of
 // both themes are written to $PENDREL_E2E_SHOTS (default: a temporary folder).
 // Usage: npm run e2e, or node e2e/run.mjs [part of a test name] for some of them
-import { createServer } from 'node:http';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { build } from 'vite';
+import { join } from 'node:path';
 import { launchChromium } from './chromium.mjs';
+import { buildPage, loopbackOnly, serve } from './staticPage.mjs';
 import { mailViewTests } from './mailView.e2e.mjs';
 import { messageWindowTests } from './messageWindow.e2e.mjs';
 
-const uiDir = fileURLToPath(new URL('..', import.meta.url));
 const scratch = mkdtempSync(join(tmpdir(), 'pendrel-e2e-'));
 const outDir = join(scratch, 'dist');
 const shots = process.env.PENDREL_E2E_SHOTS || join(tmpdir(), 'pendrel-e2e-shots');
 mkdirSync(shots, { recursive: true });
-
-const types = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript',
-  '.css': 'text/css',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.ico': 'image/x-icon',
-};
-
-function serve(root) {
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
-    const file = join(root, path === '/' ? 'index.html' : path);
-    if (!file.startsWith(root)) return res.writeHead(403).end();
-    try {
-      if (!statSync(file).isFile()) throw new Error('not a file');
-      res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
-      res.end(readFileSync(file));
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
 
 const withLimit = (promise, ms, what) =>
   Promise.race([
@@ -61,7 +33,7 @@ const watchdog = setTimeout(() => {
 }, 240_000);
 
 try {
-  await build({ root: uiDir, logLevel: 'warn', build: { outDir, emptyOutDir: true } });
+  await buildPage(outDir);
   server = await serve(outDir);
   const base = 'http://127.0.0.1:' + server.address().port + '/';
   context = await launchChromium(join(scratch, 'profile'), {
@@ -70,10 +42,7 @@ try {
   });
   // Loopback only: the font and favicon services are refused, so the page must
   // render in its fallback fonts.
-  await context.route('**/*', (route) => {
-    const host = new URL(route.request().url()).hostname;
-    return host === '127.0.0.1' ? route.continue() : route.abort();
-  });
+  await loopbackOnly(context);
 
   const only = process.argv[2] ?? '';
   for (const test of [...mailViewTests, ...messageWindowTests].filter((t) =>

@@ -649,7 +649,7 @@ export default function App() {
         onOpenOllamaSettings={() => openDialog('aiSettings')}
         {...windowButtons}
       />
-      <main className="flex min-h-0 flex-1">{main}</main>
+      <main className="relative flex min-h-0 min-w-0 flex-1">{main}</main>
       <Footer
         darkMode={darkMode}
         memoryMb={memoryMb}

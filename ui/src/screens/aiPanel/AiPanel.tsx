@@ -85,8 +85,31 @@ const tabButtons: TabButton[] = [
   { tab: 'templates', icon: <FileText size={15} />, railTitle: 'Templates', barTitle: 'Templates' },
 ];
 
+// Below this window width the sidebar, the list and an unfolded column would leave the
+// reader too narrow to read, so the unfolded column lies over the reader's right side
+// instead of beside it, and narrowing the window past it folds the column.
+const overlayBelowPx = 1180;
+const overlayClasses =
+  'max-[1180px]:absolute max-[1180px]:inset-y-0 max-[1180px]:right-0 max-[1180px]:z-30 max-[1180px]:shadow-2xl';
+
+/** Folds the open column once each time the window narrows past the overlay width. */
+function useFoldWhenNarrowed(isOpen: boolean, onToggleOpen: () => void) {
+  const latest = useRef({ isOpen, onToggleOpen });
+  latest.current = { isOpen, onToggleOpen };
+  useEffect(() => {
+    if (typeof window.matchMedia !== 'function') return;
+    const narrow = window.matchMedia('(max-width: ' + (overlayBelowPx - 0.02) + 'px)');
+    const onChange = () => {
+      if (narrow.matches && latest.current.isOpen) latest.current.onToggleOpen();
+    };
+    narrow.addEventListener('change', onChange);
+    return () => narrow.removeEventListener('change', onChange);
+  }, []);
+}
+
 export default function AiPanel(props: AiPanelProps) {
   const { darkMode, selectedEmail, ollamaConfig, isOpen, onToggleOpen } = props;
+  useFoldWhenNarrowed(isOpen, onToggleOpen);
   const [tab, setTab] = useState<PanelTab>('ollama');
   const [input, setInput] = useState('');
   const [busy, setBusy] = useState(false);
@@ -258,7 +281,9 @@ export default function AiPanel(props: AiPanelProps) {
     <aside
       data-testid="ai-panel"
       data-open="true"
-      className={`flex w-64 shrink-0 flex-col border-l xl:w-72 ${surface}`}
+      className={`flex w-64 shrink-0 flex-col border-l xl:w-72 ${surface} ${overlayClasses} ${
+        darkMode ? 'max-[1180px]:bg-slate-900' : ''
+      }`}
     >
       <div
         className={`flex h-11 shrink-0 items-center gap-2 border-b px-3 ${darkMode ? 'border-slate-800' : 'border-slate-200'}`}

@@ -14,7 +14,9 @@ export interface FooterProps {
 }
 
 export default function Footer(p: FooterProps) {
-  const button = `flex items-center gap-1.5 rounded px-1.5 py-0.5 ${
+  // On a narrow window the status texts give way (cut with an ellipsis) before the
+  // notification button at the far end is pushed out of the window.
+  const button = `flex min-w-0 items-center gap-1.5 rounded px-1.5 py-0.5 ${
     p.darkMode ? 'hover:bg-slate-800' : 'hover:bg-slate-200'
   }`;
   return (
@@ -25,10 +27,12 @@ export default function Footer(p: FooterProps) {
           : 'border-slate-200 bg-slate-50 text-slate-600'
       }`}
     >
-      <span className="flex items-center gap-1.5">
-        <Cpu size={12} />
-        {nativeFooterLabel}
-        <span className="text-emerald-500">({p.memoryMb.toFixed(1)} MB RAM)</span>
+      <span className="flex min-w-0 items-center gap-1.5">
+        <Cpu size={12} className="shrink-0" />
+        <span className="truncate">
+          {nativeFooterLabel}{' '}
+          <span className="text-emerald-500">({p.memoryMb.toFixed(1)} MB RAM)</span>
+        </span>
       </span>
       <button
         type="button"
@@ -37,10 +41,10 @@ export default function Footer(p: FooterProps) {
         className={button}
       >
         <span aria-hidden>🦙</span>
-        <span>{p.modelName}</span>
+        <span className="truncate">{p.modelName}</span>
         <span
           data-testid="footer-ai-dot"
-          className={`h-1.5 w-1.5 rounded-full ${p.aiConnected ? 'animate-pulse bg-emerald-400' : 'bg-amber-400'}`}
+          className={`h-1.5 w-1.5 shrink-0 rounded-full ${p.aiConnected ? 'animate-pulse bg-emerald-400' : 'bg-amber-400'}`}
         />
       </button>
       <button
@@ -49,19 +53,19 @@ export default function Footer(p: FooterProps) {
         onClick={p.onOpenMonitor}
         className={button}
       >
-        <HardDrive size={12} />
-        {p.serviceText}
+        <HardDrive size={12} className="shrink-0" />
+        <span className="truncate">{p.serviceText}</span>
       </button>
-      <span className="flex items-center gap-1.5">
-        <FolderSync size={12} />
-        IMAP/SMTP: {p.lastSyncText}
+      <span className="flex min-w-0 items-center gap-1.5">
+        <FolderSync size={12} className="shrink-0" />
+        <span className="truncate">IMAP/SMTP: {p.lastSyncText}</span>
       </span>
       <span className="flex-1" />
       <button
         type="button"
         title="Test desktop notification with inline quick reply"
         onClick={p.onTestNotification}
-        className={button}
+        className={`${button} shrink-0`}
       >
         <Bell size={12} /> Test Notification
       </button>
