@@ -40,13 +40,17 @@ async function start(workspace) {
       return performance.timeOrigin + (p ? p.startTime : performance.now());`);
     let rowsEpoch = null;
     if (workspace !== null) {
-      // Polled through WebDriver: the time is when the page answered with rows.
-      await patientWaitFor(app, 
-        `return document.querySelectorAll('[data-testid="message-row"]').length > 0
-           && [...document.querySelectorAll('[data-testid="message-row"]')].some((r) => r.textContent.includes('Project thread'))`,
-        120_000,
+      // Looked for at every frame inside the page, so the time is that of the first frame
+      // drawn with the rows, not of a driver poll that the page's later work held up.
+      rowsEpoch = await app.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         const look = (t) => {
+           const rows = [...document.querySelectorAll('[data-testid="message-row"]')];
+           if (rows.some((r) => r.textContent.includes('Project thread'))) done(performance.timeOrigin + t);
+           else requestAnimationFrame(look);
+         };
+         requestAnimationFrame(look);`,
       );
-      rowsEpoch = await app.execute("return performance.timeOrigin + performance.now()");
     }
     await patientWaitFor(app, `return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`, 120_000);
     await sleep(2000);

@@ -140,11 +140,33 @@ export async function applyStoredWorkspace(
   return outcome;
 }
 
+// The stored text asked for before the page's first render, waiting to be taken once.
+let earlyRead: Promise<string | null> | undefined;
+
+/**
+ * Asks the native side for the stored text at once: reading and handing over a large
+ * document takes longer than the first render, so both run side by side. The start-up
+ * load applies the answer after the first render, as it would otherwise.
+ */
+export function readStoredWorkspaceEarly(load: () => Promise<string | null> = loadWorkspace) {
+  earlyRead = load();
+  // Rejections are taken by the start-up load; this copy only keeps them from going
+  // unhandled in the meantime.
+  earlyRead.catch(() => undefined);
+}
+
+/** The text asked for early, or a fresh request when there is none (a later mount). */
+function storedText(): Promise<string | null> {
+  const read = earlyRead ?? loadWorkspace();
+  earlyRead = undefined;
+  return read;
+}
+
 /** The start-up load: asks the native side for the stored text and applies it. */
 export async function loadStartupWorkspace(
   base: WorkspaceState,
   handOver: TokenHandOver = handOverToSecretStore,
-  load: () => Promise<string | null> = loadWorkspace,
+  load: () => Promise<string | null> = storedText,
 ): Promise<LoadOutcome> {
   let text: string | null;
   try {

@@ -1,7 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
 import { makeId } from './ids';
-import { applyStoredWorkspace, loadStartupWorkspace, type TokenHandOver } from './load';
+import {
+  applyStoredWorkspace,
+  loadStartupWorkspace,
+  readStoredWorkspaceEarly,
+  type TokenHandOver,
+} from './load';
 import { createWorkspaceSaver, serializeWorkspace, workspaceTextPieces } from './save';
 import { seedWorkspace } from './seeds';
 import { makeAccount, makeEmail } from './testFixtures';
@@ -193,6 +198,26 @@ describe('applying a stored document', () => {
     const stored = await loadStartupWorkspace(seedWorkspace(), okHandOver, async () => '{"tasks":[{"id":"task-1"}]}');
     expect(stored.ok).toBe(true);
     expect(stored.state.tasks).toStrictEqual([{ id: 'task-1' }]);
+  });
+
+  it('takes the text asked for before the first render once, then asks again', async () => {
+    window.localStorage.clear();
+    const early = vi.fn(async () => '{"tasks":[{"id":"task-early"}]}');
+    readStoredWorkspaceEarly(early);
+    const first = await loadStartupWorkspace(seedWorkspace(), okHandOver);
+    expect(first.ok).toBe(true);
+    expect(first.state.tasks).toStrictEqual([{ id: 'task-early' }]);
+    // Without a desktop shell a fresh request reads the browser's storage, empty here.
+    const again = await loadStartupWorkspace(seedWorkspace(), okHandOver);
+    expect(again).toStrictEqual({ ok: true, state: seeds });
+    expect(early).toHaveBeenCalledTimes(1);
+  });
+
+  it('an early read that fails makes the start-up load fail', async () => {
+    readStoredWorkspaceEarly(() => Promise.reject('disk error'));
+    await new Promise((r) => setTimeout(r, 0)); // the rejection lands before anyone waits
+    const out = await loadStartupWorkspace(seedWorkspace(), okHandOver);
+    expect(out).toStrictEqual({ ok: false, state: seeds, error: 'disk error' });
   });
 });
 
