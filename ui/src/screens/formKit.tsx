@@ -2,6 +2,7 @@
 // backdrop of their dialogs and a dialog's Cancel and confirm buttons.
 
 import type { ReactNode } from 'react';
+import { DialogOverlay } from '../components/DialogFrame';
 
 export function palette(dark: boolean) {
   return {
@@ -36,11 +37,7 @@ export function Field(props: {
 }
 
 export function Backdrop({ children }: { children: ReactNode }) {
-  return (
-    <div className="fixed inset-0 z-40 flex items-center justify-center bg-black/50 p-4">
-      {children}
-    </div>
-  );
+  return <DialogOverlay className="z-40 bg-black/50 p-4">{children}</DialogOverlay>;
 }
 
 /** Cancel and the confirming button; without `onConfirm` the latter submits its form. */

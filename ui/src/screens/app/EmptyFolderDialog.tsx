@@ -1,4 +1,5 @@
 import { TriangleAlert } from 'lucide-react';
+import { DialogOverlay, dialogPanelTheme } from '../../components/DialogFrame';
 import type { EmptyableFolder } from '../../mail/mailboxActions';
 
 export interface EmptyFolderDialogProps {
@@ -17,15 +18,11 @@ export default function EmptyFolderDialog({
   if (target === null) return null;
   const title = target === 'trash' ? 'Trash' : 'Junk Email';
   return (
-    <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/60">
+    <DialogOverlay className="z-[80] bg-black/60">
       <div
         role="alertdialog"
         aria-labelledby="empty-folder-title"
-        className={`w-[26rem] rounded-2xl border p-5 shadow-2xl ${
-          darkMode
-            ? 'border-slate-700 bg-slate-900 text-slate-100'
-            : 'border-slate-200 bg-white text-slate-900'
-        }`}
+        className={`w-[26rem] rounded-2xl border p-5 shadow-2xl ${dialogPanelTheme(darkMode)}`}
       >
         <h2
           id="empty-folder-title"
@@ -54,6 +51,6 @@ export default function EmptyFolderDialog({
           </button>
         </div>
       </div>
-    </div>
+    </DialogOverlay>
   );
 }

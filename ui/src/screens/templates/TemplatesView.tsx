@@ -1,7 +1,7 @@
 // The templates module: the grouped, searchable library with preview, copy, create,
 // edit and delete, the hand-over of a template to the composer, and the variables guide.
 
-import { useEffect, useMemo, useState, type FormEvent, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, type FormEvent } from 'react';
 import {
   Briefcase,
   CalendarDays,
@@ -21,6 +21,7 @@ import {
   X,
   type LucideIcon,
 } from 'lucide-react';
+import { DialogFrame, type DialogFrameProps } from '../../components/DialogFrame';
 import type { Account, Template } from '../../workspace/types';
 import {
   bodyExcerpt,
@@ -52,29 +53,17 @@ const categoryIcons: Record<string, LucideIcon> = {
 
 const emptyFields = { title: '', subject: '', body: '', shortcut: '' };
 
-function Overlay(props: {
-  dark: boolean;
-  label: string;
-  className?: string;
-  style?: React.CSSProperties;
-  children: ReactNode;
-}) {
+/** The library's dialogs: above the composer, dimmed, sized by `className`. */
+function Overlay({
+  className,
+  ...frame
+}: Omit<DialogFrameProps, 'overlayClass' | 'panelClass'> & { className: string }) {
   return (
-    <div className="fixed inset-0 z-[80] flex items-center justify-center bg-black/60 p-4">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label={props.label}
-        style={props.style}
-        className={`flex w-full flex-col overflow-hidden rounded-2xl border shadow-2xl ${
-          props.dark
-            ? 'border-slate-700 bg-slate-900 text-slate-100'
-            : 'border-slate-200 bg-white text-slate-900'
-        } ${props.className ?? ''}`}
-      >
-        {props.children}
-      </div>
-    </div>
+    <DialogFrame
+      {...frame}
+      overlayClass="z-[80] bg-black/60 p-4"
+      panelClass={'flex flex-col overflow-hidden ' + className}
+    />
   );
 }
 
@@ -419,21 +408,40 @@ export default function TemplatesView(p: TemplatesViewProps) {
         <Overlay
           dark={dark}
           label={previewing.title}
-          className="max-w-xl"
-          style={{ height: 520, maxHeight: '90vh' }}
+          className="h-[520px] max-w-xl"
+          maxHeight="90vh"
+          headerClass={`items-center gap-2 px-4 py-3 ${border}`}
+          header={
+            <>
+              <Eye size={14} className="text-blue-500" />
+              <h2 className="min-w-0 flex-1 truncate text-sm font-bold">{previewing.title}</h2>
+            </>
+          }
+          close={{
+            label: 'Close preview',
+            onClose: () => setPreviewing(null),
+            className: 'rounded-md p-1.5',
+            size: 14,
+          }}
+          footerClass={`justify-end gap-2 px-4 py-3 ${border}`}
+          footer={
+            <>
+              <button type="button" onClick={() => setPreviewing(null)} className={plainButton}>
+                Close
+              </button>
+              <button
+                type="button"
+                onClick={() => {
+                  p.onInsertTemplate(previewing);
+                  setPreviewing(null);
+                }}
+                className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white hover:bg-blue-500"
+              >
+                Insert into Composer
+              </button>
+            </>
+          }
         >
-          <div className={`flex items-center gap-2 border-b px-4 py-3 ${border}`}>
-            <Eye size={14} className="text-blue-500" />
-            <h2 className="min-w-0 flex-1 truncate text-sm font-bold">{previewing.title}</h2>
-            <button
-              type="button"
-              aria-label="Close preview"
-              onClick={() => setPreviewing(null)}
-              className={iconButton}
-            >
-              <X size={14} />
-            </button>
-          </div>
           <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-4 py-3 text-xs">
             <div>
               <div className="text-[10px] font-semibold tracking-wider uppercase opacity-60">
@@ -447,21 +455,6 @@ export default function TemplatesView(p: TemplatesViewProps) {
               </div>
               <pre className="font-sans break-words whitespace-pre-wrap">{previewing.body}</pre>
             </div>
-          </div>
-          <div className={`flex justify-end gap-2 border-t px-4 py-3 ${border}`}>
-            <button type="button" onClick={() => setPreviewing(null)} className={plainButton}>
-              Close
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                p.onInsertTemplate(previewing);
-                setPreviewing(null);
-              }}
-              className="rounded-lg bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white hover:bg-blue-500"
-            >
-              Insert into Composer
-            </button>
           </div>
         </Overlay>
       )}
