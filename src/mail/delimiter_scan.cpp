@@ -11,29 +11,29 @@ uint64_t edge_key(uint32_t node, unsigned char byte) { return (uint64_t{node} <<
 
 }  // namespace
 
-uint32_t EdgeTable::find(uint64_t key) const {
-  if (used_ == 0) return none;
+const EdgeTable::Edge* EdgeTable::find(uint64_t key) const {
+  if (used_ == 0) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t i = slot(key);; i = (i + 1) & mask) {
-    if (slots_[i].key == key) return slots_[i].value;
-    if (slots_[i].key == empty) return none;
+    if (slots_[i].key == key) return &slots_[i].edge;
+    if (slots_[i].key == empty) return nullptr;
   }
 }
 
-uint32_t EdgeTable::find_or_add(uint64_t key, uint32_t value, bool& added) {
+EdgeTable::Edge& EdgeTable::find_or_add(uint64_t key, uint32_t value, bool& added) {
   if ((used_ + 1) * 2 > slots_.size()) grow();
   const size_t mask = slots_.size() - 1;
   size_t i = slot(key);
   for (; slots_[i].key != empty; i = (i + 1) & mask) {
     if (slots_[i].key == key) {
       added = false;
-      return slots_[i].value;
+      return slots_[i].edge;
     }
   }
-  slots_[i] = {key, value};
+  slots_[i] = {key, {value, none}};
   ++used_;
   added = true;
-  return value;
+  return slots_[i].edge;
 }
 
 void EdgeTable::erase(uint64_t key) {
@@ -58,28 +58,37 @@ void EdgeTable::erase(uint64_t key) {
 void EdgeTable::grow() {
   std::vector<Slot> old = std::move(slots_);
   const size_t size = old.empty() ? 64 : old.size() * 2;
-  slots_.assign(size, Slot{empty, 0});
+  slots_.assign(size, Slot{empty, {0, none}});
   shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(size));
   used_ = 0;
-  bool added;
-  for (const Slot& s : old)
-    if (s.key != empty) find_or_add(s.key, s.value, added);
+  const size_t mask = size - 1;
+  for (const Slot& s : old) {
+    if (s.key == empty) continue;
+    size_t i = slot(s.key);
+    while (slots_[i].key != empty) i = (i + 1) & mask;
+    slots_[i] = s;
+    ++used_;
+  }
 }
 
 DelimiterScan::DelimiterScan(std::string_view text) : text_(text) {
   nodes_.push_back({});
-  dash_dash_ = child(child(0, '-'), '-');
+  dash_dash_ = child(child(0, '-').child, '-').child;
 }
 
-uint32_t DelimiterScan::child(uint32_t node, unsigned char byte) {
+EdgeTable::Edge& DelimiterScan::child(uint32_t node, unsigned char byte) {
   bool added;
-  const uint32_t next =
+  EdgeTable::Edge& edge =
       edges_.find_or_add(edge_key(node, byte), static_cast<uint32_t>(nodes_.size()), added);
   if (added) {
     nodes_[node].children++;
-    nodes_.push_back({node, 0, no_level, byte});
+    nodes_.push_back({node, 0, byte});
   }
-  return next;
+  return edge;
+}
+
+EdgeTable::Edge& DelimiterScan::edge_to(uint32_t node) {
+  return *edges_.find(edge_key(nodes_[node].parent, nodes_[node].byte));
 }
 
 void DelimiterScan::open(std::string_view boundary, size_t start) {
@@ -87,21 +96,33 @@ void DelimiterScan::open(std::string_view boundary, size_t start) {
   const size_t path = boundaries_.size();
   uint32_t node = dash_dash_;
   size_t shared = 0;
+  bool prefix_free = true;
   if (level > 0) {
     // The part shared with the last boundary ends at an ancestor of its node.
-    const size_t last = levels_.back().path;
-    const size_t last_size = path - last;
+    const Level& last = levels_.back();
+    const size_t last_size = path - last.path;
     while (shared < boundary.size() && shared < last_size &&
-           boundaries_[last + shared] == boundary[shared])
+           boundaries_[last.path + shared] == boundary[shared])
       ++shared;
-    node = levels_.back().node;
+    node = last.node;
     for (size_t i = shared; i < last_size; ++i) node = nodes_[node].parent;
+    // Above the last level's node no level ends, if so for the last level;
+    // at its node the last level does.
+    prefix_free = last.prefix_free && shared < last_size;
   }
   boundaries_.append(boundary);
-  for (size_t i = shared; i < boundary.size(); ++i)
-    node = child(node, static_cast<unsigned char>(boundary[i]));
-  levels_.push_back({boundary.size() + 2, path, node, nodes_[node].deepest_end, start});
-  nodes_[node].deepest_end = static_cast<uint32_t>(level);
+  EdgeTable::Edge* end = nullptr;
+  for (size_t i = shared; i < boundary.size(); ++i) {
+    EdgeTable::Edge& edge = child(node, static_cast<unsigned char>(boundary[i]));
+    node = edge.child;
+    if (i + 1 < boundary.size())
+      prefix_free = prefix_free && edge.deepest_end == no_level;
+    else
+      end = &edge;
+  }
+  if (!end) end = &edge_to(node);
+  levels_.push_back({path, start, node, end->deepest_end, prefix_free});
+  end->deepest_end = static_cast<uint32_t>(level);
   // A new level knows nothing yet; it shares the deepest segment when that
   // segment has not got past its start (matches before the start are
   // filtered out by `from`).
@@ -114,11 +135,11 @@ void DelimiterScan::open(std::string_view boundary, size_t start) {
 void DelimiterScan::close() {
   const size_t level = levels_.size() - 1;
   uint32_t node = levels_[level].node;
-  nodes_[node].deepest_end = levels_[level].same_end;
+  edge_to(node).deepest_end = levels_[level].same_end;
   // Levels close in the reverse order of opening, so a closing level's own
   // nodes are the newest ones; the nodes of "--" stay.
-  while (node > dash_dash_ && nodes_[node].deepest_end == no_level && nodes_[node].children == 0 &&
-         node + 1 == nodes_.size()) {
+  while (node > dash_dash_ && node + 1 == nodes_.size() && nodes_[node].children == 0 &&
+         edge_to(node).deepest_end == no_level) {
     const uint32_t parent = nodes_[node].parent;
     edges_.erase(edge_key(parent, nodes_[node].byte));
     nodes_[parent].children--;
@@ -166,20 +187,31 @@ void DelimiterScan::matches_at(size_t pos, size_t lo, size_t hi, std::vector<siz
   if (matched_at_ != pos) {
     matched_at_ = pos;
     matched_.clear();
-    // Every delimiter starts with "--", which the caller found at pos, and
-    // none ends within it: the walk starts below it.
-    uint32_t node = dash_dash_;
-    for (size_t i = pos + 2; i < text_.size() && nodes_[node].children; ++i) {
-      node = edges_.find(edge_key(node, static_cast<unsigned char>(text_[i])));
-      if (node == EdgeTable::none) break;
-      for (uint32_t level = nodes_[node].deepest_end; level != no_level;
-           level = levels_[level].same_end)
-        if (levels_[level].from <= pos) matched_.push_back(level);
+    const size_t deepest = levels_.size() - 1;
+    const Level& d = levels_[deepest];
+    if (d.prefix_free && d.same_end == no_level && nodes_[d.node].children == 0 &&
+        text_.substr(pos + 2).starts_with(std::string_view(boundaries_).substr(d.path))) {
+      if (d.from <= pos) matched_.push_back(deepest);
+    } else {
+      walk_matches(pos);
     }
-    std::sort(matched_.begin(), matched_.end());
   }
   const auto from = std::lower_bound(matched_.begin(), matched_.end(), lo);
   out.assign(from, std::upper_bound(from, matched_.end(), hi));
+}
+
+void DelimiterScan::walk_matches(size_t pos) {
+  // Every delimiter starts with "--", which the caller found at pos, and
+  // none ends within it: the walk starts below it.
+  uint32_t node = dash_dash_;
+  for (size_t i = pos + 2; i < text_.size(); ++i) {
+    const EdgeTable::Edge* edge = edges_.find(edge_key(node, static_cast<unsigned char>(text_[i])));
+    if (!edge) break;
+    node = edge->child;
+    for (uint32_t level = edge->deepest_end; level != no_level; level = levels_[level].same_end)
+      if (levels_[level].from <= pos) matched_.push_back(level);
+  }
+  std::sort(matched_.begin(), matched_.end());
 }
 
 // A delimiter of level a at p counts when no level above a has a counting
@@ -226,7 +258,7 @@ DelimiterScan::Hit DelimiterScan::first(size_t level, size_t limit) {
           result = {f.pos, 0};
           done = true;
         } else {
-          push(a - 1, f.pos + levels_[a].length);
+          push(a - 1, f.pos + length(a));
           continue;
         }
       } else {
@@ -278,7 +310,7 @@ DelimiterScan::Hit DelimiterScan::first(size_t level, size_t limit) {
 
 void DelimiterScan::consume(const Hit& hit) {
   Level& l = levels_[hit.level];
-  l.from = hit.pos + l.length;
+  l.from = hit.pos + length(hit.level);
   size_t i = segment_of(hit.level);
   if (first_level(i) < hit.level) {
     // Levels above the hit's level are clean through its delimiter's end.

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,27 +19,60 @@ namespace pendrel::mail {
 
 // The trie's edges, (node, byte) -> child, in one open-addressed table:
 // a deep nesting adds many edges, and a node per edge would cost an
-// allocation and a cache miss each.
+// allocation and a cache miss each. Each edge also tells the deepest level
+// whose delimiter ends at its child, so that a walk down the trie reads
+// nothing but this table.
 class EdgeTable {
  public:
   static constexpr uint32_t none = UINT32_MAX;
-  uint32_t find(uint64_t key) const;
-  // The child under key, added as `value` when missing; `added` tells which.
-  uint32_t find_or_add(uint64_t key, uint32_t value, bool& added);
+  struct Edge {
+    uint32_t child;
+    uint32_t deepest_end;  // a level, or none
+  };
+  // The edge under key, or nullptr.
+  const Edge* find(uint64_t key) const;
+  Edge* find(uint64_t key) {
+    return const_cast<Edge*>(static_cast<const EdgeTable*>(this)->find(key));
+  }
+  // The edge under key, added to child `value` (with no level ending there)
+  // when missing; `added` tells which. Valid until the next change.
+  Edge& find_or_add(uint64_t key, uint32_t value, bool& added);
   void erase(uint64_t key);
 
  private:
   static constexpr uint64_t empty = UINT64_MAX;
-  // Key and value side by side: a lookup touches one cache line.
+  // Key and edge side by side: a lookup touches one cache line.
   struct Slot {
     uint64_t key;
-    uint32_t value;
+    Edge edge;
   };
   size_t slot(uint64_t key) const { return (key * 0x9E3779B97F4A7C15ULL) >> shift_; }
   void grow();
   std::vector<Slot> slots_;
   size_t used_ = 0;
   unsigned shift_ = 64;
+};
+
+// A stack in blocks of fixed size: growing never copies what it holds, so a
+// deep nesting touches each entry's memory once.
+template <class T>
+class BlockStack {
+ public:
+  size_t size() const { return size_; }
+  T& operator[](size_t i) { return blocks_[i >> shift][i & (block - 1)]; }
+  const T& operator[](size_t i) const { return blocks_[i >> shift][i & (block - 1)]; }
+  T& back() { return (*this)[size_ - 1]; }
+  void push_back(const T& value) {
+    if ((size_ >> shift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(block));
+    (*this)[size_++] = value;
+  }
+  void pop_back() { --size_; }
+
+ private:
+  static constexpr unsigned shift = 12;
+  static constexpr size_t block = size_t{1} << shift;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
 };
 
 class DelimiterScan {
@@ -70,19 +104,22 @@ class DelimiterScan {
   void consume(const Hit& hit);
 
  private:
-  static constexpr uint32_t no_level = UINT32_MAX;
+  static constexpr uint32_t no_level = EdgeTable::none;
   struct Level {
-    size_t length;  // of the delimiter
-    size_t path;    // where its boundary starts in `boundaries_`
+    size_t path;  // where its boundary starts in `boundaries_`
+    size_t from;
     uint32_t node;
     uint32_t same_end;  // the next shallower level whose delimiter ends at node
-    size_t from;
+    // No open level's delimiter ends above node. While the level is the
+    // deepest one, a leaf node and no same_end then mean that where its
+    // delimiter starts, no other level's does: that is answered without
+    // walking the trie, whose far edges are seldom in the cache.
+    bool prefix_free;
   };
   struct Node {
     uint32_t parent = 0;
     uint32_t children = 0;
-    uint32_t deepest_end = no_level;  // the deepest level whose delimiter ends here
-    unsigned char byte = 0;
+    unsigned char byte = 0;  // on the edge from the parent
   };
   // Levels (previous segment's top, top] have no counting delimiter starting
   // in [their search start, clean); when hit is a level, that level's
@@ -102,16 +139,28 @@ class DelimiterScan {
   };
 
   // The child of `node` under `byte`, added when missing.
-  uint32_t child(uint32_t node, unsigned char byte);
+  EdgeTable::Edge& child(uint32_t node, unsigned char byte);
+  // The edge into `node`, below the nodes of "--".
+  EdgeTable::Edge& edge_to(uint32_t node);
   size_t segment_of(size_t level) const;
   size_t first_level(size_t segment) const { return segment ? segs_[segment - 1].top + 1 : 0; }
   size_t split_after(size_t level);
   size_t merge_up(size_t segment);
+  // The levels in [lo, hi] whose delimiter starts at pos, as far as the trie
+  // and the search starts tell.
   void matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out);
+  // Puts into `matched_` every level whose delimiter starts at pos.
+  void walk_matches(size_t pos);
 
   std::string_view text_;
-  std::vector<Level> levels_;
-  std::vector<Node> nodes_;
+  // The length of a level's delimiter, "--" and its boundary.
+  size_t length(size_t level) const {
+    const size_t end = level + 1 < levels_.size() ? levels_[level + 1].path : boundaries_.size();
+    return end - levels_[level].path + 2;
+  }
+
+  BlockStack<Level> levels_;
+  BlockStack<Node> nodes_;
   // The open levels' boundaries one after the other: a boundary sharing its
   // start with the one opened before it (as the boundaries nested by one
   // program mostly do) takes that part of its path in the trie from there.
