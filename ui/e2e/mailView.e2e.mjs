@@ -207,7 +207,13 @@ export const mailViewTests = [
             reader: inside(reader),
             replyBox: inside(box('textarea[aria-label="Quick reply"]')),
             replyButtons: reply.length === 3 && reply.every(shown),
-            topBar: box('header').right <= innerWidth,
+            // Nothing in the top bar is squeezed narrower than what it shows.
+            topBar:
+              box('header').right <= innerWidth &&
+              [
+                document.querySelector('header'),
+                ...document.querySelectorAll('header button'),
+              ].every((e) => e.scrollWidth <= e.clientWidth),
             footer:
               box('[title="Test desktop notification with inline quick reply"]').right <=
               innerWidth,

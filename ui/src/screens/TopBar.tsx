@@ -138,7 +138,7 @@ export default function TopBar(p: TopBarProps) {
         type="button"
         title={`Kestle Pendrel by Kestlesoft (${makerWebDomain})`}
         onClick={p.onOpenMeshWindow}
-        className="mr-1 flex items-center gap-2 rounded-lg px-1 py-0.5 text-left"
+        className="mr-1 flex shrink-0 items-center gap-2 rounded-lg px-1 py-0.5 text-left"
       >
         <img src={logoUrl} alt="Kestle Pendrel logo" className="h-7 w-7" />
         <span className="leading-tight">
@@ -252,7 +252,7 @@ export default function TopBar(p: TopBarProps) {
       ))}
 
       <label
-        className={`mx-1 flex h-8 min-w-24 flex-1 items-center gap-2 rounded-lg border px-2.5 xl:mx-2 xl:min-w-40 ${
+        className={`mx-1 flex h-8 min-w-16 flex-1 items-center gap-2 rounded-lg border px-2.5 xl:mx-2 xl:min-w-40 ${
           dark
             ? 'border-slate-700 bg-slate-950/60 text-slate-200'
             : 'border-slate-200 bg-slate-50 text-slate-800'

@@ -106,7 +106,7 @@ export default function NotificationCard(p: NotificationCardProps) {
         </button>
       </div>
       <div
-        className={`flex items-center justify-between border-t px-3 py-1.5 text-[10px] ${
+        className={`flex items-center justify-between gap-2 border-t px-3 py-1.5 text-[10px] ${
           dark ? 'border-slate-800 bg-slate-950/60' : 'border-slate-100 bg-slate-50'
         }`}
       >
@@ -114,7 +114,7 @@ export default function NotificationCard(p: NotificationCardProps) {
         <button
           type="button"
           onClick={openComposer}
-          className="font-semibold text-blue-500 hover:underline"
+          className="shrink-0 font-semibold whitespace-nowrap text-blue-500 hover:underline"
         >
           Open in Full Composer →
         </button>

@@ -132,9 +132,10 @@ export default function TemplatesView(p: TemplatesViewProps) {
     void navigator.clipboard?.writeText(t.body).catch(() => undefined);
   };
 
-  const field = `w-full rounded-lg border px-3 py-2 text-xs outline-none focus:border-blue-500 ${
+  const fieldLook = `rounded-lg border px-3 py-2 text-xs outline-none focus:border-blue-500 ${
     dark ? 'border-slate-700 bg-slate-950' : 'border-slate-200 bg-white'
   }`;
+  const field = 'w-full ' + fieldLook;
   const plainButton = `rounded-lg px-3 py-1.5 text-xs font-medium ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`;
   const iconButton = `rounded-md p-1.5 ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`;
   const border = dark ? 'border-slate-800' : 'border-slate-200';
@@ -160,7 +161,7 @@ export default function TemplatesView(p: TemplatesViewProps) {
           value={filter}
           onChange={(event) => setFilter(event.target.value)}
           aria-label="Category"
-          className={field + ' w-auto pr-6'}
+          className={fieldLook + ' shrink-0 pr-6'}
         >
           <option value="all">All Categories</option>
           {templateCategories.map((c) => (
