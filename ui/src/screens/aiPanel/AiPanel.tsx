@@ -99,11 +99,23 @@ function useFoldWhenNarrowed(isOpen: boolean, onToggleOpen: () => void) {
   useEffect(() => {
     if (typeof window.matchMedia !== 'function') return;
     const narrow = window.matchMedia('(max-width: ' + (overlayBelowPx - 0.02) + 'px)');
+    let wasNarrow = narrow.matches;
+    // Both reports are heard: whichever comes first folds, the other finds nothing new.
     const onChange = () => {
-      if (narrow.matches && latest.current.isOpen) latest.current.onToggleOpen();
+      const now = narrow.matches;
+      if (now && !wasNarrow && latest.current.isOpen) {
+        // A second report before the next render must not unfold it again.
+        latest.current.isOpen = false;
+        latest.current.onToggleOpen();
+      }
+      wasNarrow = now;
     };
     narrow.addEventListener('change', onChange);
-    return () => narrow.removeEventListener('change', onChange);
+    window.addEventListener('resize', onChange);
+    return () => {
+      narrow.removeEventListener('change', onChange);
+      window.removeEventListener('resize', onChange);
+    };
   }, []);
 }
 
