@@ -30,6 +30,20 @@ function syncAnswer(emails: SyncedEmail[], status = 'Synced') {
   return { account_id: 'x', ok: true, source: 'imap', status_message: status, emails };
 }
 
+// The page may hand a large text over as its pieces in order; the shell's script sends
+// them on as one text, so the stand-in records that text.
+function textsJoined(args: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const [name, value] of Object.entries(args)) {
+    const pieces = value as Iterator<string> | null;
+    out[name] =
+      typeof pieces?.next === 'function'
+        ? [...{ [Symbol.iterator]: () => pieces }].join('')
+        : value;
+  }
+  return out;
+}
+
 beforeEach(() => {
   calls = [];
   handlers = {
@@ -40,10 +54,11 @@ beforeEach(() => {
   };
   window.__PENDREL_IPC__ = {
     invoke: async (cmd: string, args: object) => {
-      calls.push({ cmd, args: args as Record<string, unknown> });
+      const joined = textsJoined(args as Record<string, unknown>);
+      calls.push({ cmd, args: joined });
       const h = handlers[cmd];
       if (!h) throw 'Command ' + cmd + ' not found';
-      return h(args as Record<string, unknown>);
+      return h(joined);
     },
   };
   // No AI server in unit tests: the probe falls back to simulation.
