@@ -1,8 +1,9 @@
 // Prints how long the message parser takes on messages built to make it slow
 // (a 1 MB Subject of unterminated encoded words, a multipart nested 20,000
-// levels deep) beside a benign message of the same size, and the ratio, in
-// processor time of the parsing thread (median of five). Figures only; it
-// never passes or fails.
+// levels deep, a body of almost-delimiters for a boundary that repeats "--")
+// beside a benign message of the same size, and the ratio, in processor time
+// of the parsing thread (median of five). Figures only; it never passes or
+// fails.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -72,6 +73,20 @@ std::string flat_parts(size_t size) {
   return kHead + "Subject: flat\r\n" + body + "--flat--\r\n";
 }
 
+// A boundary of the longest length allowed, "a--" repeated and ending in
+// "b", over a body of "--a" repeated: a delimiter might start every three
+// bytes and matches for 69 bytes before it fails.
+std::string repeating_boundary(size_t size) {
+  std::string b;
+  while (b.size() < 69) b += "a--";
+  b.resize(69);
+  b += 'b';
+  std::string body;
+  while (body.size() < size) body += "--a";
+  return kHead + "Subject: dashes\r\nContent-Type: multipart/mixed; boundary=\"" + b +
+         "\"\r\n\r\n" + body + "\r\n";
+}
+
 void compare(const char* name, const std::string& hostile, const std::string& benign) {
   const double h = bench::median_ms<bench::ThreadCpuClock>([&] { parse(hostile); }, 5);
   const double b = bench::median_ms<bench::ThreadCpuClock>([&] { parse(benign); }, 5);
@@ -93,5 +108,8 @@ int main(int argc, char** argv) {
     const std::string deeper = deep_nesting(160000);
     compare("nesting 160,000 levels", deeper, flat_parts(deeper.size()));
   }
+  const std::string dashes = repeating_boundary(small ? 256 << 10 : 1 << 20);
+  compare(small ? "repeating boundary 256 KiB" : "repeating boundary 1 MiB", dashes,
+          flat_parts(dashes.size()));
   return 0;
 }

@@ -189,29 +189,44 @@ void DelimiterScan::matches_at(size_t pos, size_t lo, size_t hi, std::vector<siz
     matched_.clear();
     const size_t deepest = levels_.size() - 1;
     const Level& d = levels_[deepest];
-    if (d.prefix_free && d.same_end == no_level && nodes_[d.node].children == 0 &&
-        text_.substr(pos + 2).starts_with(std::string_view(boundaries_).substr(d.path))) {
-      if (d.from <= pos) matched_.push_back(deepest);
+    if (d.prefix_free) {
+      // Along the deepest level's own path no other level ends, and one
+      // branching off it before the text leaves it cannot match: the text
+      // is compared with the boundary, and the trie walked only from where
+      // they part (or from the level's node, when the whole boundary is
+      // there).
+      const std::string_view boundary = std::string_view(boundaries_).substr(d.path);
+      const std::string_view rest = text_.substr(pos + 2);
+      const size_t most = std::min(boundary.size(), rest.size());
+      size_t same = 0;
+      while (same < most && rest[same] == boundary[same]) ++same;
+      uint32_t node = dash_dash_;
+      if (same > 0) {
+        node = d.node;
+        for (size_t i = same; i < boundary.size(); ++i) node = nodes_[node].parent;
+      }
+      if (same == boundary.size())
+        for (uint32_t level = static_cast<uint32_t>(deepest); level != no_level;
+             level = levels_[level].same_end)
+          if (levels_[level].from <= pos) matched_.push_back(level);
+      walk_matches(pos, node, pos + 2 + same);
     } else {
-      walk_matches(pos);
+      walk_matches(pos, dash_dash_, pos + 2);
     }
+    std::sort(matched_.begin(), matched_.end());
   }
   const auto from = std::lower_bound(matched_.begin(), matched_.end(), lo);
   out.assign(from, std::upper_bound(from, matched_.end(), hi));
 }
 
-void DelimiterScan::walk_matches(size_t pos) {
-  // Every delimiter starts with "--", which the caller found at pos, and
-  // none ends within it: the walk starts below it.
-  uint32_t node = dash_dash_;
-  for (size_t i = pos + 2; i < text_.size(); ++i) {
+void DelimiterScan::walk_matches(size_t pos, uint32_t node, size_t i) {
+  for (; i < text_.size() && nodes_[node].children; ++i) {
     const EdgeTable::Edge* edge = edges_.find(edge_key(node, static_cast<unsigned char>(text_[i])));
     if (!edge) break;
     node = edge->child;
     for (uint32_t level = edge->deepest_end; level != no_level; level = levels_[level].same_end)
       if (levels_[level].from <= pos) matched_.push_back(level);
   }
-  std::sort(matched_.begin(), matched_.end());
 }
 
 // A delimiter of level a at p counts when no level above a has a counting

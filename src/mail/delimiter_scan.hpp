@@ -111,9 +111,9 @@ class DelimiterScan {
     uint32_t node;
     uint32_t same_end;  // the next shallower level whose delimiter ends at node
     // No open level's delimiter ends above node. While the level is the
-    // deepest one, a leaf node and no same_end then mean that where its
-    // delimiter starts, no other level's does: that is answered without
-    // walking the trie, whose far edges are seldom in the cache.
+    // deepest one, which levels start at a candidate is then mostly answered
+    // by comparing the text with its boundary, without walking the trie,
+    // whose far edges are seldom in the cache.
     bool prefix_free;
   };
   struct Node {
@@ -149,8 +149,9 @@ class DelimiterScan {
   // The levels in [lo, hi] whose delimiter starts at pos, as far as the trie
   // and the search starts tell.
   void matches_at(size_t pos, size_t lo, size_t hi, std::vector<size_t>& out);
-  // Puts into `matched_` every level whose delimiter starts at pos.
-  void walk_matches(size_t pos);
+  // Adds to `matched_` every level whose delimiter starts at pos and ends
+  // below `node`, the node the text before i has reached.
+  void walk_matches(size_t pos, uint32_t node, size_t i);
 
   std::string_view text_;
   // The length of a level's delimiter, "--" and its boundary.

@@ -94,7 +94,13 @@ std::string boundary_of(std::string_view content_type) {
   const size_t from = at + 9;
   const size_t semi = content_type.find(';', from);
   std::string_view raw = content_type.substr(from, semi == npos ? npos : semi - from);
-  return std::string(trim_quotes(text::trim(raw)));
+  const std::string_view boundary = trim_quotes(text::trim(raw));
+  // RFC 2046 allows at most 70 characters. A longer boundary is none: each
+  // place a delimiter might start is matched against the open boundaries,
+  // and a long one that repeats "--" inside would make that cost grow with
+  // its length at every such place.
+  if (boundary.size() > max_boundary_length) return {};
+  return std::string(boundary);
 }
 
 MessageBodies single_part(std::string_view content_type, const HeaderMap& headers,

@@ -17,7 +17,9 @@ void parse_header_block(std::string_view block, HeaderMap& map);
 std::string_view content_type_of(const HeaderMap& headers);
 
 // The boundary of a multipart body, empty for a single part. Case is kept:
-// only the search for the parameter name ignores it.
+// only the search for the parameter name ignores it. A boundary longer than
+// `max_boundary_length` makes a single part.
+inline constexpr size_t max_boundary_length = 70;
 std::string boundary_of(std::string_view content_type);
 
 // The bodies of a single part. With `want_text` false the caller already

@@ -193,6 +193,19 @@ TEST(ExtractMessageBodies, BoundaryEndsAtSemicolonAndLosesQuotesAndBlanks) {
   EXPECT_EQ(b.text, "v");
 }
 
+// A boundary of more than 70 characters (the most RFC 2046 allows) is none:
+// the body is one part, delimiters and all. Quotes and blanks do not count.
+TEST(ExtractMessageBodies, BoundaryOfMoreThanSeventyCharactersIsASinglePart) {
+  for (const size_t length : {1, 69, 70, 71, 200}) {
+    std::string boundary;
+    while (boundary.size() < length) boundary += "a--";
+    boundary.resize(length);
+    const std::string body = "--" + boundary + "\nX: 1\n\ninner\n--" + boundary + "--";
+    auto b = bodies_of("Content-Type: multipart/mixed; boundary= \"" + boundary + "\" \n\n" + body);
+    EXPECT_EQ(b.text, length <= 70 ? "inner" : body) << "boundary length " << length;
+  }
+}
+
 TEST(ExtractMessageBodies, EmptyBoundaryIsASinglePart) {
   auto b = bodies_of("Content-Type: multipart/mixed; boundary=\"\"\n\n--\n\nraw");
   EXPECT_EQ(b.text, "--\n\nraw");
@@ -302,7 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"text_around_words_kept_and_trimmed", "  Re: =?UTF-8?Q?caf=C3=A9?= menu ",
                  "Re: caf\u00e9 menu"},
         TextCase{"each_word_decoded_alone", "=?UTF-8?Q?=C3?==?UTF-8?Q?=A9?=", "\uFFFD\uFFFD"},
-        TextCase{"empty_word", "=?UTF-8?Q?" "?=", ""}),
+        TextCase{"empty_word",
+                 "=?UTF-8?Q?"
+                 "?=",
+                 ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBadEscapes) {
