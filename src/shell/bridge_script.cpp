@@ -122,13 +122,44 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     }
     if (heldLength > 0) yield join.call(held, "");
   }
-  const answerOf = (reply) => {
-    if (!isArray(reply) || reply.length !== 2) throw "Malformed answer from the shell";
-    if (reply[0] !== true) throw reply[1];
-    return reply[1];
-  };
   const refusal = (e) => {
     throw reasonOf(e);
+  };
+  // Two slices on their way at a time: one is read while the next is made. Each
+  // `send(index)` posts slice `index`; the answers come back in order.
+  const inPairs = async (count, send) => {
+    const answers = [];
+    let waiting = null;
+    for (let index = 0; index < count; index++) {
+      const sent = send(index).then(undefined, refusal);
+      // Told through an await below; never left unhandled meanwhile.
+      sent.catch(() => {});
+      if (waiting !== null) push.call(answers, await waiting);
+      waiting = sent;
+    }
+    if (waiting !== null) push.call(answers, await waiting);
+    return answers;
+  };
+  const fetchText = async (id, count) => join.call(await inPairs(count, (index) => post([key, null, id, index])), "");
+  // [true, value], [true, value, [path, id, slice count, ...]] (the large texts,
+  // fetched in slices and put in their places) or [false, error text].
+  const answerOf = async (reply) => {
+    if (!isArray(reply) || (reply.length !== 2 && reply.length !== 3)) throw "Malformed answer from the shell";
+    if (reply[0] !== true) throw reply[1];
+    let value = reply[1];
+    const holes = reply.length === 3 ? reply[2] : [];
+    for (let i = 0; i < holes.length; i += 3) {
+      const path = holes[i];
+      const text = await fetchText(holes[i + 1], holes[i + 2]);
+      if (path.length === 0) {
+        value = text;
+        continue;
+      }
+      let at = value;
+      for (let j = 0; j < path.length - 1; j++) at = at[path[j]];
+      at[path[path.length - 1]] = text;
+    }
+    return value;
   };
   const call = async (cmd, args) => {
     const m = split(cmd, args);
@@ -136,16 +167,14 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     for (let i = 0; i < m.sliced.length; i += 2) {
       const id = ++lastTextId;
       let index = 0;
-      // Two slices on their way at a time: the shell reads one while the next is made.
       let waiting = null;
       for (const text of slices(m.sliced[i + 1])) {
         if (wellFormed !== undefined && !wellFormed.call(text)) throw "A text argument is not well-formed Unicode";
         const sent = post([key, null, id, index, text]).then(undefined, refusal);
+        sent.catch(() => {});
         index += 1;
         if (waiting !== null) await waiting;
         waiting = sent;
-        // Told through the await above or below; never left unhandled meanwhile.
-        sent.catch(() => {});
       }
       if (waiting !== null) await waiting;
       push.call(named, m.sliced[i], id, index);
@@ -157,6 +186,8 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     new Promise((resolve, reject) => {
       call(cmd, args).then(resolve, (e) => reject(typeof e === "string" ? e : reasonOf(e)));
     });
+  // A page that starts afresh is owed nothing from before.
+  post([key, null]).then(undefined, () => {});
   const bridge = Object.freeze({ invoke });
   for (const name of ["__PENDREL_IPC__", "__PENDREL_BRIDGE__"]) {
     Object.defineProperty(window, name, { value: bridge, writable: false, configurable: false, enumerable: false });

@@ -73,20 +73,60 @@ JSCValue* to_js(JSCContext* js, const Json& v, size_t& text_bytes) {
 
 constexpr size_t kLargeAnswerBytes = size_t{8} << 20;
 
-std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCContext* js) {
+// Moves every text of `v` longer than a slice into `store` and leaves null in
+// its place; `holes` gets [path, id, slice count] for each, the path leading
+// from the answer to the text through keys and indices.
+void take_large_texts(Json& v, Json& path, SliceStore& store, Json& holes, size_t& moved) {
+  if (v.is_string()) {
+    if (v.get_ref<const std::string&>().size() <= SliceStore::kSliceBytes) return;
+    moved += v.get_ref<const std::string&>().size();
+    auto [id, count] = store.put(std::move(v.get_ref<std::string&>()));
+    v = nullptr;
+    holes.push_back(path);
+    holes.push_back(id);
+    holes.push_back(count);
+  } else if (v.is_array()) {
+    for (size_t i = 0; i < v.size(); ++i) {
+      path.push_back(i);
+      take_large_texts(v[i], path, store, holes, moved);
+      path.erase(path.size() - 1);
+    }
+  } else if (v.is_object()) {
+    for (auto& [k, item] : v.items()) {
+      path.push_back(k);
+      take_large_texts(item, path, store, holes, moved);
+      path.erase(path.size() - 1);
+    }
+  }
+}
+
+std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCContext* js,
+                                           SliceStore& store) {
   auto pending = std::make_shared<PendingReply>(
       PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
-  return [pending](CommandResult result) {
+  return [pending, &store](CommandResult result) {
     auto outcome = std::make_shared<CommandResult>(std::move(result));
-    post_to_main([pending, outcome] {
-      // [true, value] or [false, error text], as the page script reads it.
+    post_to_main([pending, outcome, &store] {
+      // [true, value], [true, value, holes] or [false, error text], as the page
+      // script reads it. A large text goes apart, for the page to fetch in
+      // slices: building and moving it whole would hold up both main threads.
       JSCValue* answer = jsc_value_new_array(pending->js, G_TYPE_NONE);
       JSCValue* ok = jsc_value_new_boolean(pending->js, outcome->has_value());
       size_t text_bytes = 0;
+      Json holes = Json::array();
+      if (*outcome) {
+        Json path = Json::array();
+        take_large_texts(**outcome, path, store, holes, text_bytes);
+      }
       JSCValue* body = *outcome ? to_js(pending->js, **outcome, text_bytes)
                                 : js_string(pending->js, outcome->error());
       jsc_value_object_set_property_at_index(answer, 0, ok);
       jsc_value_object_set_property_at_index(answer, 1, body);
+      if (!holes.empty()) {
+        JSCValue* where = to_js(pending->js, holes, text_bytes);
+        jsc_value_object_set_property_at_index(answer, 2, where);
+        g_object_unref(where);
+      }
       webkit_script_message_reply_return_value(pending->reply, answer);
       g_object_unref(body);
       g_object_unref(ok);
@@ -156,8 +196,7 @@ bool key_at_matches(JSCValue* value, std::string_view key) {
   return given_key && key_matches(given_key->view(), key);
 }
 
-// [key, null, id, index, text]: one slice of a large text argument, gathered
-// until the call that names it arrives.
+// [key, null, ...]: a message that moves a slice, not a call.
 bool is_slice(JSCValue* value) {
   JSCValue* command = item_at(value, 1);
   const bool null = jsc_value_is_null(command);
@@ -165,6 +204,8 @@ bool is_slice(JSCValue* value) {
   return null;
 }
 
+// [key, null, id, index, text]: one slice of a large text argument, gathered
+// until the call that names it arrives.
 bool read_slice(JSCValue* value, SliceAssembler& slices) {
   auto id = count_at(value, 2);
   auto index = count_at(value, 3);
@@ -243,11 +284,27 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   if (is_slice(value)) {
-    if (!read_slice(value, shell.slices)) {
+    JSCContext* js = jsc_value_get_context(value);
+    JSCValue* done = nullptr;
+    const guint n = length_of(value);
+    if (n == 2) {
+      // [key, null]: the page has started afresh; what it left half-way is dropped.
+      shell.slices.clear();
+      shell.answer_texts.clear();
+      done = jsc_value_new_null(js);
+    } else if (n == 4) {
+      // [key, null, id, index]: a slice of an answer's text.
+      auto id = count_at(value, 2);
+      auto index = count_at(value, 3);
+      auto text = id && index ? shell.answer_texts.slice(*id, *index) : std::nullopt;
+      if (text) done = js_string(js, *text);
+    } else if (read_slice(value, shell.slices)) {
+      done = jsc_value_new_null(js);
+    }
+    if (!done) {
       webkit_script_message_reply_return_error_message(reply, "Call refused");
       return TRUE;
     }
-    JSCValue* done = jsc_value_new_null(jsc_value_get_context(value));
     webkit_script_message_reply_return_value(reply, done);
     g_object_unref(done);
     return TRUE;
@@ -258,7 +315,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   bridge::BridgeCall call = std::move(*read);
-  call.reply = replier(reply, jsc_value_get_context(value));
+  call.reply = replier(reply, jsc_value_get_context(value), shell.answer_texts);
 
   if (call.command.starts_with(app::kServiceCommandPrefix)) {
     serve_service_command(shell, shell.context.main_window.label, call.command,

@@ -40,6 +40,7 @@ struct Shell::Impl {
   std::string key;          // the per-start invocation key, hex
   std::string page_script;  // the user script that carries the key
   SliceAssembler slices;    // large texts on their way in, main thread only
+  SliceStore answer_texts;  // large texts of answers on their way out, main thread only
   CommandHandler handler;
   SetupHook setup;
   const AutomationHooks* automation = nullptr;

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bridge/text_arg.hpp"
 
@@ -23,6 +26,7 @@ class SliceAssembler {
   // the text dropped) otherwise. A text is taken once.
   std::optional<bridge::TextArg> take(uint64_t id, uint64_t count);
   size_t pending() const { return texts_.size(); }
+  void clear() { texts_.clear(); }
 
   // Texts a page left unfinished (it was reloaded half-way) are not kept beyond
   // this many; starting one more drops the oldest.
@@ -36,6 +40,32 @@ class SliceAssembler {
   };
   std::list<Text>::iterator find(uint64_t id);
   std::list<Text> texts_;
+};
+
+// The large texts of answers, held until the page has fetched them slice by
+// slice. Slices end only between whole UTF-8 sequences.
+class SliceStore {
+ public:
+  explicit SliceStore(size_t slice_bytes = kSliceBytes) : slice_bytes_(slice_bytes) {}
+  // Keeps `text`; answers its id and how many slices it has.
+  std::pair<uint64_t, uint64_t> put(std::string text);
+  // Slice `index` of text `id`; the text is dropped once its last slice is out.
+  std::optional<std::string> slice(uint64_t id, uint64_t index);
+  // A page that starts afresh fetches nothing it was owed before.
+  void clear() { texts_.clear(); }
+  size_t pending() const { return texts_.size(); }
+
+  // Bytes in one slice of an answer; longer texts of an answer go this way.
+  static constexpr size_t kSliceBytes = size_t{1} << 19;
+
+ private:
+  struct Text {
+    std::string bytes;
+    std::vector<size_t> ends;  // where each slice ends
+  };
+  size_t slice_bytes_;
+  uint64_t last_id_ = 0;
+  std::map<uint64_t, Text> texts_;
 };
 
 }  // namespace pendrel::shell

@@ -16,6 +16,9 @@ const binary = process.argv[2];
 // One of the seed accounts' addresses (ui/src/settings.ts).
 const seedAddress = "info@kestleworks.com";
 const subject = "Sandbox hello for the mail view";
+const bigSubject = "Sandbox report for the mail view";
+const bigLines = 50_000;
+const bigText = "Zeile mit Gr\u00fc\u00dfen \u{1F600} und Ende.\n".repeat(bigLines);
 
 let sandbox;
 let home;
@@ -32,6 +35,8 @@ before(async () => {
     subject,
     text: "Plain body of the sandbox message.",
   });
+  // Large enough that its texts cross the bridge in slices, both ways.
+  await sandbox.deliver({ from: "Ada Sender <ada@example.org>", to: seedAddress, subject: bigSubject, text: bigText });
   home = mkdtempSync(join(tmpdir(), "pendrel-mailview-"));
   app = await launchApp({ binary, home });
 });
@@ -54,7 +59,7 @@ test("workspace.json holds the nine lists in order, with the message", async () 
   let doc;
   for (let i = 0; i < 100; i++) {
     doc = JSON.parse(readFileSync(workspaceFile(), "utf8"));
-    if (doc.emails.some((e) => e.subject === subject)) break;
+    if (doc.emails.some((e) => e.subject === subject) && doc.emails.some((e) => e.subject === bigSubject)) break;
     await new Promise((r) => setTimeout(r, 100));
   }
   assert.deepEqual(Object.keys(doc), [
@@ -68,6 +73,12 @@ test("workspace.json holds the nine lists in order, with the message", async () 
     "signatures",
     "signatureAssignments",
   ]);
+  // A large message keeps every character through the answer and the save.
+  const big = doc.emails.find((e) => e.subject === bigSubject);
+  assert.ok(big, "the large message is saved");
+  assert.equal(big.bodyText.split("\u{1F600}").length - 1, bigLines);
+  assert.equal(big.bodyHtml.split("\u{1F600}").length - 1, bigLines);
+  assert.ok(!big.bodyText.includes("\ufffd"));
   const saved = doc.emails.find((e) => e.subject === subject);
   assert.equal(saved.accountId, "acc-kestle-info");
   assert.equal(saved.folder, "inbox");

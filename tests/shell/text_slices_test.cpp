@@ -85,3 +85,62 @@ TEST(SliceAssembler, KeepsOnlyTheNewestUnfinishedTexts) {
 
 }  // namespace
 }  // namespace pendrel::shell
+
+namespace pendrel::shell {
+namespace {
+
+std::vector<std::string> all_slices(SliceStore& store, uint64_t id, uint64_t count) {
+  std::vector<std::string> out;
+  for (uint64_t i = 0; i < count; ++i) {
+    auto s = store.slice(id, i);
+    if (!s) break;
+    out.push_back(*s);
+  }
+  return out;
+}
+
+TEST(SliceStore, CutsATextOnlyBetweenWholeUtf8Sequences) {
+  SliceStore store(8);
+  // Two-, three- and four-byte sequences across every cut.
+  const std::string text =
+      "abcdefg\xc3\xa9xyzuvw\xe2\x82\xac"
+      "12345\xf0\x9f\x98\x80"
+      "end";
+  auto [id, count] = store.put(text);
+  const auto slices = all_slices(store, id, count);
+  ASSERT_EQ(slices.size(), count);
+  std::string joined;
+  for (const auto& s : slices) {
+    EXPECT_LE(s.size(), 8u);
+    EXPECT_FALSE(s.empty());
+    // No slice starts inside a sequence.
+    EXPECT_NE(static_cast<unsigned char>(s[0]) & 0xC0, 0x80) << s;
+    joined += s;
+  }
+  EXPECT_EQ(joined, text);
+  EXPECT_EQ(store.pending(), 0u);
+}
+
+TEST(SliceStore, DropsATextAfterItsLastSliceAndRefusesWhatItDoesNotHold) {
+  SliceStore store(4);
+  auto [a, a_count] = store.put("0123456789");
+  auto [b, b_count] = store.put("abcd");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a_count, 3u);
+  EXPECT_EQ(b_count, 1u);
+  EXPECT_FALSE(store.slice(a, 3));
+  EXPECT_FALSE(store.slice(a + b + 1, 0));
+  EXPECT_EQ(store.slice(b, 0), "abcd");
+  EXPECT_FALSE(store.slice(b, 0));
+  // Slices may be fetched again until the last one is out.
+  EXPECT_EQ(store.slice(a, 1), "4567");
+  EXPECT_EQ(store.slice(a, 0), "0123");
+  EXPECT_EQ(store.slice(a, 2), "89");
+  EXPECT_FALSE(store.slice(a, 0));
+  store.put("left over");
+  store.clear();
+  EXPECT_EQ(store.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace pendrel::shell

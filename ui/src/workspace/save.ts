@@ -6,16 +6,75 @@ import { workspaceKeys, type WorkspaceState } from './types';
 // Records are never changed in place: a change replaces the record with a changed copy.
 // So the text of a record, once made, stays right for as long as the record lives, and
 // a change re-encodes only the records it replaced, not a document of thousands.
-const recordText = new WeakMap<object, string>();
+const recordText = new WeakMap<object, string | readonly string[]>();
 
-function encodeRecord(record: unknown): string {
-  if (typeof record !== 'object' || record === null) return JSON.stringify(record) ?? 'null';
-  let text = recordText.get(record);
-  if (text === undefined) {
-    text = JSON.stringify(record);
-    recordText.set(record, text);
+// A record holding a text longer than this (a huge message's body) is encoded in
+// pieces of this length, one each time the bridge asks for more, never in one go.
+export const longTextLength = 1 << 16;
+
+const isLong = (v: unknown): v is string => typeof v === 'string' && v.length > longTextLength;
+
+function hasLongText(record: object): boolean {
+  if (Array.isArray(record) || typeof (record as { toJSON?: unknown }).toJSON === 'function') {
+    return false;
   }
-  return text;
+  return Object.values(record).some(isLong);
+}
+
+// The text of JSON.stringify(text), in pieces; a cut never parts a surrogate pair, so
+// each piece is escaped exactly as the whole text would be.
+function* textPieces(text: string): Generator<string, void, undefined> {
+  yield '"';
+  for (let at = 0; at < text.length;) {
+    let end = Math.min(text.length, at + longTextLength);
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+    yield JSON.stringify(text.slice(at, end)).slice(1, -1);
+    at = end;
+  }
+  yield '"';
+}
+
+// The text of JSON.stringify(record) for a record with long texts, in pieces.
+function* longRecordPieces(record: object): Generator<string, void, undefined> {
+  let comma = '';
+  yield '{';
+  for (const [key, value] of Object.entries(record)) {
+    if (isLong(value)) {
+      yield comma + JSON.stringify(key) + ':';
+      yield* textPieces(value);
+    } else {
+      const text = JSON.stringify(value) as string | undefined;
+      if (text === undefined) continue;
+      yield comma + JSON.stringify(key) + ':' + text;
+    }
+    comma = ',';
+  }
+  yield '}';
+}
+
+function* recordPieces(record: unknown): Generator<string, void, undefined> {
+  if (typeof record !== 'object' || record === null) {
+    yield JSON.stringify(record) ?? 'null';
+    return;
+  }
+  const known = recordText.get(record);
+  if (typeof known === 'string') {
+    yield known;
+  } else if (known !== undefined) {
+    yield* known;
+  } else if (!hasLongText(record)) {
+    const text = JSON.stringify(record);
+    recordText.set(record, text);
+    yield text;
+  } else {
+    const pieces: string[] = [];
+    for (const piece of longRecordPieces(record)) {
+      pieces.push(piece);
+      yield piece;
+    }
+    recordText.set(record, pieces);
+  }
 }
 
 /**
@@ -37,7 +96,7 @@ export function* workspaceTextPieces(state: WorkspaceState): Generator<string, v
     for (let i = 0; i < list.length; i++) {
       // Apart, so that a huge record's text is sliced as it is, never copied first.
       if (i > 0) yield ',';
-      yield encodeRecord(list[i]);
+      yield* recordPieces(list[i]);
     }
     yield ']';
   }

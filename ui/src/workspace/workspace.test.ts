@@ -7,7 +7,12 @@ import {
   readStoredWorkspaceEarly,
   type TokenHandOver,
 } from './load';
-import { createWorkspaceSaver, serializeWorkspace, workspaceTextPieces } from './save';
+import {
+  createWorkspaceSaver,
+  longTextLength,
+  serializeWorkspace,
+  workspaceTextPieces,
+} from './save';
 import { seedWorkspace } from './seeds';
 import { makeAccount, makeEmail } from './testFixtures';
 import { workspaceKeys } from './types';
@@ -256,6 +261,21 @@ describe('saving', () => {
     expect('{' + rest.join('')).toBe(whole);
     // One piece a record: no piece holds the whole list.
     expect(rest).toContain(JSON.stringify(state.emails[1]));
+  });
+
+  it('encodes a huge message in pieces, escaped as JSON.stringify escapes it whole', () => {
+    const n = longTextLength;
+    // A pair across the first cut, a lone surrogate, quotes, controls and separators.
+    const body = 'a'.repeat(n - 1) + '\u{1F600}' + '"\\\n\u2028\ud800x'.repeat(n / 4) + '\u00e9'.repeat(n);
+    const huge = makeEmail({ id: 'huge', bodyText: body, bodyHtml: '<p>' + body + '</p>' });
+    const state = { ...seedWorkspace(), emails: [makeEmail({ id: 'a' }), huge] };
+    const whole = JSON.stringify(Object.fromEntries(workspaceKeys.map((k) => [k, state[k]])));
+    for (let round = 0; round < 2; round++) {
+      const pieces = [...workspaceTextPieces(state)];
+      expect(pieces.join('')).toBe(whole);
+      expect(Math.max(...pieces.map((p) => p.length))).toBeLessThanOrEqual(6 * n);
+      expect(pieces.length).toBeGreaterThan(8);
+    }
   });
 
   it('round-trips: a saved document applied again gives the same lists', async () => {
