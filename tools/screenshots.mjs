@@ -114,6 +114,19 @@ const toolsEntry = async (page, entry) => {
 // Each screen starts from a fresh page at the mail view with nothing selected.
 const screens = [
   ["mail-html", (p) => select(p, "news")],
+  [
+    "mail-html-end",
+    async (p) => {
+      await select(p, "news");
+      await p.waitForTimeout(300);
+      // The end of the message, where the wide table and the unsubscribe link are.
+      await p
+        .getByTestId("reader-pane")
+        .locator(".overflow-y-auto")
+        .first()
+        .evaluate((e) => e.scrollTo(0, e.scrollHeight));
+    },
+  ],
   ["mail-plain", (p) => select(p, "plain")],
   [
     "mail-thread",
