@@ -234,3 +234,30 @@ test("Unsubscribe and a link inside the message open outside; the page stays", a
   await new Promise((r) => setTimeout(r, 500));
   assert.deepEqual((await model.requests()).filter((r) => r.path.startsWith("/ping")), []);
 });
+
+test("narrowed to 960x600 the window folds the AI column and the reader fits, folded or not", async () => {
+  await select(newsletter.subject);
+  await app.setRect({ width: 960, height: 600 });
+  const aiOpen = () => app.execute(`return document.querySelector('[data-testid="ai-panel"]').dataset.open`);
+  await eventually(async () => (await aiOpen()) === "false", "the AI column to fold");
+  const fit = () =>
+    app.execute(`const r = (e) => e.getBoundingClientRect();
+      const floor = r(document.querySelector('footer')).top;
+      const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= floor;
+      const controls = [...${pane}.querySelectorAll('button, textarea')].filter((b) =>
+        /Send Quick Reply|Full Composer|Draft with Ollama/.test(b.textContent) || b.tagName === 'TEXTAREA');
+      return { page: document.documentElement.scrollWidth <= innerWidth,
+               header: [document.querySelector('header'), ...document.querySelectorAll('header button, footer')]
+                 .every((e) => e.scrollWidth <= e.clientWidth),
+               reader: inside(r(${pane})) && r(${pane}).width >= 320,
+               reply: controls.length === 4 && controls.every((c) => inside(r(c))) };`);
+  try {
+    assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
+    await click(await element(`return document.querySelector('[title="Open AI Agent (foldable sidebar)"]')`));
+    await eventually(async () => (await aiOpen()) === "true", "the AI column to unfold");
+    // Unfolded, it lies over the reader: nothing is pushed out of the window.
+    assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
+  } finally {
+    await app.setRect({ width: 1280, height: 800 });
+  }
+});
