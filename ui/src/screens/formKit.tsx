@@ -3,6 +3,7 @@
 
 import type { ReactNode } from 'react';
 import { DialogOverlay } from '../components/DialogFrame';
+import { LabelledField } from '../components/LabelledField';
 
 export function palette(dark: boolean) {
   return {
@@ -27,12 +28,42 @@ export function Field(props: {
   children: ReactNode;
 }) {
   return (
-    <div className={props.className}>
-      <label className={palette(props.dark).label} htmlFor={props.id}>
-        {props.label}
-      </label>
+    <LabelledField
+      label={props.label}
+      htmlFor={props.id}
+      className={props.className}
+      labelClass={palette(props.dark).label}
+    >
       {props.children}
-    </div>
+    </LabelledField>
+  );
+}
+
+/** A labelled select whose options are [value, text] pairs. */
+export function SelectField(props: {
+  id: string;
+  label: string;
+  dark: boolean;
+  value: string;
+  onChange: (value: string) => void;
+  options: readonly (readonly [string, string])[];
+  selectClass: string;
+}) {
+  return (
+    <Field id={props.id} label={props.label} dark={props.dark}>
+      <select
+        id={props.id}
+        value={props.value}
+        onChange={(e) => props.onChange(e.target.value)}
+        className={props.selectClass}
+      >
+        {props.options.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </Field>
   );
 }
 

@@ -13,7 +13,15 @@ import {
   Zap,
 } from 'lucide-react';
 import type { Account } from '../../workspace/types';
-import { Field, OutcomeBox, ServerRow, inputClass, onEnter, secondaryButton } from './dialogParts';
+import {
+  Field,
+  OutcomeBox,
+  ServerRow,
+  TextField,
+  inputClass,
+  onEnter,
+  secondaryButton,
+} from './dialogParts';
 import {
   accountPalette,
   cardLetter,
@@ -286,14 +294,13 @@ export default function AccountCard(p: AccountCardProps) {
             onPort={(v) => set('inPort', v)}
             onSecurity={(v) => set('inSecurity', v)}
           />
-          <Field label="IMAP Login Username (if different from email address)">
-            <input
-              value={form.inUsername}
-              onChange={(e) => set('inUsername', e.target.value)}
-              placeholder={form.email}
-              className={inputClass(dark)}
-            />
-          </Field>
+          <TextField
+            dark={dark}
+            label="IMAP Login Username (if different from email address)"
+            value={form.inUsername}
+            onChange={(e) => set('inUsername', e.target.value)}
+            placeholder={form.email}
+          />
           <ServerRow
             dark={dark}
             labels={['Outgoing SMTP Host', 'SMTP Port']}

@@ -14,7 +14,7 @@ import { useDraggableDialog } from '../../components/useDraggableDialog';
 import { googleAppPasswordPage } from '../../settings';
 import type { Account } from '../../workspace/types';
 import AccountCard from './AccountCard';
-import { AccountDialogFrame, DialogHeader, primaryButton, secondaryButton } from './dialogParts';
+import { AccountDialogFrame, primaryButton, secondaryButton } from './dialogParts';
 import {
   emptyManagerForm,
   formFromAccount,
@@ -136,24 +136,6 @@ export default function AccountManager({
     openExternalUrl(googleAppPasswordPage).catch(() => undefined);
   };
 
-  const header = (
-    <DialogHeader
-      icon={<Server size={18} />}
-      title="Accounts & Live Stream Credentials"
-      badge={
-        <span className="rounded-full bg-blue-600/15 px-2 py-0.5 text-[10px] font-semibold text-blue-500">
-          {accounts.length} configured
-        </span>
-      }
-      line={
-        <>
-          Configure IMAPS/SMTPS endpoints &amp; App Passwords in Linux Secret Service (
-          <code>com.kestlesoft.pendrel</code>).
-        </>
-      }
-    />
-  );
-
   const footer = (
     <>
       <span className="min-w-0 flex-1 truncate text-[11px] opacity-70">
@@ -173,10 +155,21 @@ export default function AccountManager({
       onClose={onClose}
       drag={drag}
       dark={dark}
-      label="Accounts & Live Stream Credentials"
       overlayClass="bg-black/60"
       maxHeight="90vh"
-      header={header}
+      icon={<Server size={18} />}
+      title="Accounts & Live Stream Credentials"
+      badge={
+        <span className="rounded-full bg-blue-600/15 px-2 py-0.5 text-[10px] font-semibold text-blue-500">
+          {accounts.length} configured
+        </span>
+      }
+      line={
+        <>
+          Configure IMAPS/SMTPS endpoints &amp; App Passwords in Linux Secret Service (
+          <code>com.kestlesoft.pendrel</code>).
+        </>
+      }
       footer={footer}
       panelRef={panel}
     >

@@ -17,7 +17,7 @@ import type { MailSettings } from '../../bridge/types';
 import { googleAppPasswordPage } from '../../settings';
 import type { Account } from '../../workspace/types';
 import CorporateTab from './CorporateTab';
-import { AccountDialogFrame, DialogHeader, primaryButton, secondaryButton } from './dialogParts';
+import { AccountDialogFrame, primaryButton, secondaryButton } from './dialogParts';
 import GoogleTab from './GoogleTab';
 import PresetsTab from './PresetsTab';
 import {
@@ -240,19 +240,6 @@ export default function AccountWizard({
   const googleReady = !googleBusy && form.googleEmail !== '' && form.appPassword !== '';
   const corpReady = !corpBusy && form.corpEmail.trim() !== '' && form.inHost.trim() !== '';
 
-  const header = (
-    <DialogHeader
-      icon={<Plug size={18} />}
-      title="Connect Mail Account"
-      badge={
-        <span className="rounded-full bg-emerald-600/15 px-2 py-0.5 text-[10px] font-semibold text-emerald-500">
-          Linux Secret Service Ready
-        </span>
-      }
-      line="Configure Google Workspace, Hostinger, Corporate IMAP/Exchange, or local mesh streams."
-    />
-  );
-
   const footer = (
     <>
       <span className="flex min-w-0 flex-1 items-center gap-1.5 text-[11px] opacity-70">
@@ -280,10 +267,16 @@ export default function AccountWizard({
       onClose={onClose}
       drag={drag}
       dark={dark}
-      label="Connect Mail Account"
       overlayClass="bg-black/70 backdrop-blur-sm"
       maxHeight="92vh"
-      header={header}
+      icon={<Plug size={18} />}
+      title="Connect Mail Account"
+      badge={
+        <span className="rounded-full bg-emerald-600/15 px-2 py-0.5 text-[10px] font-semibold text-emerald-500">
+          Linux Secret Service Ready
+        </span>
+      }
+      line="Configure Google Workspace, Hostinger, Corporate IMAP/Exchange, or local mesh streams."
       footer={footer}
     >
       <div

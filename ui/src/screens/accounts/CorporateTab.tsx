@@ -8,7 +8,9 @@ import { hostingImapHost, hostingSmtpHost } from '../../settings';
 import {
   Field,
   OutcomeBox,
+  SecretInput,
   ServerRow,
+  TextField,
   boxClass,
   inputClass,
   onEnter,
@@ -100,28 +102,22 @@ export default function CorporateTab(p: CorporateTabProps) {
       )}
 
       <div className="grid grid-cols-2 gap-3">
-        <Field label="Account Display Name">
-          <input
-            value={form.corpName}
-            onChange={text('corpName')}
-            placeholder="Work Mail"
-            className={inputClass(dark)}
-          />
-        </Field>
+        <TextField
+          dark={dark}
+          label="Account Display Name"
+          value={form.corpName}
+          onChange={text('corpName')}
+          placeholder="Work Mail"
+        />
         <Field label="Mailbox Password">
-          <div className="flex gap-2">
-            <input
-              type={p.passwordVisible ? 'text' : 'password'}
-              value={form.corpPassword}
-              onChange={text('corpPassword')}
-              onKeyDown={add}
-              autoComplete="off"
-              className={inputClass(dark)}
-            />
-            <button type="button" onClick={p.onTogglePassword} className={secondaryButton(dark)}>
-              {p.passwordVisible ? 'Hide' : 'Show'}
-            </button>
-          </div>
+          <SecretInput
+            dark={dark}
+            visible={p.passwordVisible}
+            onToggle={p.onTogglePassword}
+            value={form.corpPassword}
+            onChange={text('corpPassword')}
+            onKeyDown={add}
+          />
         </Field>
       </div>
 
@@ -158,14 +154,13 @@ export default function CorporateTab(p: CorporateTabProps) {
           onSecurity={(v) => field('inSecurity')(asSecurity(v))}
           hostPlaceholder={hostingImapHost}
         />
-        <Field label={'IMAP Login Username (if different from email, e.g. domain\\user)'}>
-          <input
-            value={form.inUsername}
-            onChange={text('inUsername')}
-            placeholder={form.corpEmail || 'username'}
-            className={inputClass(dark)}
-          />
-        </Field>
+        <TextField
+          dark={dark}
+          label={'IMAP Login Username (if different from email, e.g. domain\\user)'}
+          value={form.inUsername}
+          onChange={text('inUsername')}
+          placeholder={form.corpEmail || 'username'}
+        />
       </div>
 
       <div className={boxClass(dark) + ' flex flex-col gap-3'}>
@@ -195,24 +190,22 @@ export default function CorporateTab(p: CorporateTabProps) {
         />
         {!form.sameCredentials && (
           <div className="grid grid-cols-2 gap-2">
-            <Field label="SMTP Username">
-              <input
-                value={form.smtpUsername}
-                onChange={text('smtpUsername')}
-                placeholder="smtp-user"
-                className={inputClass(dark)}
-              />
-            </Field>
-            <Field label="SMTP Password">
-              <input
-                type="password"
-                value={form.smtpPassword}
-                onChange={text('smtpPassword')}
-                onKeyDown={add}
-                autoComplete="off"
-                className={inputClass(dark)}
-              />
-            </Field>
+            <TextField
+              dark={dark}
+              label="SMTP Username"
+              value={form.smtpUsername}
+              onChange={text('smtpUsername')}
+              placeholder="smtp-user"
+            />
+            <TextField
+              dark={dark}
+              label="SMTP Password"
+              type="password"
+              value={form.smtpPassword}
+              onChange={text('smtpPassword')}
+              onKeyDown={add}
+              autoComplete="off"
+            />
           </div>
         )}
       </div>

@@ -7,8 +7,9 @@ import { googleImapHost, googleSmtpHost } from '../../settings';
 import {
   Field,
   OutcomeBox,
+  SecretInput,
+  TextField,
   boxClass,
-  inputClass,
   onEnter,
   primaryButton,
   secondaryButton,
@@ -69,43 +70,37 @@ export default function GoogleTab(p: GoogleTabProps) {
       </div>
 
       <div className="grid grid-cols-2 gap-3">
-        <Field label="Gmail / Google Account">
-          <input
-            ref={p.firstFieldRef}
-            type="email"
-            value={form.googleEmail}
-            onChange={(e) => setForm((f) => withGoogleAddress(f, e.target.value))}
-            placeholder="you@gmail.com or you@company.com"
-            className={inputClass(dark)}
-          />
-        </Field>
-        <Field label="Display Name">
-          <input
-            value={form.googleName}
-            onChange={(e) => setForm((f) => withGoogleName(f, e.target.value))}
-            placeholder="Work Gmail"
-            className={inputClass(dark)}
-          />
-        </Field>
+        <TextField
+          dark={dark}
+          label="Gmail / Google Account"
+          ref={p.firstFieldRef}
+          type="email"
+          value={form.googleEmail}
+          onChange={(e) => setForm((f) => withGoogleAddress(f, e.target.value))}
+          placeholder="you@gmail.com or you@company.com"
+        />
+        <TextField
+          dark={dark}
+          label="Display Name"
+          value={form.googleName}
+          onChange={(e) => setForm((f) => withGoogleName(f, e.target.value))}
+          placeholder="Work Gmail"
+        />
       </div>
 
       <Field label="16-Character App Password (spaces auto-stripped)">
-        <div className="flex gap-2">
-          <input
-            type={p.passwordVisible ? 'text' : 'password'}
-            value={form.appPassword}
-            onChange={(e) =>
-              setForm((f) => ({ ...f, appPassword: stripAllWhiteSpace(e.target.value) }))
-            }
-            onKeyDown={onEnter(p.onAdd)}
-            placeholder="abcd efgh ijkl mnop"
-            autoComplete="off"
-            className={inputClass(dark) + ' font-mono'}
-          />
-          <button type="button" onClick={p.onTogglePassword} className={secondaryButton(dark)}>
-            {p.passwordVisible ? 'Hide' : 'Show'}
-          </button>
-        </div>
+        <SecretInput
+          dark={dark}
+          visible={p.passwordVisible}
+          onToggle={p.onTogglePassword}
+          mono
+          value={form.appPassword}
+          onChange={(e) =>
+            setForm((f) => ({ ...f, appPassword: stripAllWhiteSpace(e.target.value) }))
+          }
+          onKeyDown={onEnter(p.onAdd)}
+          placeholder="abcd efgh ijkl mnop"
+        />
       </Field>
 
       <div className={boxClass(dark) + ' flex flex-wrap items-center justify-between gap-3'}>
@@ -143,25 +138,23 @@ export default function GoogleTab(p: GoogleTabProps) {
               Google App Passwords above which works with 0 setup).
             </p>
             <div className="grid grid-cols-2 gap-3">
-              <Field label="Google Cloud Client ID">
-                <input
-                  value={form.clientId}
-                  onChange={(e) => setForm((f) => ({ ...f, clientId: e.target.value }))}
-                  placeholder="1234567890-abc.apps.googleusercontent.com"
-                  className={inputClass(dark)}
-                />
-              </Field>
-              <Field label="Client Secret (Optional)">
-                <input
-                  type="password"
-                  value={form.clientSecret}
-                  onChange={(e) => setForm((f) => ({ ...f, clientSecret: e.target.value }))}
-                  onKeyDown={onEnter(p.onSignIn)}
-                  placeholder="GOCSPX-..."
-                  autoComplete="off"
-                  className={inputClass(dark)}
-                />
-              </Field>
+              <TextField
+                dark={dark}
+                label="Google Cloud Client ID"
+                value={form.clientId}
+                onChange={(e) => setForm((f) => ({ ...f, clientId: e.target.value }))}
+                placeholder="1234567890-abc.apps.googleusercontent.com"
+              />
+              <TextField
+                dark={dark}
+                label="Client Secret (Optional)"
+                type="password"
+                value={form.clientSecret}
+                onChange={(e) => setForm((f) => ({ ...f, clientSecret: e.target.value }))}
+                onKeyDown={onEnter(p.onSignIn)}
+                placeholder="GOCSPX-..."
+                autoComplete="off"
+              />
             </div>
             {p.signInError && <OutcomeBox dark={dark} ok={false} message={p.signInError} />}
             <button

@@ -1,9 +1,10 @@
 // Pieces both account dialogs draw the same way: the dimmed overlay with its movable
 // panel, labelled inputs, the security select and the outcome box.
 
-import type { KeyboardEvent, ReactNode, Ref } from 'react';
+import type { ComponentProps, KeyboardEvent, ReactNode, Ref } from 'react';
 import { CircleCheck, TriangleAlert } from 'lucide-react';
 import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
+import { LabelledField } from '../../components/LabelledField';
 import type { DraggableDialog } from '../../components/useDraggableDialog';
 import { securityValues } from './wizardForm';
 
@@ -45,10 +46,54 @@ export function Field({
   className?: string;
 }) {
   return (
-    <label className={'flex min-w-0 flex-col gap-1 ' + className}>
-      <span className="text-[11px] font-semibold opacity-75">{label}</span>
+    <LabelledField
+      label={label}
+      className={'flex min-w-0 flex-col gap-1 ' + className}
+      labelClass="text-[11px] font-semibold opacity-75"
+    >
       {children}
-    </label>
+    </LabelledField>
+  );
+}
+
+/** A labelled text input of the account dialogs. */
+export function TextField({
+  dark,
+  label,
+  ...input
+}: { dark: boolean; label: ReactNode } & Omit<ComponentProps<'input'>, 'className'>) {
+  return (
+    <Field label={label}>
+      <input {...input} className={inputClass(dark)} />
+    </Field>
+  );
+}
+
+/** A secret's input beside the button that shows or hides what it holds. */
+export function SecretInput({
+  dark,
+  visible,
+  onToggle,
+  mono = false,
+  ...input
+}: {
+  dark: boolean;
+  visible: boolean;
+  onToggle: () => void;
+  mono?: boolean;
+} & Omit<ComponentProps<'input'>, 'className' | 'type' | 'autoComplete'>) {
+  return (
+    <div className="flex gap-2">
+      <input
+        {...input}
+        type={visible ? 'text' : 'password'}
+        autoComplete="off"
+        className={inputClass(dark) + (mono ? ' font-mono' : '')}
+      />
+      <button type="button" onClick={onToggle} className={secondaryButton(dark)}>
+        {visible ? 'Hide' : 'Show'}
+      </button>
+    </div>
   );
 }
 
@@ -109,16 +154,19 @@ export function OutcomeBox({
 }
 
 /**
- * The dimmed overlay and the movable panel; clicks on the overlay do nothing. The
- * dialog owns `drag`, so the place it was moved to outlives a closing.
+ * The dimmed overlay and the movable panel, headed by the icon, the title with its
+ * badge and the line under it; clicks on the overlay do nothing. The dialog owns
+ * `drag`, so the place it was moved to outlives a closing.
  */
 export function AccountDialogFrame({
   drag,
   dark,
-  label,
+  icon,
+  title,
+  badge,
+  line,
   overlayClass,
   maxHeight,
-  header,
   children,
   footer,
   panelRef,
@@ -126,10 +174,12 @@ export function AccountDialogFrame({
 }: {
   drag: DraggableDialog;
   dark: boolean;
-  label: string;
+  icon: ReactNode;
+  title: string;
+  badge: ReactNode;
+  line: ReactNode;
   overlayClass: string;
   maxHeight: string;
-  header: ReactNode;
   children: ReactNode;
   footer: ReactNode;
   panelRef?: Ref<HTMLDivElement>;
@@ -140,7 +190,7 @@ export function AccountDialogFrame({
       dark={dark}
       overlayClass={'z-[60] p-4 ' + overlayClass}
       panelClass="flex max-w-[42rem] flex-col overflow-hidden outline-none"
-      label={label}
+      label={title}
       tabIndex={-1}
       drag={drag}
       maxHeight={maxHeight}
@@ -148,7 +198,12 @@ export function AccountDialogFrame({
       headerTestId="dialog-header"
       headerClass={`items-start gap-3 px-5 py-4 ${dialogRule(dark)}`}
       close={{ label: 'Close', onClose, className: 'rounded-lg p-1.5' }}
-      header={header}
+      header={
+        <>
+          <div className="rounded-xl bg-blue-600/15 p-2 text-blue-500">{icon}</div>
+          <DialogTitle title={title} badges={badge} line={line} />
+        </>
+      }
       footerClass={`gap-2 px-5 py-3 ${dark ? 'border-slate-800 bg-slate-900' : 'border-slate-200 bg-slate-50'}`}
       footer={footer}
     >
@@ -190,23 +245,21 @@ export function ServerRow({
 }) {
   return (
     <div className="grid grid-cols-[1fr_5rem_7.5rem] gap-2">
-      <Field label={labels[0]}>
-        <input
-          value={host}
-          onChange={(e) => onHost(e.target.value)}
-          placeholder={hostPlaceholder}
-          className={inputClass(dark)}
-        />
-      </Field>
-      <Field label={labels[1]}>
-        <input
-          type="number"
-          value={port || ''}
-          onChange={(e) => onPort(portValue(e.target.value))}
-          onKeyDown={onPortKeyDown}
-          className={inputClass(dark)}
-        />
-      </Field>
+      <TextField
+        dark={dark}
+        label={labels[0]}
+        value={host}
+        onChange={(e) => onHost(e.target.value)}
+        placeholder={hostPlaceholder}
+      />
+      <TextField
+        dark={dark}
+        label={labels[1]}
+        type="number"
+        value={port || ''}
+        onChange={(e) => onPort(portValue(e.target.value))}
+        onKeyDown={onPortKeyDown}
+      />
       <Field label="Security">
         <SecuritySelect
           dark={dark}
@@ -216,25 +269,5 @@ export function ServerRow({
         />
       </Field>
     </div>
-  );
-}
-
-/** Icon, title with its badge and the line under it; the frame adds the close button. */
-export function DialogHeader({
-  icon,
-  title,
-  badge,
-  line,
-}: {
-  icon: ReactNode;
-  title: string;
-  badge: ReactNode;
-  line: ReactNode;
-}) {
-  return (
-    <>
-      <div className="rounded-xl bg-blue-600/15 p-2 text-blue-500">{icon}</div>
-      <DialogTitle title={title} badges={badge} line={line} />
-    </>
   );
 }

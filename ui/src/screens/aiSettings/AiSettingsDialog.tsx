@@ -8,6 +8,7 @@ import { probeAiServer } from '../../ai/client';
 import { fallbackModels, providerTable } from '../../ai/providers';
 import type { AiConfig, ModelInfo, ProviderKey } from '../../ai/types';
 import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
+import { CompactField, compactInputClass } from '../../components/LabelledField';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import {
   activeLabel,
@@ -108,12 +109,7 @@ export default function AiSettingsDialog({
   };
 
   const panel = darkMode ? 'border-slate-800 bg-slate-950/50' : 'border-slate-200 bg-slate-50';
-  const field = `w-full rounded-md border px-2 py-1.5 text-xs ${
-    darkMode
-      ? 'border-slate-700 bg-slate-900 text-slate-100'
-      : 'border-slate-300 bg-white text-slate-900'
-  }`;
-  const label = 'mb-1 block text-[11px] font-medium opacity-80';
+  const field = compactInputClass(darkMode);
   const connected = config.isConnected;
   const isTesting = testing > 0;
 
@@ -248,10 +244,7 @@ export default function AiSettingsDialog({
             </button>
           </div>
           <div className="grid gap-2 sm:grid-cols-2">
-            <div>
-              <label htmlFor="ai-endpoint" className={label}>
-                Endpoint Base URL
-              </label>
+            <CompactField htmlFor="ai-endpoint" label="Endpoint Base URL">
               <input
                 id="ai-endpoint"
                 value={form.endpoint}
@@ -259,12 +252,9 @@ export default function AiSettingsDialog({
                 onChange={(e) => set({ endpoint: e.target.value })}
                 className={field + ' font-mono'}
               />
-            </div>
+            </CompactField>
             {row.openAiCompatible ? (
-              <div>
-                <label htmlFor="ai-model-id" className={label}>
-                  Model ID
-                </label>
+              <CompactField htmlFor="ai-model-id" label="Model ID">
                 <input
                   id="ai-model-id"
                   value={form.modelId}
@@ -272,12 +262,9 @@ export default function AiSettingsDialog({
                   onChange={(e) => set({ modelId: e.target.value })}
                   className={field + ' font-mono'}
                 />
-              </div>
+              </CompactField>
             ) : (
-              <div>
-                <label htmlFor="ai-active-model" className={label}>
-                  Active Model
-                </label>
+              <CompactField htmlFor="ai-active-model" label="Active Model">
                 <select
                   id="ai-active-model"
                   value={config.selectedModel}
@@ -294,17 +281,21 @@ export default function AiSettingsDialog({
                     </option>
                   ))}
                 </select>
-              </div>
+              </CompactField>
             )}
           </div>
           {(row.requiresKey || form.provider !== 'ollama') && (
-            <div>
-              <label htmlFor="ai-key" className={label}>
-                API Key{' '}
-                {row.requiresKey
-                  ? '(required for OpenAI BYOK)'
-                  : '(optional — LM Studio / llama.cpp usually need none)'}
-              </label>
+            <CompactField
+              htmlFor="ai-key"
+              label={
+                <>
+                  API Key{' '}
+                  {row.requiresKey
+                    ? '(required for OpenAI BYOK)'
+                    : '(optional — LM Studio / llama.cpp usually need none)'}
+                </>
+              }
+            >
               <input
                 id="ai-key"
                 type="password"
@@ -316,7 +307,7 @@ export default function AiSettingsDialog({
                 onChange={(e) => set({ apiKey: e.target.value })}
                 className={field + ' font-mono'}
               />
-            </div>
+            </CompactField>
           )}
           {lastTest && (
             <p
@@ -448,10 +439,7 @@ export default function AiSettingsDialog({
               className="w-full accent-orange-500"
             />
           </div>
-          <div>
-            <label htmlFor="ai-system-prompt" className={label}>
-              System Prompt Persona
-            </label>
+          <CompactField htmlFor="ai-system-prompt" label="System Prompt Persona">
             <textarea
               id="ai-system-prompt"
               rows={2}
@@ -459,7 +447,7 @@ export default function AiSettingsDialog({
               onChange={(e) => set({ systemPrompt: e.target.value })}
               className={field + ' resize-none'}
             />
-          </div>
+          </CompactField>
         </section>
       </div>
     </DialogFrame>

@@ -16,7 +16,7 @@ import {
   weekdayNames,
   type EventForm,
 } from './calendarRules';
-import { Backdrop, DialogButtons, Field, palette } from '../formKit';
+import { Backdrop, DialogButtons, Field, SelectField, palette } from '../formKit';
 
 export interface CalendarViewProps {
   darkMode: boolean;
@@ -335,20 +335,15 @@ export default function CalendarView(p: CalendarViewProps) {
                   </Field>
                 ))}
               </div>
-              <Field id="event-calendar" label="Calendar" dark={dark}>
-                <select
-                  id="event-calendar"
-                  value={form.calendarId}
-                  onChange={(e) => setForm({ ...form, calendarId: e.target.value })}
-                  className={input}
-                >
-                  {calendars.map((c) => (
-                    <option key={c.id} value={c.id}>
-                      {c.name}
-                    </option>
-                  ))}
-                </select>
-              </Field>
+              <SelectField
+                id="event-calendar"
+                label="Calendar"
+                dark={dark}
+                value={form.calendarId}
+                onChange={(calendarId) => setForm({ ...form, calendarId })}
+                options={calendars.map((c) => [c.id, c.name] as const)}
+                selectClass={input}
+              />
               <Field id="event-location" label="Location" dark={dark}>
                 <input
                   id="event-location"

@@ -27,6 +27,7 @@ import {
   useLayoutEffect,
   useRef,
   useState,
+  type ComponentProps,
   type FormEvent,
   type KeyboardEvent,
   type ReactNode,
@@ -373,16 +374,16 @@ export default function Composer({
             ))}
           </select>
         </Row>
-        <Row label="To:" htmlFor="composer-to">
-          <input
-            id="composer-to"
-            ref={toRef}
-            required
-            value={to}
-            onChange={(e) => setTo(e.target.value)}
-            placeholder="colleague@example.com (comma separated)"
-            className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
-          />
+        <InputRow
+          label="To:"
+          id="composer-to"
+          fieldClass={t.field}
+          ref={toRef}
+          required
+          value={to}
+          onChange={(e) => setTo(e.target.value)}
+          placeholder="colleague@example.com (comma separated)"
+        >
           {!ccRevealed && (
             <button
               type="button"
@@ -392,27 +393,25 @@ export default function Composer({
               CC
             </button>
           )}
-        </Row>
+        </InputRow>
         {ccRevealed && (
-          <Row label="CC:" htmlFor="composer-cc">
-            <input
-              id="composer-cc"
-              value={cc}
-              onChange={(e) => setCc(e.target.value)}
-              placeholder="CC recipients..."
-              className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
-            />
-          </Row>
-        )}
-        <Row label="Subject:" htmlFor="composer-subject">
-          <input
-            id="composer-subject"
-            value={subject}
-            onChange={(e) => setSubject(e.target.value)}
-            placeholder="Message Subject..."
-            className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${t.field}`}
+          <InputRow
+            label="CC:"
+            id="composer-cc"
+            fieldClass={t.field}
+            value={cc}
+            onChange={(e) => setCc(e.target.value)}
+            placeholder="CC recipients..."
           />
-        </Row>
+        )}
+        <InputRow
+          label="Subject:"
+          id="composer-subject"
+          fieldClass={t.field}
+          value={subject}
+          onChange={(e) => setSubject(e.target.value)}
+          placeholder="Message Subject..."
+        />
       </div>
 
       <div
@@ -673,6 +672,31 @@ function Row({
       </label>
       {children}
     </div>
+  );
+}
+
+/** A row's text input, and what stands after it. */
+function InputRow({
+  label,
+  id,
+  fieldClass,
+  children,
+  ...input
+}: {
+  label: string;
+  id: string;
+  fieldClass: string;
+  children?: ReactNode;
+} & Omit<ComponentProps<'input'>, 'id' | 'className'>) {
+  return (
+    <Row label={label} htmlFor={id}>
+      <input
+        {...input}
+        id={id}
+        className={`min-w-0 flex-1 rounded-md border px-2 py-1 ${fieldClass}`}
+      />
+      {children}
+    </Row>
   );
 }
 

@@ -23,7 +23,7 @@ import {
   formOf,
   type ContactForm,
 } from './contactRules';
-import { Backdrop, DeleteQuestion, DialogButtons, Field, palette } from '../formKit';
+import { Backdrop, DeleteQuestion, DialogButtons, Field, SelectField, palette } from '../formKit';
 import { contactCategories, contactFromVCard, exportVCard, vCardFileName } from './vcard';
 
 export interface ContactsViewProps {
@@ -465,32 +465,24 @@ export default function ContactsView(p: ContactsViewProps) {
               {field('phone', 'Phone Number', 'e.g. +46 70 123 45 67', { type: 'tel' })}
               {field('company', 'Company / Organization', 'e.g. Lindqvist Studio')}
               {field('role', 'Role / Job Title', 'e.g. Principal Architect')}
-              <Field id="contact-category" label="Category" dark={dark}>
-                <select
-                  id="contact-category"
-                  value={form.category}
-                  onChange={(e) => setForm({ ...form, category: e.target.value })}
-                  className={input}
-                >
-                  {contactCategories.map((c) => (
-                    <option key={c}>{c}</option>
-                  ))}
-                </select>
-              </Field>
-              <Field id="contact-source" label="Address book" dark={dark}>
-                <select
-                  id="contact-source"
-                  value={form.source}
-                  onChange={(e) => setForm({ ...form, source: e.target.value })}
-                  className={input}
-                >
-                  {sources.map((s) => (
-                    <option key={s} value={s}>
-                      {sourceLabels[s]}
-                    </option>
-                  ))}
-                </select>
-              </Field>
+              <SelectField
+                id="contact-category"
+                label="Category"
+                dark={dark}
+                value={form.category}
+                onChange={(category) => setForm({ ...form, category })}
+                options={contactCategories.map((c) => [c, c] as const)}
+                selectClass={input}
+              />
+              <SelectField
+                id="contact-source"
+                label="Address book"
+                dark={dark}
+                value={form.source}
+                onChange={(source) => setForm({ ...form, source })}
+                options={sources.map((s) => [s, sourceLabels[s]] as const)}
+                selectClass={input}
+              />
               {field('address', 'Postal Address', 'e.g. Portland, OR, USA')}
               <Field id="contact-notes" label="Notes" dark={dark} className="col-span-2">
                 <textarea

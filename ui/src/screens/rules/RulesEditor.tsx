@@ -6,6 +6,7 @@
 import { useMemo, useState, type ReactNode } from 'react';
 import { ArrowLeft, Clock, Filter, Pencil, Play, Plus, ShieldCheck, Trash2 } from 'lucide-react';
 import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
+import { CompactField, compactInputClass, compactLabelClass } from '../../components/LabelledField';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import type { Email, Rule } from '../../workspace/types';
 import {
@@ -70,12 +71,7 @@ export default function RulesEditor(p: RulesEditorProps) {
 
   const border = dialogRule(darkMode);
   const panel = darkMode ? 'border-slate-800 bg-slate-950/40' : 'border-slate-200 bg-slate-50';
-  const field = `w-full rounded-md border px-2 py-1.5 text-xs ${
-    darkMode
-      ? 'border-slate-700 bg-slate-900 text-slate-100'
-      : 'border-slate-300 bg-white text-slate-900'
-  }`;
-  const label = 'mb-1 block text-[11px] font-medium opacity-80';
+  const field = compactInputClass(darkMode);
   const ghost = `rounded-md px-3 py-1.5 text-xs font-medium ${
     darkMode ? 'hover:bg-slate-800' : 'hover:bg-slate-100'
   }`;
@@ -269,7 +265,7 @@ export default function RulesEditor(p: RulesEditorProps) {
                   />
                 </Field>
                 <div>
-                  <span className={label}>Tag Color</span>
+                  <span className={compactLabelClass}>Tag Color</span>
                   <div className="flex items-center gap-2 py-1">
                     {tagColors.map((color) => (
                       <button
@@ -329,10 +325,9 @@ export default function RulesEditor(p: RulesEditorProps) {
 
 function Field({ label, children }: { label: string; children: ReactNode }) {
   return (
-    <label className="block">
-      <span className="mb-1 block text-[11px] font-medium opacity-80">{label}</span>
+    <CompactField label={label} className="block">
       {children}
-    </label>
+    </CompactField>
   );
 }
 
