@@ -27,11 +27,6 @@ if(PENDREL_AUTOMATION)
       set_tests_properties(e2e.${name} PROPERTIES RESOURCE_LOCK sandbox)
     endif()
   endforeach()
-  # The composer's journey starts the app twice in a row; beside other runs on a
-  # loaded machine the second start's session could time out, so it runs alone.
-  if(TEST e2e.composer)
-    set_tests_properties(e2e.composer PROPERTIES RUN_SERIAL TRUE)
-  endif()
   # The reader's run holds the sandbox's ports and the local model's default one.
   if(TEST e2e.reader_pane)
     set_tests_properties(e2e.reader_pane PROPERTIES RESOURCE_LOCK "sandbox;ai-model-port")

@@ -10,7 +10,9 @@ if [ "${PENDREL_SESSION_NET:-}" != "$$" ]; then
 fi
 unset PENDREL_SESSION_NET
 dir=$(mktemp -d "${TMPDIR:-/tmp}/pendrel-x-XXXXXX")
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -noreset: a restart test closes its last X client and starts the next at once; an
+# X server that resets in between can leave that new client waiting forever.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 cleanup() { kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"; }
 trap cleanup EXIT
