@@ -211,7 +211,7 @@ describe('draftReply', () => {
       [
         'Hi Bo,',
         '',
-        'Acknowledging receipt of the specification regarding "Launch plan".',
+        'Acknowledging receipt of the document regarding "Launch plan".',
         '',
         'Action items queued on our side:',
         '• Verify configuration and endpoints',

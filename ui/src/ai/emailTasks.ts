@@ -130,7 +130,7 @@ function cannedParagraphs(tone: string, subject: string): string[] {
       ];
     case 'technical':
       return [
-        'Acknowledging receipt of the specification regarding "' + subject + '".',
+        'Acknowledging receipt of the document regarding "' + subject + '".',
         'Action items queued on our side:\n• Verify configuration and endpoints\n• Validate integration metrics',
         'Best,',
       ];
