@@ -125,13 +125,13 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
   const refusal = (e) => {
     throw reasonOf(e);
   };
-  // Two slices on their way at a time: one is read while the next is made. Each
-  // `send(index)` posts slice `index`; the answers come back in order.
-  const inPairs = async (count, send) => {
+  // Posts every message `messages` yields, two on their way at a time (one is read
+  // while the next is made); the answers come back in order.
+  const inPairs = async (messages) => {
     const answers = [];
     let waiting = null;
-    for (let index = 0; index < count; index++) {
-      const sent = send(index).then(undefined, refusal);
+    for (const m of messages) {
+      const sent = post(m).then(undefined, refusal);
       // Told through an await below; never left unhandled meanwhile.
       sent.catch(() => {});
       if (waiting !== null) push.call(answers, await waiting);
@@ -140,7 +140,10 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     if (waiting !== null) push.call(answers, await waiting);
     return answers;
   };
-  const fetchText = async (id, count) => join.call(await inPairs(count, (index) => post([key, null, id, index])), "");
+  function* fetches(id, count) {
+    for (let index = 0; index < count; index++) yield [key, null, id, index];
+  }
+  const fetchText = async (id, count) => join.call(await inPairs(fetches(id, count)), "");
   // [true, value], [true, value, [path, id, slice count, ...]] (the large texts,
   // fetched in slices and put in their places) or [false, error text].
   const answerOf = async (reply) => {
@@ -167,16 +170,13 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     for (let i = 0; i < m.sliced.length; i += 2) {
       const id = ++lastTextId;
       let index = 0;
-      let waiting = null;
-      for (const text of slices(m.sliced[i + 1])) {
-        if (wellFormed !== undefined && !wellFormed.call(text)) throw "A text argument is not well-formed Unicode";
-        const sent = post([key, null, id, index, text]).then(undefined, refusal);
-        sent.catch(() => {});
-        index += 1;
-        if (waiting !== null) await waiting;
-        waiting = sent;
-      }
-      if (waiting !== null) await waiting;
+      const sends = function* (source) {
+        for (const text of slices(source)) {
+          if (wellFormed !== undefined && !wellFormed.call(text)) throw "A text argument is not well-formed Unicode";
+          yield [key, null, id, index++, text];
+        }
+      };
+      await inPairs(sends(m.sliced[i + 1]));
       push.call(named, m.sliced[i], id, index);
     }
     const sent = named.length === 0 ? [key, m.cmd, m.argText, m.texts] : [key, m.cmd, m.argText, m.texts, named];
