@@ -15,7 +15,9 @@ const binary = resolve(process.argv[2] ?? "build/pendrel-test");
 const rounds = Number(process.argv[3] ?? 3);
 const count = Number(process.argv[4] ?? 5000);
 const CLK_TCK = 100;
-const bootEpochMs = Number(/btime (\d+)/.exec(readFileSync("/proc/stat", "utf8"))[1]) * 1000;
+// The boot time in /proc/stat is in whole seconds, which would add up to a second to
+// every figure; /proc/uptime read next to the wall clock gives it to 10 ms.
+const bootEpochMs = Date.now() - Number(readFileSync("/proc/uptime", "utf8").split(" ")[0]) * 1000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 async function start(workspace) {
