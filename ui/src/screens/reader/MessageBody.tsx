@@ -1,10 +1,12 @@
 // The message itself: one card with the HTML / Plain Text switch, or the cards of a
 // thread, each folded or unfolded. Message HTML only ever goes into the isolated frame.
 
+import { useState } from 'react';
 import { ChevronDown, ChevronRight, Paperclip } from 'lucide-react';
 import { Avatar } from '../../components/Avatar';
 import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
 import type { Contact, Email, Sender, ThreadMessage } from '../../workspace/types';
+import { clipHtml, clipNotice, clipText, showWholeLabel } from './bodyClip';
 import { flipCard, isCardUnfolded } from './readerRules';
 
 export type ViewMode = 'html' | 'text';
@@ -17,6 +19,60 @@ function PlainText({ text }: { text: string }) {
     <pre className="font-sans text-[13px] leading-relaxed break-words whitespace-pre-wrap">
       {text}
     </pre>
+  );
+}
+
+function ClipNotice(props: { dark: boolean; length: number; onShowWhole: () => void }) {
+  return (
+    <div
+      role="status"
+      className={`mb-3 flex flex-wrap items-center gap-x-3 gap-y-1.5 rounded-lg border px-3 py-2 text-xs ${
+        props.dark
+          ? 'border-amber-700/60 bg-amber-950/40 text-amber-200'
+          : 'border-amber-200 bg-amber-50 text-amber-900'
+      }`}
+    >
+      <span className="min-w-0 flex-1 basis-64">{clipNotice(props.length)}</span>
+      <button
+        type="button"
+        onClick={props.onShowWhole}
+        title="Lays the whole message out: the window may not answer for a while"
+        className={`shrink-0 rounded-md px-2.5 py-1 font-semibold ${
+          props.dark ? 'bg-amber-800/70 hover:bg-amber-700' : 'bg-amber-200 hover:bg-amber-300'
+        }`}
+      >
+        {showWholeLabel}
+      </button>
+    </div>
+  );
+}
+
+/**
+ * A body in the isolated frame ("html") or as preformatted text, only its beginning
+ * while it is too large to lay out at once, until the user asks for the whole of it.
+ * That choice holds for the message `id` and is forgotten with another message.
+ */
+function Body(props: { dark: boolean; id: string; kind: ViewMode; body: string }) {
+  const [wholeFor, setWholeFor] = useState<string | null>(null);
+  const whole = wholeFor === props.id;
+  const clip = whole
+    ? { shown: props.body, clipped: false }
+    : (props.kind === 'html' ? clipHtml : clipText)(props.body);
+  return (
+    <>
+      {clip.clipped && (
+        <ClipNotice
+          dark={props.dark}
+          length={props.body.length}
+          onShowWhole={() => setWholeFor(props.id)}
+        />
+      )}
+      {props.kind === 'html' ? (
+        <IsolatedHtmlFrame html={clip.shown} darkMode={props.dark} />
+      ) : (
+        <PlainText text={clip.shown} />
+      )}
+    </>
   );
 }
 
@@ -97,14 +153,20 @@ export function SingleMessage(props: {
         </div>
       </div>
       <div className="px-4 py-3">
-        {props.mode === 'html' ? (
-          <IsolatedHtmlFrame
-            html={email.bodyHtml !== '' ? email.bodyHtml : email.bodyText}
-            darkMode={dark}
-          />
-        ) : (
-          <PlainText text={email.bodyText !== '' ? email.bodyText : email.preview} />
-        )}
+        <Body
+          dark={dark}
+          id={email.id}
+          kind={props.mode}
+          body={
+            props.mode === 'html'
+              ? email.bodyHtml !== ''
+                ? email.bodyHtml
+                : email.bodyText
+              : email.bodyText !== ''
+                ? email.bodyText
+                : email.preview
+          }
+        />
       </div>
     </article>
   );
@@ -152,11 +214,12 @@ function ThreadCard(props: {
       </button>
       {props.unfolded && (
         <div className={`border-t px-4 py-3 ${dark ? 'border-slate-800' : 'border-slate-100'}`}>
-          {props.mode === 'html' ? (
-            <IsolatedHtmlFrame html={message.bodyHtml} darkMode={dark} />
-          ) : (
-            <PlainText text={message.snippet} />
-          )}
+          <Body
+            dark={dark}
+            id={message.id}
+            kind={props.mode}
+            body={props.mode === 'html' ? message.bodyHtml : message.snippet}
+          />
           {attachments.length > 0 && (
             <div className="mt-2 flex flex-wrap gap-1.5">
               {attachments.map((a) => (

@@ -3,7 +3,7 @@
 // box. The pane's state belongs to the pane and outlives a change of selection, except
 // the reply text, which belongs to the message it was typed for.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { MailOpen } from 'lucide-react';
 import { draftReply, rewriteDraft, summarizeEmail } from '../../ai/emailTasks';
 import type { AiConfig, ReplyTone, RewriteMode } from '../../ai/types';
@@ -99,6 +99,18 @@ export default function ReaderPane(p: ReaderPaneProps) {
     requestAnimationFrame(() => textareaRef.current?.focus());
   };
 
+  // Each test reads the whole body, tens of milliseconds over one of megabytes: done
+  // once a message, not on every render of the pane.
+  const source = email ? unsubscribeSource(email) : '';
+  const link = useMemo(() => findUnsubscribeLink(source), [source]);
+  const category = email?.category ?? '';
+  const bodyText = email?.bodyText ?? '';
+  const subject = email?.subject ?? '';
+  const unsubscribeShown = useMemo(
+    () => showsUnsubscribe({ category, bodyText, subject }, link),
+    [category, bodyText, subject, link],
+  );
+
   if (!email) {
     return (
       <section
@@ -117,7 +129,6 @@ export default function ReaderPane(p: ReaderPaneProps) {
   }
 
   const text = replyTextFor(replies, email.id);
-  const link = findUnsubscribeLink(unsubscribeSource(email));
   const thread = email.threadMessages ?? [];
   const receipt = email.readReceipt;
 
@@ -238,7 +249,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
         }}
         onDelete={() => p.onDeleteEmail(email.id)}
         unsubscribe={{
-          shown: showsUnsubscribe(email, link),
+          shown: unsubscribeShown,
           link,
           done: unsubscribed,
           onClick: onUnsubscribe,

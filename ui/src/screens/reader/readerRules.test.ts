@@ -48,6 +48,12 @@ describe('findUnsubscribeLink', () => {
       '<a href="https://x.test/unsubscribe?u=42&amp;list=7&#38;k=&#x31;&eacute;">',
       'https://x.test/unsubscribe?u=42&list=7&k=1é',
     ],
+    [
+      'a data-href before it',
+      '<a data-href="https://a.test/unsubscribe" href="https://b.test/optout">',
+      'https://b.test/optout',
+    ],
+    ['"href" at the very start', 'href="https://x.test/optout"', 'https://x.test/optout'],
   ])('finds a link with %s', (_, source, link) => {
     expect(findUnsubscribeLink(source)).toBe(link);
   });
@@ -74,6 +80,13 @@ describe('showsUnsubscribe', () => {
     ['a newsletter subject', { subject: 'Weekly NEWSLETTER' }, null, true],
     ['a mailing list body', { bodyText: 'You are on our Mailing List.' }, null, true],
     ['words joined across body and subject', { bodyText: 'mailing', subject: 'list' }, null, true],
+    [
+      'a word at the end of a long body',
+      { bodyText: 'x'.repeat(100_000) + 'Opt-Out', subject: 'Hi' },
+      null,
+      true,
+    ],
+    ['words apart across body and subject', { bodyText: 'mail', subject: 'ing list' }, null, false],
     ['a primary message without hints', { subject: 'Lunch', bodyText: 'See you' }, null, false],
   ])('%s → %s', (_, extra, link, shown) => {
     expect(showsUnsubscribe(makeEmail(extra), link)).toBe(shown);

@@ -9,9 +9,12 @@ import type { Email, ReadReceipt, Task } from '../../workspace/types';
 
 // "href" as an attribute name of its own (not the tail of "data-href"), "=" with no
 // blank around it, a quote of either kind, then a web link up to the next quote of
-// either kind that names an unsubscribe or preferences page.
+// either kind that names an unsubscribe or preferences page. What comes before "href"
+// is checked by hand: the engine runs a pattern with a look-behind in its slow
+// interpreter, two seconds over a 50 MB body.
 const unsubscribeLinkPattern =
-  /(?<![\w:-])href=["'](https?:\/\/[^"']*?(?:unsubscribe|opt-out|optout|preferences|manage-subscription)[^"']*)["']/i;
+  /href=["'](https?:\/\/[^"']*?(?:unsubscribe|opt-out|optout|preferences|manage-subscription)[^"']*)["']/gi;
+const attributeNamePart = /[\w:-]/;
 
 /** The text the unsubscribe test reads: the HTML body, or the plain one without it. */
 export function unsubscribeSource(email: Pick<Email, 'bodyHtml' | 'bodyText'>): string {
@@ -24,18 +27,32 @@ export function unsubscribeSource(email: Pick<Email, 'bodyHtml' | 'bodyText'>): 
  * characters.
  */
 export function findUnsubscribeLink(source: string): string | null {
-  const match = unsubscribeLinkPattern.exec(source);
-  return match ? decodeHtmlEntities(match[1]) : null;
+  unsubscribeLinkPattern.lastIndex = 0;
+  for (;;) {
+    const match = unsubscribeLinkPattern.exec(source);
+    if (!match) return null;
+    if (!attributeNamePart.test(source.charAt(match.index - 1)))
+      return decodeHtmlEntities(match[1]);
+    unsubscribeLinkPattern.lastIndex = match.index + 1;
+  }
 }
 
-const listWords = ['unsubscribe', 'newsletter', 'opt-out', 'mailing list'];
+// Letter case set aside for ASCII letters only, as lower-casing the text would: no
+// other character lower-cases to a letter of these words. One pattern a word: the
+// engine scans a long text for a single word ten times faster than for a choice.
+const listWords = [/unsubscribe/i, /newsletter/i, /opt-out/i, /mailing list/i];
 
 /** Whether the pane offers Unsubscribe for the message. */
-export function showsUnsubscribe(email: Email, link: string | null): boolean {
+export function showsUnsubscribe(
+  email: Pick<Email, 'category' | 'bodyText' | 'subject'>,
+  link: string | null,
+): boolean {
   if (email.category === 'promotions' || email.category === 'updates') return true;
   if (link !== null) return true;
-  const text = (email.bodyText + ' ' + email.subject).toLowerCase();
-  return listWords.some((word) => text.includes(word));
+  // The words are looked for in the body, one blank and the subject; only the seam
+  // is joined, not a copy of a body that may be megabytes long.
+  const seam = email.bodyText.slice(-12) + ' ' + email.subject.slice(0, 12);
+  return [email.bodyText, seam, email.subject].some((text) => listWords.some((w) => w.test(text)));
 }
 
 /** The part of the sender's name before its first blank; empty when it starts with one. */
