@@ -4,6 +4,7 @@ import { setAiClock } from '../../ai/client';
 import { defaultAiConfig } from '../../ai/providers';
 import { makeEmail, makeNumberedEmail } from '../../workspace/testFixtures';
 import type { Email, Task } from '../../workspace/types';
+import { clipNotice, shownBodyLimit, showWholeLabel } from './bodyClip';
 import ReaderPane, { noModelNotice, type ReaderPaneProps } from './ReaderPane';
 
 // No server listens on port 9 of the loopback: every AI call answers with its canned
@@ -152,6 +153,56 @@ describe('ReaderPane', () => {
     fireEvent.click(within(cards[2]).getByRole('button'));
     expect(cards[2].querySelector('iframe')).toBeNull();
     expect(screen.queryByText('HTML')).toBeNull();
+  });
+
+  describe('a body too large to lay out at once', () => {
+    const long = 'word '.repeat(shownBodyLimit / 5) + 'END-OF-BODY';
+    const frameDoc = () => document.querySelector('iframe')?.getAttribute('srcdoc') ?? '';
+    const preText = () => document.querySelector('pre')?.textContent ?? '';
+
+    it('shows the HTML beginning with a notice until the whole is asked for', () => {
+      const { show } = pane(makeEmail({ id: 'big', bodyHtml: '<div>' + long + '</div>' }));
+      expect(screen.getByRole('status')).toHaveTextContent(clipNotice(long.length + 11));
+      expect(frameDoc()).toContain('word word');
+      expect(frameDoc()).not.toContain('END-OF-BODY');
+      fireEvent.click(screen.getByRole('button', { name: showWholeLabel }));
+      expect(frameDoc()).toContain('END-OF-BODY</div>');
+      expect(screen.queryByRole('status')).toBeNull();
+      // The choice belongs to that message: another large one starts clipped again.
+      show(makeEmail({ id: 'other', bodyHtml: long }));
+      expect(screen.getByRole('status')).toBeInTheDocument();
+      expect(frameDoc()).not.toContain('END-OF-BODY');
+    });
+
+    it('clips the plain text view the same way', () => {
+      pane(makeEmail({ bodyText: long }));
+      fireEvent.click(screen.getByTitle('View raw plain text'));
+      expect(preText()).toHaveLength(shownBodyLimit);
+      expect(screen.getByRole('status')).toBeInTheDocument();
+      fireEvent.click(screen.getByRole('button', { name: showWholeLabel }));
+      expect(preText()).toBe(long);
+    });
+
+    it('shows a small body whole, without a notice', () => {
+      pane(makeEmail({ bodyHtml: '<p>short</p>' }));
+      expect(frameDoc()).toContain('<p>short</p>');
+      expect(screen.queryByRole('status')).toBeNull();
+    });
+
+    it('clips an unfolded thread card', () => {
+      const from = { name: 'Bo', email: 'bo@x.test' };
+      const date = '2026-10-14T10:00:00Z';
+      pane(
+        makeEmail({
+          threadMessages: [{ id: 't1', from, snippet: 's', date, bodyHtml: long }],
+        }),
+      );
+      const card = screen.getByTestId('thread-card');
+      expect(within(card).getByRole('status')).toBeInTheDocument();
+      expect(frameDoc()).not.toContain('END-OF-BODY');
+      fireEvent.click(within(card).getByRole('button', { name: showWholeLabel }));
+      expect(frameDoc()).toContain('END-OF-BODY');
+    });
   });
 
   it.each([
