@@ -46,7 +46,10 @@ async function roundTrips(app, done, tailMs, limitMs = 300_000) {
     if (doneAt !== null && Date.now() - doneAt > tailMs) break;
   }
   const over = (ms) => trips.filter((t) => t > ms).length;
+  // Where the long ones fell: at start-up the first trips wait for the page's load.
+  const slow = trips.flatMap((t, i) => (t > 200 ? [`#${i + 1} ${t} ms`] : []));
   return {
+    slow: slow.slice(0, 6).join(", "),
     longest: Math.max(...trips),
     count: trips.length,
     over200: over(200),
@@ -75,6 +78,7 @@ try {
   }
   const fmt = (r) =>
     `longest round trip ${r.longest} ms, ${r.over200} of ${r.count} over 200 ms (${r.seconds.toFixed(1)} s)` +
+    (r.slow ? ` [${r.slow}]` : "") +
     (r.errors ? `; driver errors: ${r.errors}` : "");
   console.log(`message                       ${(text.length / 1048576).toFixed(0)} MiB of text`);
   console.log(`start-up sync bringing it     ${fmt(sync)}`);

@@ -90,6 +90,17 @@ const emails = [
       recipientEmail: "dana@x.test",
     },
   }),
+  message("large", {
+    from: { name: "Branch Reports", email: "reports@x.test" },
+    subject: "A very large report",
+    isRead: true,
+    date: "2026-09-29T08:00:00Z",
+    // Past the reader's limit: shown clipped, with the notice.
+    bodyHtml:
+      '<div style="white-space: pre-wrap">' +
+      (paragraph + "\n").repeat(1200) +
+      "</div>",
+  }),
 ];
 
 const click = (page, title) =>
@@ -149,6 +160,7 @@ const screens = [
     },
   ],
   ["mail-receipt", (p) => select(p, "receipt")],
+  ["mail-large", (p) => select(p, "large")],
   [
     "mail-tone-menu",
     async (p) => {

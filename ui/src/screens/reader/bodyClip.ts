@@ -50,6 +50,6 @@ export function bodySizeText(length: number): string {
 }
 
 export const clipNotice = (length: number) =>
-  `This message is large (${bodySizeText(length)}): only its beginning is shown, so the window stays responsive.`;
+  `This message is large (${bodySizeText(length)}): only its beginning is shown.`;
 
 export const showWholeLabel = 'Show whole message';
