@@ -54,16 +54,18 @@ function ClipNotice(props: { dark: boolean; length: number; onShowWhole: () => v
  */
 function Body(props: { dark: boolean; id: string; kind: ViewMode; body: string }) {
   const [wholeFor, setWholeFor] = useState<string | null>(null);
-  const whole = wholeFor === props.id;
-  const clip = whole
-    ? { shown: props.body, clipped: false }
-    : (props.kind === 'html' ? clipHtml : clipText)(props.body);
+  // A stored record may lack a body field altogether.
+  const body: string = props.body ?? '';
+  const clip =
+    wholeFor === props.id
+      ? { shown: body, clipped: false }
+      : (props.kind === 'html' ? clipHtml : clipText)(body);
   return (
     <>
       {clip.clipped && (
         <ClipNotice
           dark={props.dark}
-          length={props.body.length}
+          length={body.length}
           onShowWhole={() => setWholeFor(props.id)}
         />
       )}

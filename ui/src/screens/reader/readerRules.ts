@@ -51,8 +51,10 @@ export function showsUnsubscribe(
   if (link !== null) return true;
   // The words are looked for in the body, one blank and the subject; only the seam
   // is joined, not a copy of a body that may be megabytes long.
-  const seam = email.bodyText.slice(-12) + ' ' + email.subject.slice(0, 12);
-  return [email.bodyText, seam, email.subject].some((text) => listWords.some((w) => w.test(text)));
+  const body: string = email.bodyText ?? '';
+  const subject: string = email.subject ?? '';
+  const seam = body.slice(-12) + ' ' + subject.slice(0, 12);
+  return [body, seam, subject].some((text) => listWords.some((w) => w.test(text)));
 }
 
 /** The part of the sender's name before its first blank; empty when it starts with one. */
