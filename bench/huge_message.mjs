@@ -30,6 +30,7 @@ const workspaceFile = join(home, ".local/share/com.kestlesoft.pendrel/workspace.
 async function roundTrips(app, done, tailMs, limitMs = 300_000) {
   const start = Date.now();
   const trips = [];
+  const ends = []; // seconds from the start at which each trip ended
   const errors = [];
   let doneAt = null;
   while (Date.now() - start < limitMs) {
@@ -42,18 +43,22 @@ async function roundTrips(app, done, tailMs, limitMs = 300_000) {
       errors.push(e?.name === "TimeoutError" ? "timeout" : String(e.message ?? e));
     }
     trips.push(Date.now() - t0);
+    ends.push((Date.now() - start) / 1000);
     if (value && doneAt === null) doneAt = Date.now();
     if (doneAt !== null && Date.now() - doneAt > tailMs) break;
   }
   const over = (ms) => trips.filter((t) => t > ms).length;
   // Where the long ones fell: at start-up the first trips wait for the page's load.
-  const slow = trips.flatMap((t, i) => (t > 200 ? [`#${i + 1} ${t} ms`] : []));
+  const slow = trips.flatMap((t, i) =>
+    t > 200 ? [`#${i + 1} ${t} ms at ${ends[i].toFixed(1)} s`] : [],
+  );
   return {
     slow: slow.slice(0, 6).join(", "),
     longest: Math.max(...trips),
     count: trips.length,
     over200: over(200),
     seconds: (Date.now() - start) / 1000,
+    doneAt: doneAt === null ? null : (doneAt - start) / 1000,
     errors: [...new Set(errors)].join("; "),
   };
 }
@@ -78,6 +83,7 @@ try {
   }
   const fmt = (r) =>
     `longest round trip ${r.longest} ms, ${r.over200} of ${r.count} over 200 ms (${r.seconds.toFixed(1)} s)` +
+    (r.doneAt === null ? "" : `, done at ${r.doneAt.toFixed(1)} s`) +
     (r.slow ? ` [${r.slow}]` : "") +
     (r.errors ? `; driver errors: ${r.errors}` : "");
   console.log(`message                       ${(text.length / 1048576).toFixed(0)} MiB of text`);

@@ -4,7 +4,7 @@ import { setAiClock } from '../../ai/client';
 import { defaultAiConfig } from '../../ai/providers';
 import { makeEmail, makeNumberedEmail } from '../../workspace/testFixtures';
 import type { Email, Task } from '../../workspace/types';
-import { clipNotice, shownBodyLimit, showWholeLabel } from './bodyClip';
+import { clipNotice, shownTextLimit, showWholeLabel } from './bodyClip';
 import ReaderPane, { noModelNotice, type ReaderPaneProps } from './ReaderPane';
 
 // No server listens on port 9 of the loopback: every AI call answers with its canned
@@ -156,7 +156,7 @@ describe('ReaderPane', () => {
   });
 
   describe('a body too large to lay out at once', () => {
-    const long = 'word '.repeat(shownBodyLimit / 5) + 'END-OF-BODY';
+    const long = 'word '.repeat(shownTextLimit / 5) + 'END-OF-BODY';
     const frameDoc = () => document.querySelector('iframe')?.getAttribute('srcdoc') ?? '';
     const preText = () => document.querySelector('pre')?.textContent ?? '';
 
@@ -177,7 +177,7 @@ describe('ReaderPane', () => {
     it('clips the plain text view the same way', () => {
       pane(makeEmail({ bodyText: long }));
       fireEvent.click(screen.getByTitle('View raw plain text'));
-      expect(preText()).toHaveLength(shownBodyLimit);
+      expect(preText()).toHaveLength(shownTextLimit);
       expect(screen.getByRole('status')).toBeInTheDocument();
       fireEvent.click(screen.getByRole('button', { name: showWholeLabel }));
       expect(preText()).toBe(long);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bodySizeText, clipHtml, clipText, shownBodyLimit } from './bodyClip';
+import { bodySizeText, clipHtml, clipText, shownMarkupLimit, shownTextLimit } from './bodyClip';
 
 describe('clipText', () => {
   it.each([
@@ -15,25 +15,45 @@ describe('clipText', () => {
   });
 
   it('clips by default at the reader limit only', () => {
-    expect(clipText('a'.repeat(shownBodyLimit)).clipped).toBe(false);
-    const { shown, clipped } = clipText('a'.repeat(shownBodyLimit + 1));
-    expect([shown.length, clipped]).toEqual([shownBodyLimit, true]);
+    expect(clipText('a'.repeat(shownTextLimit)).clipped).toBe(false);
+    const { shown, clipped } = clipText('a'.repeat(shownTextLimit + 1));
+    expect([shown.length, clipped]).toEqual([shownTextLimit, true]);
   });
 });
 
 describe('clipHtml', () => {
   it.each([
-    ['shorter than the limit', '<p>a</p>', 20, '<p>a</p>', false],
-    ['a cut in text', '<p>abcdefghij</p>', 6, '<p>abc', true],
-    ['a cut inside a start tag', '<p>ab</p><a href="x">', 14, '<p>ab</p>', true],
-    ['a cut inside an end tag', '<p>abcdef</p>', 11, '<p>abcdef', true],
-    ['a cut just after a tag', '<p>ab</p><b>c', 12, '<p>ab</p><b>', true],
-    ['a cut inside a named reference', '<p>a &amp; b</p>', 7, '<p>a ', true],
-    ['a cut inside a numeric reference', '<p>&#x1F600;</p>', 8, '<p>', true],
-    ['a whole reference kept', '<p>&amp; b</p>', 9, '<p>&amp; ', true],
-    ['a surrogate pair across the cut', '<p>ab😀</p>', 6, '<p>ab', true],
-  ])('%s', (_, html, limit, shown, clipped) => {
-    expect(clipHtml(html, limit)).toEqual({ shown, clipped });
+    ['shorter than the limits', '<p>a</p>', 20, 100, '<p>a</p>', false],
+    ['tags not counted as text', '<p class="x">ab</p><p>cd</p>', 4, 100, null, false],
+    ['a cut in text', '<p>ab</p><p>cdefg</p>', 4, 100, '<p>ab</p><p>cd', true],
+    ['a cut inside a named reference', '<p>a &amp; b</p>', 4, 100, '<p>a ', true],
+    ['a cut inside a numeric reference', '<p>&#x1F600;</p>', 3, 100, '<p>', true],
+    ['a whole reference kept', '<p>&amp; b</p>', 6, 100, '<p>&amp; ', true],
+    ['a surrogate pair across the cut', '<p>ab😀</p>', 3, 100, '<p>ab', true],
+    ['a "<" without ">" counted as text', '<p>a < b c d e', 6, 100, '<p>a ', true],
+    [
+      'the markup limit inside a start tag',
+      '<p>ab</p><a href="x">cd</a>',
+      100,
+      14,
+      '<p>ab</p>',
+      true,
+    ],
+    ['the markup limit inside an end tag', '<p>abcdef</p><p>g</p>', 100, 11, '<p>abcdef', true],
+    ['the markup limit just after a tag', '<p>ab</p><b>cdef', 100, 12, '<p>ab</p><b>', true],
+    ['text past the markup limit', 'x'.repeat(30), 100, 20, 'x'.repeat(20), true],
+  ])('%s', (_, html, textLimit, markupLimit, shown, clipped) => {
+    expect(clipHtml(html, textLimit, markupLimit)).toEqual({ shown: shown ?? html, clipped });
+  });
+
+  it('clips by default at the reader limits only', () => {
+    const text = '<b>' + 'a'.repeat(shownTextLimit) + '</b>';
+    expect(clipHtml(text).clipped).toBe(false);
+    expect(clipHtml(text + 'a').shown).toBe(text);
+    // Markup alone: no text at all, yet too much to lay out at once.
+    const breaks = '<br>'.repeat(shownMarkupLimit / 4);
+    expect(clipHtml(breaks).clipped).toBe(false);
+    expect(clipHtml(breaks + '<br>')).toEqual({ shown: breaks, clipped: true });
   });
 });
 

@@ -1,11 +1,15 @@
 // A message body too large to lay out at once is shown clipped: the reader lays out
-// only its beginning until the user asks for the whole message. The engine lays a
-// text out in one task, about 0.8 ms per thousand characters of wrapped text in the
-// message frame (bench/huge_message.mjs), so a 50 MB body held the window for a
-// minute; 100,000 characters keep the frame's first layout near 100 ms.
+// only its beginning until the user asks for the whole message. The engine parses and
+// lays a text out in one task. Measured in the message frame here: about 0.7 ms per
+// thousand characters of wrapped text, and 0.2 ms per thousand characters of HTML
+// that is mostly markup (a newsletter's tables and inline styles); a 50 MB body held
+// the window for a minute (bench/huge_message.mjs). Both limits keep the frame's
+// first layout near 100 ms.
 
-/** The most UTF-16 code units of a body laid out before the user asks for all of it. */
-export const shownBodyLimit = 100_000;
+/** The most characters of text laid out before the user asks for the whole body. */
+export const shownTextLimit = 100_000;
+/** The most characters of HTML, tags included, laid out before that. */
+export const shownMarkupLimit = 500_000;
 
 export interface ClippedBody {
   /** What is laid out: the whole body, or its beginning. */
@@ -21,21 +25,48 @@ function safeEnd(text: string, limit: number): number {
 }
 
 /** Plain text: its first `limit` code units, never half a surrogate pair. */
-export function clipText(text: string, limit = shownBodyLimit): ClippedBody {
+export function clipText(text: string, limit = shownTextLimit): ClippedBody {
   if (text.length <= limit) return { shown: text, clipped: false };
   return { shown: text.slice(0, safeEnd(text, limit)), clipped: true };
+}
+
+/**
+ * Where the HTML holds more than `textLimit` characters outside its tags, or
+ * `html.length` when it does not (looked for only up to `markupLimit`). A "<" with no
+ * ">" after it counts as text; character references count as their spelling.
+ */
+function textCut(html: string, textLimit: number, markupLimit: number): number {
+  let text = 0;
+  let at = 0; // always outside a tag
+  while (at < markupLimit) {
+    const tagStart = html.indexOf('<', at);
+    const tagEnd = tagStart < 0 ? -1 : html.indexOf('>', tagStart + 1);
+    const runEnd = tagEnd < 0 ? html.length : tagStart;
+    if (text + runEnd - at > textLimit) return at + textLimit - text;
+    if (tagEnd < 0) return html.length;
+    text += runEnd - at;
+    at = tagEnd + 1;
+  }
+  return html.length;
 }
 
 // A character reference cut short at the end ("&am", "&#3"): it would show as text.
 const openReference = /&#?[a-z0-9]*$/i;
 
 /**
- * HTML: as plain text, and moved back before a tag or character reference the cut
- * would leave open. The frame's parser closes every element still open at the end.
+ * HTML: its beginning up to `textLimit` characters of text or `markupLimit` characters
+ * in all, never half a surrogate pair, a tag or a character reference. The frame's
+ * parser closes every element still open at the end.
  */
-export function clipHtml(html: string, limit = shownBodyLimit): ClippedBody {
-  if (html.length <= limit) return { shown: html, clipped: false };
-  let end = safeEnd(html, limit);
+export function clipHtml(
+  html: string,
+  textLimit = shownTextLimit,
+  markupLimit = shownMarkupLimit,
+): ClippedBody {
+  if (html.length <= Math.min(textLimit, markupLimit)) return { shown: html, clipped: false };
+  let end = Math.min(markupLimit, textCut(html, textLimit, markupLimit));
+  if (end >= html.length) return { shown: html, clipped: false };
+  end = safeEnd(html, end);
   const tagStart = html.lastIndexOf('<', end - 1);
   if (tagStart > html.lastIndexOf('>', end - 1)) end = tagStart;
   const tail = openReference.exec(html.slice(Math.max(0, end - 40), end));
