@@ -1,6 +1,7 @@
 // Sorts messages into categories by fixed keyword rules, without any model.
 
 import type { Category, CategoryVerdict, Email } from '../workspace/types';
+import { includesLowered } from './caseless';
 
 export interface CategoryInfo {
   id: Category;
@@ -105,15 +106,21 @@ export const updateKeywords = [
 
 export const updateSenderMarks = ['noreply', 'system@', 'booking@', 'dev-infra'];
 
+const longestKeyword = Math.max(
+  ...[...socialKeywords, ...promotionKeywords, ...updateKeywords, 'coldcall'].map((k) => k.length),
+);
+
 type Judged = Pick<Email, 'subject' | 'preview' | 'bodyText'> & { from?: { email?: string } };
 
 /** Judges one message; never answers "other". The sender's name plays no part. */
 export function categorizeEmail(email: Partial<Judged>): CategoryVerdict {
-  const text = [email.subject ?? '', email.preview ?? '', email.bodyText ?? '']
-    .join(' ')
-    .toLowerCase();
+  // The keywords are looked for in subject, preview and body joined by blanks. The
+  // body may be megabytes long, so it is not copied into that join: a keyword found
+  // there lies in the body alone or ends within its first keyword's length.
+  const body = email.bodyText ?? '';
+  const head = [email.subject ?? '', email.preview ?? '', body.slice(0, longestKeyword)].join(' ');
   const sender = (email.from?.email ?? '').toLowerCase();
-  const inText = (k: string) => text.includes(k);
+  const inText = (k: string) => includesLowered(head, k) || includesLowered(body, k);
 
   if (socialKeywords.some((k) => inText(k) || sender.includes(k))) {
     return {

@@ -5,6 +5,7 @@
 import { googleImapHost, googleWebmailDomain, hostingImapHost } from '../settings';
 import type { SyncParams } from '../bridge/commands';
 import { escapeHtmlText } from './htmlText';
+import { includesLowered } from './caseless';
 import type { SendResult, SyncResult } from '../bridge/types';
 import type { Account, Attachment, Email, Rule, WorkspaceState } from '../workspace/types';
 
@@ -55,7 +56,7 @@ export function visibleEmails(
     const needle = searchQuery.toLowerCase();
     list = list.filter((e) =>
       [e.subject, e.from?.name, e.from?.email, e.bodyText].some((field) =>
-        (field ?? '').toLowerCase().includes(needle),
+        includesLowered(field ?? '', needle),
       ),
     );
   }

@@ -2,6 +2,7 @@
 // it does to them. Nothing here changes its inputs or keeps state.
 
 import type { Email, Rule } from '../workspace/types';
+import { includesLowered } from './caseless';
 
 export interface RulesRunResult {
   updatedEmails: Email[];
@@ -31,17 +32,16 @@ export function ruleMatches(email: Email, rule: Rule): boolean {
   const sender = needle(c.senderContains);
   if (sender) {
     tests.push(
-      (email.from?.name ?? '').toLowerCase().includes(sender) ||
-        (email.from?.email ?? '').toLowerCase().includes(sender),
+      includesLowered(email.from?.name ?? '', sender) ||
+        includesLowered(email.from?.email ?? '', sender),
     );
   }
   const subject = needle(c.subjectContains);
-  if (subject) tests.push((email.subject ?? '').toLowerCase().includes(subject));
+  if (subject) tests.push(includesLowered(email.subject ?? '', subject));
   const body = needle(c.bodyContains);
   if (body) {
     tests.push(
-      (email.bodyText ?? '').toLowerCase().includes(body) ||
-        (email.preview ?? '').toLowerCase().includes(body),
+      includesLowered(email.bodyText ?? '', body) || includesLowered(email.preview ?? '', body),
     );
   }
   if (c.accountFilter !== undefined && c.accountFilter !== 'all') {
