@@ -68,6 +68,12 @@ const shown = `return [...document.querySelectorAll('[data-testid="message-row"]
 const app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
 try {
   const sync = await roundTrips(app, shown, 5000);
+  const reader = await app.execute(
+    `const pane = document.querySelector('[data-testid="reader-pane"]');
+     const frame = pane?.querySelector('iframe');
+     return { notice: [...(pane?.querySelectorAll('[role="status"]') ?? [])].map((e) => e.querySelector('span')?.textContent).join(' '),
+              frameText: frame?.contentDocument?.body?.textContent.length ?? 0 };`,
+  );
   const refresh = await roundTrips(
     app,
     `if (!window.__refreshed) { window.__refreshed = true;
@@ -89,6 +95,9 @@ try {
   console.log(`message                       ${(text.length / 1048576).toFixed(0)} MiB of text`);
   console.log(`start-up sync bringing it     ${fmt(sync)}`);
   console.log(`Refresh afterwards            ${fmt(refresh)}`);
+  console.log(
+    `reader                        ${reader.frameText} characters in the frame; ${reader.notice || "no notice"}`,
+  );
   console.log(`workspace.json                ${(size / 1048576).toFixed(1)} MiB`);
   console.log(`memory                        ${memoryLine(binary).text}`);
 } finally {
