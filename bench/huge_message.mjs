@@ -71,7 +71,8 @@ try {
   const reader = await app.execute(
     `const pane = document.querySelector('[data-testid="reader-pane"]');
      const frame = pane?.querySelector('iframe');
-     return { notice: [...(pane?.querySelectorAll('[role="status"]') ?? [])].map((e) => e.querySelector('span')?.textContent).join(' '),
+     const notices = [...(pane?.querySelectorAll('[role="status"] > span') ?? [])];
+     return { notice: notices.map((e) => e.textContent).join(' '),
               frameText: frame?.contentDocument?.body?.textContent.length ?? 0 };`,
   );
   const refresh = await roundTrips(
