@@ -1,7 +1,8 @@
 // A huge message arriving by synchronisation: the sandbox stand-in holds one message of
 // about 50 MB for a seed account; while the start-up sync brings it (and again on a
-// Refresh), WebDriver round trips to the page are timed back to back. The longest says
-// how long the window could not answer. Prints figures only. Needs the sandbox's fixed
+// Refresh, and once more on the next start, which loads it from the stored workspace),
+// WebDriver round trips to the page are timed back to back. The longest says how long
+// the window could not answer. Prints figures only. Needs the sandbox's fixed
 // ports, so run it in a network namespace of its own:
 //   tests/support/private_net.sh tests/support/app_harness_session.sh \
 //     node bench/huge_message.mjs build/pendrel-test [megabytes]
@@ -65,7 +66,7 @@ async function roundTrips(app, done, tailMs, limitMs = 300_000) {
 
 const shown = `return [...document.querySelectorAll('[data-testid="message-row"]')].some((r) => r.textContent.includes(${JSON.stringify(subject)}))
   && !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`;
-const app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
+let app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
 try {
   const sync = await roundTrips(app, shown, 5000);
   const reader = await app.execute(
@@ -101,6 +102,10 @@ try {
   );
   console.log(`workspace.json                ${(size / 1048576).toFixed(1)} MiB`);
   console.log(`memory                        ${memoryLine(binary).text}`);
+  // The next start loads the stored message and syncs again (it is held already).
+  await app.close();
+  app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
+  console.log(`restart with it stored        ${fmt(await roundTrips(app, shown, 5000))}`);
 } finally {
   await app.close();
   sandbox.kill();
