@@ -40,10 +40,11 @@ std::string make_invocation_key() {
 // are, so a document the page has encoded is not encoded a second time. A text
 // longer than one slice, or one the page gives as an iterator of pieces (built
 // while it is sent), goes first in slices of its own, [key, null, id, index,
-// slice], each sent once the one before it is acknowledged, so that neither
-// side's main thread ever moves more than a slice at a time; the call then
-// names it in a fifth element, [name, id, slice count, ...]. The answer is
-// [true, value] or [false, error text], as structured values.
+// [text, ...]] (a slice is the list of the pieces it is made of), each sent
+// once the one before it is acknowledged, so that neither side's main thread
+// ever moves more than a slice at a time; the call then names it in a fifth
+// element, [name, id, slice count, ...]. The answer is [true, value] or
+// [false, error text], as structured values.
 // Everything the script uses is taken before any page script runs, and the
 // key only ever sits in an array literal, where no page setter can see it.
 std::string bridge_user_script(const std::string& key, const std::string& handler_name) {
@@ -91,36 +92,47 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     const argText = stringify(rest);
     return { cmd: String(cmd), argText: argText === undefined ? "null" : argText, texts, sliced };
   };
-  // The slices of a text or of the pieces of one, each at most sliceLength long and
-  // never ending between the two halves of a surrogate pair.
+  const isHigh = (c) => c >= 0xd800 && c <= 0xdbff;
+  // The slices of a text or of the pieces of one, each a list of at most
+  // sliceLength characters in all. The pieces go as they are, never joined: a
+  // document the page keeps in pieces is not copied whole once more for each
+  // save. Only a piece that does not fit is cut, and never between the two
+  // halves of a surrogate pair, which also stay together across pieces.
   function* slices(source) {
-    let held = [];
-    let heldLength = 0;
+    let group = [];
+    let length = 0;
+    let carried = "";
     const pieces = typeof source === "string" ? [source] : { [Symbol.iterator]: () => source };
-    for (const piece of pieces) {
+    for (let piece of pieces) {
       if (typeof piece !== "string") throw new TypeError("A piece of a text argument is not a string");
+      if (carried !== "") {
+        piece = carried + piece;
+        carried = "";
+      }
+      if (piece.length > 0 && isHigh(charCodeAt.call(piece, piece.length - 1))) {
+        carried = slice.call(piece, -1);
+        piece = slice.call(piece, 0, -1);
+      }
       let at = 0;
-      while (piece.length - at >= sliceLength - heldLength) {
-        const end = at + sliceLength - heldLength;
-        push.call(held, slice.call(piece, at, end));
+      while (piece.length - at > sliceLength - length) {
+        let end = at + sliceLength - length;
+        if (isHigh(charCodeAt.call(piece, end - 1))) end -= 1;
+        if (end > at) push.call(group, slice.call(piece, at, end));
         at = end;
-        let text = join.call(held, "");
-        held = [];
-        heldLength = 0;
-        const last = charCodeAt.call(text, text.length - 1);
-        if (last >= 0xd800 && last <= 0xdbff) {
-          push.call(held, slice.call(text, -1));
-          heldLength = 1;
-          text = slice.call(text, 0, -1);
-        }
-        yield text;
+        yield group;
+        group = [];
+        length = 0;
       }
       if (at < piece.length) {
-        push.call(held, at === 0 ? piece : slice.call(piece, at));
-        heldLength += piece.length - at;
+        push.call(group, at === 0 ? piece : slice.call(piece, at));
+        length += piece.length - at;
       }
     }
-    if (heldLength > 0) yield join.call(held, "");
+    if (carried !== "") {
+      push.call(group, carried);
+      length += 1;
+    }
+    if (length > 0) yield group;
   }
   const refusal = (e) => {
     throw reasonOf(e);
@@ -171,9 +183,10 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
       const id = ++lastTextId;
       let index = 0;
       const sends = function* (source) {
-        for (const text of slices(source)) {
-          if (wellFormed !== undefined && !wellFormed.call(text)) throw "A text argument is not well-formed Unicode";
-          yield [key, null, id, index++, text];
+        for (const group of slices(source)) {
+          for (let i = 0; i < group.length; i++)
+            if (wellFormed !== undefined && !wellFormed.call(group[i])) throw "A text argument is not well-formed Unicode";
+          yield [key, null, id, index++, group];
         }
       };
       await inPairs(sends(m.sliced[i + 1]));

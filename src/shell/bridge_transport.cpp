@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/permissions.hpp"
 #include "shell/shell_impl.hpp"
@@ -204,14 +205,31 @@ bool is_slice(JSCValue* value) {
   return null;
 }
 
-// [key, null, id, index, text]: one slice of a large text argument, gathered
-// until the call that names it arrives.
+// [key, null, id, index, [text, ...]]: one slice of a large text argument, in
+// the pieces the page made it of (never joined there, so a save leaves no copy
+// of the document behind in the page), gathered until the call that names it
+// arrives.
 bool read_slice(JSCValue* value, SliceAssembler& slices) {
   auto id = count_at(value, 2);
   auto index = count_at(value, 3);
-  auto text = text_at(value, 4);
-  if (!id || !index || !text) return false;
-  return slices.add(*id, *index, text->view());
+  JSCValue* parts = item_at(value, 4);
+  bool ok = id && index && jsc_value_is_array(parts);
+  std::vector<bridge::TextArg> texts;
+  const guint n = ok ? length_of(parts) : 0;
+  texts.reserve(n);
+  for (guint i = 0; ok && i < n; ++i) {
+    auto text = text_at(parts, i);
+    if (text)
+      texts.push_back(std::move(*text));
+    else
+      ok = false;
+  }
+  g_object_unref(parts);
+  if (!ok) return false;
+  std::vector<std::string_view> views;
+  views.reserve(texts.size());
+  for (const auto& t : texts) views.push_back(t.view());
+  return slices.add(*id, *index, views);
 }
 
 // [key, command, other arguments as JSON, [name, text, ...], [name, id, slices, ...]];

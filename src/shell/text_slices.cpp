@@ -12,7 +12,7 @@ std::list<SliceAssembler::Text>::iterator SliceAssembler::find(uint64_t id) {
   return texts_.end();
 }
 
-bool SliceAssembler::add(uint64_t id, uint64_t index, std::string_view slice) {
+bool SliceAssembler::add(uint64_t id, uint64_t index, std::span<const std::string_view> parts) {
   auto it = find(id);
   if (index == 0) {
     if (it != texts_.end()) texts_.erase(it);
@@ -23,7 +23,7 @@ bool SliceAssembler::add(uint64_t id, uint64_t index, std::string_view slice) {
     if (it != texts_.end()) texts_.erase(it);
     return false;
   }
-  it->bytes.append(slice);
+  for (auto part : parts) it->bytes.append(part);
   ++it->slices;
   return true;
 }

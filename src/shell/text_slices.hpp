@@ -6,6 +6,7 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,7 +22,12 @@ class SliceAssembler {
  public:
   // Slice 0 starts text `id` afresh; every later slice must be the next one.
   // Any other slice drops what was gathered under `id` and is refused (false).
-  bool add(uint64_t id, uint64_t index, std::string_view slice);
+  // A slice may come in parts (the pieces the page made the text of), which
+  // are appended in order as they are.
+  bool add(uint64_t id, uint64_t index, std::span<const std::string_view> parts);
+  bool add(uint64_t id, uint64_t index, std::string_view slice) {
+    return add(id, index, std::span<const std::string_view>(&slice, 1));
+  }
   // The whole text of `id`, once exactly `count` slices have come; nothing (and
   // the text dropped) otherwise. A text is taken once.
   std::optional<bridge::TextArg> take(uint64_t id, uint64_t count);

@@ -168,6 +168,8 @@ test("a text sent in slices arrives whole, from a string or from pieces made as 
       yield "x".repeat(524286);
       yield pair;
       yield "";
+      yield "\\uD83D";
+      yield "\\uDE00z";
       yield "\\n".repeat(1200000);
       for (let i = 0; i < 3000; i++) yield '"r' + i + '",';
       yield "}";
@@ -188,7 +190,7 @@ test("a text sent in slices arrives whole, from a string or from pieces made as 
   assert.deepEqual(r[2], ["resolved", true]);
   assert.equal(readFileSync(workspaceFile(), "utf8"), r[3]);
   assert.ok(r[3].length > 1_700_000, String(r[3].length));
-  assert.ok(r[3].includes("x\u{1F600}\n"));
+  assert.ok(r[3].includes("x\u{1F600}\u{1F600}z\n"));
 
   const plainBack = await app.executeAsync(`const done = arguments[0];
     const plain = "y".repeat(524287) + "\\u{1F600}" + "\\u00e9".repeat(600000) + "\\u{1F600}";
@@ -207,7 +209,7 @@ test("a text sent in slices arrives whole, from a string or from pieces made as 
   assert.equal(readFileSync(workspaceFile(), "utf8"), before);
 
   // Slices, like calls, need the per-start key.
-  const forged = await app.executeAsync(postRaw, [["0".repeat(64), null, 1, 0, "{}"]]);
+  const forged = await app.executeAsync(postRaw, [["0".repeat(64), null, 1, 0, ["{}"]]]);
   assert.equal(forged.settled, "rejected");
 });
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,15 @@ TEST(SliceAssembler, PutsTheSlicesTogetherInOrderAndGivesTheTextOnce) {
   EXPECT_EQ(whole(a, 7, 3), std::string("{\"emails\":[\"\xc3\xa9\0\",1]}", 20));
   EXPECT_EQ(a.pending(), 0u);
   EXPECT_EQ(whole(a, 7, 3), "<none>");
+}
+
+TEST(SliceAssembler, PutsASliceGivenInPartsTogetherInOrder) {
+  SliceAssembler a;
+  const std::vector<std::string_view> first = {"{\"emails\":[", "", "{\"id\":\"a\"}"};
+  const std::vector<std::string_view> second = {",", "{\"id\":\"b\"}]}"};
+  EXPECT_TRUE(a.add(3, 0, first));
+  EXPECT_TRUE(a.add(3, 1, second));
+  EXPECT_EQ(whole(a, 3, 2), "{\"emails\":[{\"id\":\"a\"},{\"id\":\"b\"}]}");
 }
 
 TEST(SliceAssembler, KeepsTextsOfDifferentIdsApart) {
