@@ -3,11 +3,6 @@
 import { saveWorkspace } from '../bridge/commands';
 import { workspaceKeys, type WorkspaceState } from './types';
 
-// Records are never changed in place: a change replaces the record with a changed copy.
-// So the text of a record, once made, stays right for as long as the record lives, and
-// a change re-encodes only the records it replaced, not a document of thousands.
-const recordText = new WeakMap<object, string | readonly string[]>();
-
 // A record holding a text longer than this (a huge message's body) is encoded in
 // pieces of this length, one each time the bridge asks for more, never in one go.
 export const longTextLength = 1 << 16;
@@ -53,27 +48,42 @@ function* longRecordPieces(record: object): Generator<string, void, undefined> {
   yield '}';
 }
 
-function* recordPieces(record: unknown): Generator<string, void, undefined> {
-  if (typeof record !== 'object' || record === null) {
-    yield JSON.stringify(record) ?? 'null';
-    return;
-  }
-  const known = recordText.get(record);
-  if (typeof known === 'string') {
-    yield known;
-  } else if (known !== undefined) {
-    yield* known;
-  } else if (!hasLongText(record)) {
-    const text = JSON.stringify(record);
-    recordText.set(record, text);
-    yield text;
-  } else {
-    const pieces: string[] = [];
-    for (const piece of longRecordPieces(record)) {
-      pieces.push(piece);
-      yield piece;
+const hasLong = (record: unknown): record is object =>
+  typeof record === 'object' && record !== null && hasLongText(record);
+
+// Characters in a record's own texts: the bulk of its encoding.
+function textLength(record: unknown): number {
+  if (typeof record !== 'object' || record === null) return 0;
+  let n = 0;
+  for (const v of Object.values(record)) if (typeof v === 'string') n += v.length;
+  return n;
+}
+
+// Records are encoded together, this many characters of their texts to a piece.
+export const recordsPieceLength = 4 * longTextLength;
+
+// The records of `list` as JSON, without its brackets, in pieces. Each save encodes
+// them afresh and keeps none of the text (a kept text would be a second copy of every
+// message for as long as the page runs). Many records go in one piece: a few large
+// texts are a garbage the engine reclaims soon, thousands of small ones it leaves
+// lying about for seconds.
+function* listPieces(list: readonly unknown[]): Generator<string, void, undefined> {
+  for (let i = 0; i < list.length;) {
+    if (i > 0) yield ',';
+    const record = list[i];
+    if (hasLong(record)) {
+      // Apart, so that a huge record's text is sliced as it is, never copied first.
+      yield* longRecordPieces(record);
+      i += 1;
+      continue;
     }
-    recordText.set(record, pieces);
+    let end = i;
+    for (let length = 0; end < list.length && length < recordsPieceLength; end++) {
+      if (hasLong(list[end])) break;
+      length += textLength(list[end]);
+    }
+    yield JSON.stringify(list.slice(i, end)).slice(1, -1);
+    i = end;
   }
 }
 
@@ -93,11 +103,7 @@ export function* workspaceTextPieces(state: WorkspaceState): Generator<string, v
     yield (first ? '' : ',') + JSON.stringify(key) + ':' + whole;
     first = false;
     if (!Array.isArray(list)) continue;
-    for (let i = 0; i < list.length; i++) {
-      // Apart, so that a huge record's text is sliced as it is, never copied first.
-      if (i > 0) yield ',';
-      yield* recordPieces(list[i]);
-    }
+    yield* listPieces(list);
     yield ']';
   }
   yield '}';

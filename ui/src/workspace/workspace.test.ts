@@ -10,6 +10,7 @@ import {
 import {
   createWorkspaceSaver,
   longTextLength,
+  recordsPieceLength,
   serializeWorkspace,
   workspaceTextPieces,
 } from './save';
@@ -253,14 +254,31 @@ describe('saving', () => {
   });
 
   it('hands the shell the text in pieces made as they are asked for', () => {
-    const state = { ...seedWorkspace(), emails: [makeEmail({ id: 'a' }), makeEmail({ id: 'b' })] };
+    // Each message's texts are a tenth of a piece: ten messages to a piece.
+    const body = 'b'.repeat(recordsPieceLength / 20);
+    const emails = Array.from({ length: 25 }, (_, i) =>
+      makeEmail({ id: 'm' + i, bodyText: body, bodyHtml: body }),
+    );
+    const state = { ...seedWorkspace(), emails };
     const pieces = workspaceTextPieces(state);
     expect(pieces.next()).toStrictEqual({ value: '{', done: false });
     const rest = [...{ [Symbol.iterator]: () => pieces }];
     const whole = JSON.stringify(Object.fromEntries(workspaceKeys.map((k) => [k, state[k]])));
     expect('{' + rest.join('')).toBe(whole);
-    // One piece a record: no piece holds the whole list.
-    expect(rest).toContain(JSON.stringify(state.emails[1]));
+    // Many records to a piece, and no piece holds the whole list.
+    const json = (list: unknown[]) => JSON.stringify(list).slice(1, -1);
+    expect(rest).toContain(json(emails.slice(0, 10)));
+    expect(rest).toContain(json(emails.slice(10, 20)));
+    expect(rest).toContain(json(emails.slice(20)));
+  });
+
+  it('encodes each save from the records as they are, keeping no text between saves', () => {
+    // No record's text outlives its save: each save makes it from the record then.
+    const email = makeEmail({ id: 'a', subject: 'first' });
+    const state = { ...seedWorkspace(), emails: [email] };
+    expect(serializeWorkspace(state)).toContain('"subject":"first"');
+    (email as { subject: string }).subject = 'second';
+    expect(serializeWorkspace(state)).toContain('"subject":"second"');
   });
 
   it('encodes a huge message in pieces, escaped as JSON.stringify escapes it whole', () => {
