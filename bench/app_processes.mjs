@@ -39,20 +39,29 @@ export function appProcesses(binary) {
   return [{ pid: native, name: "native" }, ...helpers.map((pid) => ({ pid, name: stat(pid).comm }))];
 }
 
-export function pssMb(pid) {
+// Pss (all of the process's pages, shared ones divided among their users) and
+// Pss_Anon (its own heap and stacks), in MB.
+function rollup(pid) {
   try {
-    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]) / 1024;
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, "m").exec(text)?.[1] ?? 0) / 1024;
+    return { pss: field("Pss"), anon: field("Pss_Anon") };
   } catch {
-    return 0; // the process went away while we looked
+    return { pss: 0, anon: 0 }; // the process went away while we looked
   }
 }
 
-/** "native 120 MB, WebKitWebProces 310 MB, … = 480 MB" and the total. */
+export const pssMb = (pid) => rollup(pid).pss;
+
+/** "native 120 (40), WebKitWebProces 310 (200), … = 480 MB PSS (260 MB private)" and
+ * the totals, each process's private (anonymous) part beside its PSS: the libraries' share of the PSS moves with every
+ * other program on the machine that maps them, the private part does not. */
 export function memoryLine(binary) {
-  const procs = appProcesses(binary).map((p) => ({ ...p, pss: pssMb(p.pid) }));
+  const procs = appProcesses(binary).map((p) => ({ ...p, ...rollup(p.pid) }));
   const total = procs.reduce((sum, p) => sum + p.pss, 0);
-  const parts = procs.map((p) => `${p.name} ${p.pss.toFixed(0)}`).join(", ");
-  return { total, text: `${parts} = ${total.toFixed(0)} MB PSS` };
+  const anon = procs.reduce((sum, p) => sum + p.anon, 0);
+  const parts = procs.map((p) => `${p.name} ${p.pss.toFixed(0)} (${p.anon.toFixed(0)})`).join(", ");
+  return { total, anon, text: `${parts} = ${total.toFixed(0)} MB PSS (${anon.toFixed(0)} MB private)` };
 }
 
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];

@@ -81,6 +81,7 @@ for (const [label, workspace] of [
   const rowsMedian = runs[0].rows === null ? "" : `, rows visible ${median(runs.map((r) => r.rows)).toFixed(0)} ms`;
   console.log(
     `${label}, median of ${runs.length}: first paint ${median(runs.map((r) => r.paint)).toFixed(0)} ms${rowsMedian}, ` +
-      `${median(runs.map((r) => r.memory.total)).toFixed(0)} MB PSS (process start has 10 ms resolution)`,
+      `${median(runs.map((r) => r.memory.total)).toFixed(0)} MB PSS, ` +
+      `${median(runs.map((r) => r.memory.anon)).toFixed(0)} MB private (process start has 10 ms resolution)`,
   );
 }
