@@ -70,28 +70,6 @@ function failureText(e: unknown): string {
   return String(e);
 }
 
-const beyondLatin1 = /[^\u0000-\u00ff]+/g;
-
-const escapes = (run: string) => {
-  let out = '';
-  for (let i = 0; i < run.length; i++)
-    out += '\\u' + run.charCodeAt(i).toString(16).padStart(4, '0');
-  return out;
-};
-
-/**
- * The same JSON text, held one byte a character. One character beyond Latin-1 anywhere
- * makes the whole text two bytes a character, and JSON.parse then gives two-byte
- * strings for every value in it: twice the memory for all the mail. Such characters
- * can only stand inside JSON strings, where their escapes mean the same; escaped, the
- * text decodes into one byte a character, and only values holding them take two.
- */
-export function oneByteText(text: string): string {
-  if (!/[^\u0000-\u00ff]/.test(text)) return text;
-  const escaped = text.replace(beyondLatin1, escapes);
-  return new TextDecoder().decode(new TextEncoder().encode(escaped));
-}
-
 /**
  * Applies `text` onto a copy of `base`. Token sets still held by stored accounts are
  * handed to the secret store once and dropped from the records; the promise settles
@@ -108,7 +86,7 @@ export async function applyStoredWorkspace(
 
   const handOvers: Promise<unknown>[] = [];
   try {
-    const doc: unknown = JSON.parse(oneByteText(text));
+    const doc: unknown = JSON.parse(text);
     if (!isObject(doc)) throw new MalformedEntry('document');
     const state = outcome.state;
 

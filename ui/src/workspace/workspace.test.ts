@@ -4,7 +4,6 @@ import { makeId } from './ids';
 import {
   applyStoredWorkspace,
   loadStartupWorkspace,
-  oneByteText,
   readStoredWorkspaceEarly,
   type TokenHandOver,
 } from './load';
@@ -295,30 +294,6 @@ describe('saving', () => {
       expect(Math.max(...pieces.map((p) => p.length))).toBeLessThanOrEqual(6 * n);
       expect(pieces.length).toBeGreaterThan(8);
     }
-  });
-
-  it('reads a text with characters beyond Latin-1 as the same document, held in one byte a character', async () => {
-    const texts = [
-      'caf\u00e9 \u201cquoted\u201d \u2014 \u{1F600}\u{1F600}',
-      '\u65e5\u672c\u8a9e\u306e\u30e1\u30fc\u30eb',
-      'lone \ud800 and \udfff, separators \u2028\u2029, an escape \\u00e9 kept',
-    ];
-    for (const subject of texts) {
-      const text = JSON.stringify({ emails: [email('m1'), { ...email('m2'), subject }] });
-      const once = oneByteText(text);
-      expect(/[^\u0000-\u00ff]/.test(once)).toBe(false);
-      expect(JSON.parse(once)).toStrictEqual(JSON.parse(text));
-      const out = await apply(text);
-      expect(out.ok).toBe(true);
-      expect(out.state.emails[1].subject).toBe(subject);
-    }
-    // A text without such characters is the very same string; one that is no JSON stays so.
-    const plain = JSON.stringify({ emails: [email('m1')] });
-    expect(oneByteText(plain)).toBe(plain);
-    expect(await apply('{"emails": [\u{1F600}]}')).toMatchObject({
-      ok: false,
-      error: 'it is not valid JSON',
-    });
   });
 
   it('round-trips: a saved document applied again gives the same lists', async () => {
