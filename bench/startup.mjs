@@ -1,6 +1,7 @@
 // Cold start of the test build, for an empty data directory and for a stored workspace
 // of 5,000 messages: from exec to the page's first paint, to the first message rows on
-// screen, and the memory of every process of the app once the start-up work is done.
+// screen, and the memory of every process of the app soon after the start-up work is
+// done and again at rest.
 // Prints figures; asserts nothing. Run with a display and a session bus:
 //   tests/support/app_harness_session.sh node bench/startup.mjs build/pendrel-test [rounds] [messages]
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -55,11 +56,17 @@ async function start(workspace) {
       );
     }
     await patientWaitFor(app, `return !document.querySelector('[title="Refresh All Inboxes & CalDAV/CardDAV"]').disabled`, 120_000);
+    // Twice: soon after the start-up work, while its garbage (the loaded text, the
+    // start-up saves) may still be uncollected, and at rest, once the engine has
+    // collected it with nothing else going on.
     await sleep(2000);
+    const memory = memoryLine(binary);
+    await sleep(8000);
     return {
       paint: paintEpoch - execEpoch,
       rows: rowsEpoch === null ? null : rowsEpoch - execEpoch,
-      memory: memoryLine(binary),
+      memory,
+      rest: memoryLine(binary),
     };
   } finally {
     await app.close();
@@ -76,12 +83,15 @@ for (const [label, workspace] of [
   for (let i = 0; i < rounds; i++) runs.push(await start(workspace));
   for (const [i, r] of runs.entries()) {
     const rows = r.rows === null ? "" : `, rows visible ${r.rows.toFixed(0)} ms`;
-    console.log(`${label}, start ${i + 1}: first paint ${r.paint.toFixed(0)} ms${rows}; ${r.memory.text}`);
+    console.log(`${label}, start ${i + 1}: first paint ${r.paint.toFixed(0)} ms${rows}; 2 s after start-up work: ${r.memory.text}`);
+    console.log(`${label}, start ${i + 1}: at rest 10 s after start-up work: ${r.rest.text}`);
   }
   const rowsMedian = runs[0].rows === null ? "" : `, rows visible ${median(runs.map((r) => r.rows)).toFixed(0)} ms`;
   console.log(
     `${label}, median of ${runs.length}: first paint ${median(runs.map((r) => r.paint)).toFixed(0)} ms${rowsMedian}, ` +
-      `${median(runs.map((r) => r.memory.total)).toFixed(0)} MB PSS, ` +
-      `${median(runs.map((r) => r.memory.anon)).toFixed(0)} MB private (process start has 10 ms resolution)`,
+      `2 s after start-up work ${median(runs.map((r) => r.memory.total)).toFixed(0)} MB PSS ` +
+      `(${median(runs.map((r) => r.memory.anon)).toFixed(0)} MB private), ` +
+      `at rest ${median(runs.map((r) => r.rest.total)).toFixed(0)} MB PSS ` +
+      `(${median(runs.map((r) => r.rest.anon)).toFixed(0)} MB private) (process start has 10 ms resolution)`,
   );
 }
