@@ -20,6 +20,37 @@ namespace pendrel::shell {
 // chose, until the call that names them takes them whole.
 class SliceAssembler {
  public:
+  // The bytes of one text being gathered, in pages mapped for it alone: growing
+  // moves the mapping, never copies what came before (a 100 MB document would
+  // otherwise be copied whole, in one message, each time its buffer doubled),
+  // and a taken text gives its pages back to the system when it is let go.
+  class Buffer {
+   public:
+    Buffer() = default;
+    Buffer(Buffer&& other) noexcept { swap(other); }
+    Buffer& operator=(Buffer&& other) noexcept {
+      Buffer(std::move(other)).swap(*this);
+      return *this;
+    }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+    ~Buffer();
+    void append(std::string_view bytes);
+    std::string_view view() const { return {data_, size_}; }
+    // The bytes as a text argument that owns them.
+    bridge::TextArg release() &&;
+
+   private:
+    void swap(Buffer& other) noexcept {
+      std::swap(data_, other.data_);
+      std::swap(size_, other.size_);
+      std::swap(capacity_, other.capacity_);
+    }
+    char* data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+  };
+
   // Slice 0 starts text `id` afresh; every later slice must be the next one.
   // Any other slice drops what was gathered under `id` and is refused (false).
   // A slice may come in parts (the pieces the page made the text of), which
@@ -42,7 +73,7 @@ class SliceAssembler {
   struct Text {
     uint64_t id;
     uint64_t slices;
-    std::string bytes;
+    Buffer bytes;
   };
   std::list<Text>::iterator find(uint64_t id);
   std::list<Text> texts_;

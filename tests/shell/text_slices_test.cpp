@@ -35,6 +35,29 @@ TEST(SliceAssembler, PutsASliceGivenInPartsTogetherInOrder) {
   EXPECT_EQ(whole(a, 3, 2), "{\"emails\":[{\"id\":\"a\"},{\"id\":\"b\"}]}");
 }
 
+TEST(SliceAssembler, GathersTextsOfManyMegabytesWholeWhileTwoGrowSideBySide) {
+  // Uneven slices past several growths of the buffer, two texts interleaved so
+  // each one's mapping moves while the other's is live; an empty text as well.
+  SliceAssembler a;
+  std::string expected_a, expected_b;
+  for (uint64_t i = 0; i < 24; ++i) {
+    std::string slice_a(300'000 + i * 7'919, static_cast<char>('a' + i % 26));
+    slice_a.back() = static_cast<char>('0' + i % 10);
+    std::string slice_b(1 + i * 52'361, static_cast<char>('A' + i % 26));
+    expected_a += slice_a;
+    expected_b += slice_b;
+    ASSERT_TRUE(a.add(1, i, slice_a));
+    ASSERT_TRUE(a.add(2, i, slice_b));
+  }
+  EXPECT_TRUE(a.add(3, 0, ""));
+  auto text_a = a.take(1, 24);
+  ASSERT_TRUE(text_a);
+  EXPECT_EQ(text_a->size, expected_a.size());
+  EXPECT_TRUE(text_a->view() == expected_a);
+  EXPECT_TRUE(whole(a, 2, 24) == expected_b);
+  EXPECT_EQ(whole(a, 3, 1), "");
+}
+
 TEST(SliceAssembler, KeepsTextsOfDifferentIdsApart) {
   SliceAssembler a;
   EXPECT_TRUE(a.add(1, 0, "a"));
