@@ -3,7 +3,8 @@
 // never runs; a summary from the local model stand-in gives a task that reaches
 // workspace.json; a quick reply typed for it survives a switch to another message and
 // goes, escaped, to its sender only; Unsubscribe and a link inside the message open
-// outside (the stand-in xdg-open records both) while the page stays where it is.
+// outside (the stand-in xdg-open records both) while the page stays where it is; a very
+// long message shows only its beginning, with a notice, until the user asks for the whole.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -24,6 +25,9 @@ const seedAddress = "info@kestleworks.com";
 const seedAccountId = "acc-kestle-info";
 const newsletter = { from: "Nora News <nora@list.example>", subject: "Weekly digest from the list" };
 const other = { from: "Bo Other <bo@other.example>", subject: "Lunch on Friday" };
+const report = { from: "Ray Report <ray@reports.example>", subject: "The whole year in figures" };
+const reportLine = "Branch figures for the quarter, with the notes of every office.\n";
+const reportEnd = "END OF THE YEARLY REPORT";
 const unsubscribeLink = "https://list.example/unsubscribe?u=42&list=7";
 const storyLink = "https://news.example/story/7";
 const reply = "Thanks Nora! 2 < 3 & <b>not bold</b>\nSee you";
@@ -110,6 +114,12 @@ before(async () => {
       `<p><a id="story" href="${storyLink}" ping="http://127.0.0.1:${model.port}/ping">Read the lead story</a></p>`,
       `<p><a href="${unsubscribeLink.replace("&", "&amp;")}">Unsubscribe</a></p>`,
     ].join("\n"),
+  });
+  // Long enough that the reader shows only its beginning.
+  await sandbox.deliver({
+    ...report,
+    to: seedAddress,
+    text: reportLine.repeat(5000) + reportEnd,
   });
   dir = mkdtempSync(join(tmpdir(), "pendrel-reader-"));
   app = await launchApp({
@@ -233,6 +243,27 @@ test("Unsubscribe and a link inside the message open outside; the page stays", a
   }
   await new Promise((r) => setTimeout(r, 500));
   assert.deepEqual((await model.requests()).filter((r) => r.path.startsWith("/ping")), []);
+});
+
+test("a very long message shows its beginning with a notice until the user asks for the whole", async () => {
+  await eventually(() => app.execute(`return document.body.textContent.includes(arguments[0])`, [report.subject]), "the report row");
+  await select(report.subject);
+  const notice = () => app.execute(`return ${pane}.querySelector('[role="status"]')?.textContent ?? null`);
+  assert.match(await notice(), /^This message is large \(3\d\d KB\): only its beginning is shown\.Show whole message$/);
+  const frameText = async () => {
+    await app.switchToFrame(await element(`return ${pane}.querySelector('iframe')`));
+    try {
+      return await eventually(() => app.execute(`return document.body?.textContent || null`), "the frame's text");
+    } finally {
+      await app.switchToTop();
+    }
+  };
+  const clipped = await frameText();
+  assert.ok(clipped.length <= 100_000 && clipped.startsWith(reportLine.trim()), `${clipped.length} characters shown`);
+  assert.ok(!clipped.includes(reportEnd));
+  await click(await buttonIn(pane, "Show whole message"));
+  await eventually(async () => (await notice()) === null, "the notice to go");
+  await eventually(async () => (await frameText()).includes(reportEnd), "the whole message in the frame");
 });
 
 test("narrowed to 960x600 the window folds the AI column and the reader fits, folded or not", async () => {
