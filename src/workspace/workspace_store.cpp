@@ -12,6 +12,7 @@
 #include "bridge/data_dir.hpp"
 #include "bridge/data_file.hpp"
 #include "text/text.hpp"
+#include "workspace/stored_document.hpp"
 
 namespace pendrel::workspace {
 namespace {
@@ -60,7 +61,7 @@ asio::awaitable<CommandResult> load_workspace_state() {
   if (!data) co_return std::unexpected(data.error());
   if (!text::is_valid_utf8(*data))
     co_return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  co_return Json(std::move(*data));
+  co_return stored_document_answer(std::move(*data));
 }
 
 asio::awaitable<CommandResult> save_workspace_state(std::string_view state_json) {

@@ -1,4 +1,5 @@
-// workspace.json in the data directory: handed back verbatim at load, and
+// workspace.json in the data directory: handed back verbatim at load (a
+// document with huge texts with those apart, see stored_document.hpp), and
 // replaced whole (written aside, then renamed) at every save, saves in order.
 #pragma once
 

@@ -51,6 +51,18 @@ test("save then load round-trips through workspace.json", async () => {
   assert.deepEqual(await app.invoke("load_workspace_state", {}, "__PENDREL_BRIDGE__"), { ok: true, value: doc });
 });
 
+test("a stored document with a huge text comes back with that text apart, whole", async () => {
+  // More than the 512 KiB that stay in the document: escapes, non-ASCII and a pair.
+  const body = "line \"one\"\n\u00e9\u2603\u{1F600}".repeat(60000);
+  const doc = JSON.stringify({ emails: [{ id: "msg-1", bodyText: body, subject: "Grüße" }], tasks: [] });
+  assert.deepEqual(await app.invoke("save_workspace_state", { stateJson: doc }), { ok: true, value: true });
+  const back = await app.invoke("load_workspace_state", {});
+  assert.equal(back.ok, true);
+  const { document, texts } = back.value;
+  assert.equal(document, JSON.stringify({ emails: [{ id: "msg-1", bodyText: null, subject: "Grüße" }], tasks: [] }));
+  assert.deepEqual(texts, [[["emails", 0, "bodyText"], body]]);
+});
+
 test("argument failures and unknown names come back as the rejection text", async () => {
   assert.deepEqual(await app.invoke("Load_workspace_state", {}), {
     ok: false,

@@ -77,7 +77,22 @@ export async function hasAccountSecrets(accountIds: string[]): Promise<Record<st
   return invokeCommand('has_account_secrets', { accountIds });
 }
 
-export async function loadWorkspace(): Promise<string | null> {
+/**
+ * A stored document holding very long texts (a huge message's body), as the shell
+ * hands it over: `document` is its text with null in each such text's place, and each
+ * of `texts` is a path (keys and indices from the document) with the text found there.
+ * Parsing the rest and putting the texts back gives what parsing the whole text gives,
+ * without one parse of a text the size of the file on the page's main thread.
+ */
+export interface SplitDocument {
+  document: string;
+  texts: [path: (string | number)[], text: string][];
+}
+
+/** The stored document's text, or the same document with its long texts apart. */
+export type StoredText = string | SplitDocument;
+
+export async function loadWorkspace(): Promise<StoredText | null> {
   if (!isNativeShell()) {
     try {
       return window.localStorage.getItem(workspaceStorageKey);
@@ -85,7 +100,7 @@ export async function loadWorkspace(): Promise<string | null> {
       return null; // storage switched off in this browser: start on the seeds
     }
   }
-  return invokeCommand<string | null>('load_workspace_state');
+  return invokeCommand<StoredText | null>('load_workspace_state');
 }
 
 const iterable = <T>(it: Iterator<T>): Iterable<T> => ({ [Symbol.iterator]: () => it });

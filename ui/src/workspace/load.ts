@@ -2,7 +2,12 @@
 // The outcome tells the root whether the load succeeded: after a failed load nothing
 // may be saved during the run, so a document this page cannot read is never overwritten.
 
-import { loadWorkspace, saveAccountSecret } from '../bridge/commands';
+import {
+  loadWorkspace,
+  saveAccountSecret,
+  type SplitDocument,
+  type StoredText,
+} from '../bridge/commands';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
 import type { Account, Email, OAuthToken, WorkspaceState } from './types';
 
@@ -61,6 +66,38 @@ function keptEmails(list: unknown[]): Email[] {
   return kept as unknown as Email[];
 }
 
+function isSplitDocument(v: unknown): v is SplitDocument {
+  return isObject(v) && typeof v.document === 'string' && Array.isArray(v.texts);
+}
+
+/** The document a split one stands for: its rest parsed, each long text put back. */
+export function joinSplitDocument(split: SplitDocument): unknown {
+  let doc: unknown = JSON.parse(split.document);
+  for (const entry of split.texts) {
+    const [path, text] = Array.isArray(entry) ? entry : [];
+    if (!Array.isArray(path) || typeof text !== 'string') throw new MalformedEntry('document');
+    if (path.length === 0) {
+      doc = text;
+      continue;
+    }
+    let at: unknown = doc;
+    for (let i = 0; i < path.length; i++) {
+      const step = path[i];
+      // Only places the document has, each holding null where the text goes.
+      if (typeof at !== 'object' || at === null || !Object.hasOwn(at, step))
+        throw new MalformedEntry('document');
+      if (i === path.length - 1) {
+        if ((at as Record<string, unknown>)[step] !== null) throw new MalformedEntry('document');
+        // An own property (checked above), so this never reaches a prototype.
+        (at as Record<string, unknown>)[step] = text;
+      } else {
+        at = (at as Record<string, unknown>)[step];
+      }
+    }
+  }
+  return doc;
+}
+
 function failureText(e: unknown): string {
   if (e instanceof MalformedEntry)
     return e.message === 'document'
@@ -76,17 +113,18 @@ function failureText(e: unknown): string {
  * only when every hand-over has settled.
  */
 export async function applyStoredWorkspace(
-  text: string | null | undefined,
+  text: StoredText | null | undefined,
   base: WorkspaceState,
   handOver: TokenHandOver = handOverToSecretStore,
 ): Promise<LoadOutcome> {
   const outcome: LoadOutcome = { ok: true, state: { ...base } };
   if (text === null || text === undefined || text === '') return outcome;
-  if (typeof text !== 'string') return { ...outcome, ok: false, error: 'it is not text' };
+  if (typeof text !== 'string' && !isSplitDocument(text))
+    return { ...outcome, ok: false, error: 'it is not text' };
 
   const handOvers: Promise<unknown>[] = [];
   try {
-    const doc: unknown = JSON.parse(text);
+    const doc: unknown = typeof text === 'string' ? JSON.parse(text) : joinSplitDocument(text);
     if (!isObject(doc)) throw new MalformedEntry('document');
     const state = outcome.state;
 
@@ -141,14 +179,14 @@ export async function applyStoredWorkspace(
 }
 
 // The stored text asked for before the page's first render, waiting to be taken once.
-let earlyRead: Promise<string | null> | undefined;
+let earlyRead: Promise<StoredText | null> | undefined;
 
 /**
  * Asks the native side for the stored text at once: reading and handing over a large
  * document takes longer than the first render, so both run side by side. The start-up
  * load applies the answer after the first render, as it would otherwise.
  */
-export function readStoredWorkspaceEarly(load: () => Promise<string | null> = loadWorkspace) {
+export function readStoredWorkspaceEarly(load: () => Promise<StoredText | null> = loadWorkspace) {
   earlyRead = load();
   // Rejections are taken by the start-up load; this copy only keeps them from going
   // unhandled in the meantime.
@@ -156,7 +194,7 @@ export function readStoredWorkspaceEarly(load: () => Promise<string | null> = lo
 }
 
 /** The text asked for early, or a fresh request when there is none (a later mount). */
-function storedText(): Promise<string | null> {
+function storedText(): Promise<StoredText | null> {
   const read = earlyRead ?? loadWorkspace();
   earlyRead = undefined;
   return read;
@@ -166,9 +204,9 @@ function storedText(): Promise<string | null> {
 export async function loadStartupWorkspace(
   base: WorkspaceState,
   handOver: TokenHandOver = handOverToSecretStore,
-  load: () => Promise<string | null> = storedText,
+  load: () => Promise<StoredText | null> = storedText,
 ): Promise<LoadOutcome> {
-  let text: string | null;
+  let text: StoredText | null;
   try {
     text = await load();
   } catch (e) {

@@ -198,6 +198,39 @@ describe('applying a stored document', () => {
     expect(out).toStrictEqual({ ok: false, state: seeds, error });
   });
 
+  it('a document with its long texts apart applies as the whole text does', async () => {
+    const body = 'é\n'.repeat(40);
+    const doc = {
+      emails: [{ ...email('m1'), bodyText: body, bodyHtml: '<p>' + body + '</p>' }, email('m2')],
+      tasks: [{ id: 't', notes: [body] }],
+    };
+    const apart = {
+      document: JSON.stringify({
+        emails: [{ ...email('m1'), bodyText: null, bodyHtml: null }, email('m2')],
+        tasks: [{ id: 't', notes: [null] }],
+      }),
+      texts: [
+        [['emails', 0, 'bodyText'], body],
+        [['emails', 0, 'bodyHtml'], '<p>' + body + '</p>'],
+        [['tasks', 0, 'notes', 0], body],
+      ] as [(string | number)[], string][],
+    };
+    const out = await applyStoredWorkspace(apart, seedWorkspace(), okHandOver);
+    expect(out.ok).toBe(true);
+    expect(out).toStrictEqual(await apply(doc));
+  });
+
+  it.each([
+    ['a path the document lacks', [[['emails', 3, 'bodyText'], 'x']]],
+    ['a place that holds something else', [[['emails', 0, 'subject'], 'x']]],
+    ['a key only the prototype has', [[['emails', 0, 'constructor'], 'x']]],
+    ['an entry that is no pair', [['emails']]],
+  ])('a split document with %s fails as malformed', async (_n, texts) => {
+    const split = { document: JSON.stringify({ emails: [email('m1')] }), texts };
+    const out = await applyStoredWorkspace(split as never, seedWorkspace(), okHandOver);
+    expect(out).toStrictEqual({ ok: false, state: seeds, error: 'it is not a workspace document' });
+  });
+
   it('counts a rejected load command as failed', async () => {
     const out = await loadStartupWorkspace(seedWorkspace(), okHandOver, () => Promise.reject('disk error'));
     expect(out).toStrictEqual({ ok: false, state: seeds, error: 'disk error' });
