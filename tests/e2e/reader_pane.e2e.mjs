@@ -259,7 +259,7 @@ test("a very long message shows its beginning with a notice until the user asks 
     }
   };
   const clipped = await frameText();
-  assert.ok(clipped.length <= 100_000 && clipped.startsWith(reportLine.trim()), `${clipped.length} characters shown`);
+  assert.ok(clipped.length <= 50_000 && clipped.startsWith(reportLine.trim()), `${clipped.length} characters shown`);
   assert.ok(!clipped.includes(reportEnd));
   await click(await buttonIn(pane, "Show whole message"));
   await eventually(async () => (await notice()) === null, "the notice to go");

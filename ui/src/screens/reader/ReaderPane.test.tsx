@@ -5,7 +5,7 @@ import { defaultAiConfig } from '../../ai/providers';
 import { makeEmail, makeNumberedEmail } from '../../workspace/testFixtures';
 import type { Email, Task } from '../../workspace/types';
 import { clipNotice, shownTextLimit, showWholeLabel } from './bodyClip';
-import ReaderPane, { noModelNotice, type ReaderPaneProps } from './ReaderPane';
+import ReaderPane, { noModelNotice, testedAtOnceLength, type ReaderPaneProps } from './ReaderPane';
 
 // No server listens on port 9 of the loopback: every AI call answers with its canned
 // content, without the 650 ms wait.
@@ -130,6 +130,34 @@ describe('ReaderPane', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it.each([
+    ['selected', true],
+    ['shown first', false],
+  ])('a body of megabytes %s is still tested whole for its link and words', async (_, first) => {
+    const filler = 'x'.repeat(testedAtOnceLength);
+    const linked = makeEmail({
+      id: 'big',
+      bodyHtml: filler + '<a href="https://list.test/unsubscribe?u=1">Leave</a>',
+    });
+    const worded = makeEmail({ id: 'big2', bodyHtml: '', bodyText: filler + ' newsletter' });
+    const { show } = pane(first ? makeNumberedEmail('a') : linked);
+    if (first) show(linked);
+    expect(
+      await screen.findByTitle('Open unsubscribe page: https://list.test/unsubscribe?u=1'),
+    ).toBeInTheDocument();
+    show(worded);
+    expect(await screen.findByTitle('Unsubscribe / Block this sender')).toBeInTheDocument();
+    show(makeEmail({ id: 'big3', bodyHtml: '', bodyText: filler }));
+    await waitFor(() => expect(screen.queryByTitle(/^Unsubscribe|^Open unsubscribe/)).toBeNull());
+  });
+
+  it('shows a stored record that lacks its body fields', () => {
+    const bare = makeEmail({ subject: 'Bare record' });
+    pane({ ...bare, bodyHtml: undefined, bodyText: undefined } as unknown as Email);
+    expect(screen.getByText('Bare record')).toBeInTheDocument();
+    expect(screen.queryByTitle(/^Unsubscribe|^Open unsubscribe/)).toBeNull();
   });
 
   it('Unsubscribe on a promotions message without a link moves it to junk and blocks', () => {

@@ -3,7 +3,7 @@
 // box. The pane's state belongs to the pane and outlives a change of selection, except
 // the reply text, which belongs to the message it was typed for.
 
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { MailOpen } from 'lucide-react';
 import { draftReply, rewriteDraft, summarizeEmail } from '../../ai/emailTasks';
 import type { AiConfig, ReplyTone, RewriteMode } from '../../ai/types';
@@ -45,6 +45,8 @@ export interface ReaderPaneProps {
 }
 
 export const unsubscribedMarkMs = 5000;
+/** The longest body whose unsubscribe tests run in the pane's first render. */
+export const testedAtOnceLength = 1_000_000;
 export const noModelNotice = 'No model answered: your draft is unchanged.';
 
 type OpenMenu = 'tone' | 'template' | 'junk' | null;
@@ -100,15 +102,23 @@ export default function ReaderPane(p: ReaderPaneProps) {
   };
 
   // Each test reads the whole body, tens of milliseconds over one of megabytes: done
-  // once a message, not on every render of the pane.
-  const source = email ? unsubscribeSource(email) : '';
-  const link = useMemo(() => findUnsubscribeLink(source), [source]);
+  // once a message, not on every render of the pane. A body that large is tested in a
+  // render of its own after the pane is drawn, so the window answers in between; its
+  // Unsubscribe button stays hidden until then, never offering the wrong action.
+  // A stored record may lack a body field altogether.
+  const source: string = (email ? unsubscribeSource(email) : '') ?? '';
+  const bodyText: string = email?.bodyText ?? '';
+  const deferredSource = useDeferredValue(source, '');
+  const deferredText = useDeferredValue(bodyText, '');
+  const tested =
+    Math.max(source.length, bodyText.length) <= testedAtOnceLength ||
+    (deferredSource === source && deferredText === bodyText);
+  const link = useMemo(() => (tested ? findUnsubscribeLink(source) : null), [tested, source]);
   const category = email?.category ?? '';
-  const bodyText = email?.bodyText ?? '';
   const subject = email?.subject ?? '';
   const unsubscribeShown = useMemo(
-    () => showsUnsubscribe({ category, bodyText, subject }, link),
-    [category, bodyText, subject, link],
+    () => tested && showsUnsubscribe({ category, bodyText, subject }, link),
+    [tested, category, bodyText, subject, link],
   );
 
   if (!email) {

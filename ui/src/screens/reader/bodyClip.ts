@@ -3,11 +3,13 @@
 // lays a text out in one task. Measured in the message frame here: about 0.7 ms per
 // thousand characters of wrapped text, and 0.2 ms per thousand characters of HTML
 // that is mostly markup (a newsletter's tables and inline styles); a 50 MB body held
-// the window for a minute (bench/huge_message.mjs). Both limits keep the frame's
-// first layout near 100 ms.
+// the window for a minute (bench/huge_message.mjs). The frame's layout follows the
+// pane's own first drawing with hardly a gap (when the pane first shows a message,
+// about 150 ms, mostly font matching), so the text's share is kept near 35 ms; the
+// markup limit keeps a newsletter's near 100 ms.
 
 /** The most characters of text laid out before the user asks for the whole body. */
-export const shownTextLimit = 100_000;
+export const shownTextLimit = 50_000;
 /** The most characters of HTML, tags included, laid out before that. */
 export const shownMarkupLimit = 500_000;
 
