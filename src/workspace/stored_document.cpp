@@ -1,5 +1,7 @@
 #include "workspace/stored_document.hpp"
 
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,59 @@ char32_t hex4(std::string_view s, size_t at) {
   char32_t v = 0;
   for (size_t i = 0; i < 4; ++i) v = v * 16 + static_cast<char32_t>(text::hex_value(s[at + i]));
   return v;
+}
+
+// The text a JSON string literal stands for, from what is between its quotes
+// (checked already); nullopt when it holds a lone surrogate, which UTF-8 cannot.
+std::optional<std::string> decode_json_string(std::string_view inside) {
+  std::string out;
+  out.reserve(inside.size());
+  for (size_t i = 0; i < inside.size();) {
+    const size_t run = inside.find('\\', i);
+    if (run == std::string_view::npos) {
+      out.append(inside.substr(i));
+      break;
+    }
+    out.append(inside.substr(i, run - i));
+    const char e = inside[run + 1];
+    i = run + 2;
+    switch (e) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        char32_t cp = hex4(inside, i);
+        i += 4;
+        if (cp >= 0xDC00 && cp <= 0xDFFF) return std::nullopt;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          if (inside.size() - i < 6 || inside[i] != '\\' || inside[i + 1] != 'u')
+            return std::nullopt;
+          const char32_t low = hex4(inside, i + 2);
+          if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          i += 6;
+        }
+        append_utf8(out, cp);
+        break;
+      }
+      default:
+        out += e;
+        break;  // '"', '\\' or '/'
+    }
+  }
+  return out;
 }
 
 // An open object or array of the document, and where in it the scan is.
@@ -217,57 +272,6 @@ class Scanner {
 };
 
 }  // namespace
-
-std::optional<std::string> decode_json_string(std::string_view inside) {
-  std::string out;
-  out.reserve(inside.size());
-  for (size_t i = 0; i < inside.size();) {
-    const size_t run = inside.find('\\', i);
-    if (run == std::string_view::npos) {
-      out.append(inside.substr(i));
-      break;
-    }
-    out.append(inside.substr(i, run - i));
-    const char e = inside[run + 1];
-    i = run + 2;
-    switch (e) {
-      case 'b':
-        out += '\b';
-        break;
-      case 'f':
-        out += '\f';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'u': {
-        char32_t cp = hex4(inside, i);
-        i += 4;
-        if (cp >= 0xDC00 && cp <= 0xDFFF) return std::nullopt;
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-          if (inside.size() - i < 6 || inside[i] != '\\' || inside[i + 1] != 'u')
-            return std::nullopt;
-          const char32_t low = hex4(inside, i + 2);
-          if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
-          cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-          i += 6;
-        }
-        append_utf8(out, cp);
-        break;
-      }
-      default:
-        out += e;
-        break;  // '"', '\\' or '/'
-    }
-  }
-  return out;
-}
 
 Json stored_document_answer(std::string text, size_t apart_bytes) {
   Scanner scan(text, apart_bytes);

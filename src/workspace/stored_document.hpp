@@ -5,9 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
-#include <string_view>
 
 #include "text/json.hpp"
 
@@ -24,9 +22,5 @@ inline constexpr size_t kApartTextBytes = size_t{1} << 19;
 // that (one no UTF-8 can hold, or one whose key comes again later in its object)
 // stays in place, or the whole text goes as it is.
 Json stored_document_answer(std::string text, size_t apart_bytes = kApartTextBytes);
-
-// The text a JSON string literal stands for, from what is between its quotes
-// (checked already); nullopt when it holds a lone surrogate, which UTF-8 cannot.
-std::optional<std::string> decode_json_string(std::string_view inside);
 
 }  // namespace pendrel::workspace
