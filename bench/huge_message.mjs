@@ -53,8 +53,11 @@ async function roundTrips(app, done, tailMs, limitMs = 300_000) {
   const slow = trips.flatMap((t, i) =>
     t > 200 ? [`#${i + 1} ${t} ms at ${ends[i].toFixed(1)} s`] : [],
   );
+  // The longest once the page has loaded (its first two trips wait for that).
+  const afterLoad = trips.slice(2).map((t, i) => [t, ends[i + 2]]).sort((a, b) => b[0] - a[0]);
   return {
     slow: slow.slice(0, 6).join(", "),
+    afterLoad: afterLoad.slice(0, 3).map(([t, e]) => `${t} ms at ${e.toFixed(1)} s`).join(", "),
     longest: Math.max(...trips),
     count: trips.length,
     over200: over(200),
@@ -93,6 +96,7 @@ try {
     `longest round trip ${r.longest} ms, ${r.over200} of ${r.count} over 200 ms (${r.seconds.toFixed(1)} s)` +
     (r.doneAt === null ? "" : `, done at ${r.doneAt.toFixed(1)} s`) +
     (r.slow ? ` [${r.slow}]` : "") +
+    `; longest after the page's load: ${r.afterLoad}` +
     (r.errors ? `; driver errors: ${r.errors}` : "");
   console.log(`message                       ${(text.length / 1048576).toFixed(0)} MiB of text`);
   console.log(`start-up sync bringing it     ${fmt(sync)}`);

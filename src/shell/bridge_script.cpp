@@ -62,11 +62,11 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
   const protoOf = Object.getPrototypeOf;
   const plainProto = Object.prototype;
   const isArray = Array.isArray;
-  const join = Array.prototype.join;
   const push = Array.prototype.push;
   const slice = String.prototype.slice;
   const charCodeAt = String.prototype.charCodeAt;
-  // Characters per slice: at most 1 MiB of text in one message.
+  // Characters per slice: at most 1 MiB of text in one message. The page reads its
+  // large texts on the same grid (ui/src/mail/longText.ts, textPieceLength).
   const sliceLength = 1 << 19;
   let lastTextId = 0;
   // Only well-formed text travels apart: the native side reads it as UTF-8, which a
@@ -138,24 +138,57 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     throw reasonOf(e);
   };
   // Posts every message `messages` yields, two on their way at a time (one is read
-  // while the next is made); the answers come back in order.
-  const inPairs = async (messages) => {
-    const answers = [];
+  // while the next is made); `take` gets the answers in order, each as it comes.
+  const inPairs = async (messages, take) => {
     let waiting = null;
     for (const m of messages) {
       const sent = post(m).then(undefined, refusal);
       // Told through an await below; never left unhandled meanwhile.
       sent.catch(() => {});
-      if (waiting !== null) push.call(answers, await waiting);
+      if (waiting !== null) take(await waiting);
       waiting = sent;
     }
-    if (waiting !== null) push.call(answers, await waiting);
-    return answers;
+    if (waiting !== null) take(await waiting);
   };
   function* fetches(id, count) {
     for (let index = 0; index < count; index++) yield [key, null, id, index];
   }
-  const fetchText = async (id, count) => join.call(await inPairs(fetches(id, count)), "");
+  // A large text is handed on unjoined: its slices put end to end, which the engine
+  // keeps as a rope and makes one string only when something reads across it.
+  // Joining 50 MB here held the window for a fifth of a second. The slices come in
+  // bytes; they are cut again into pieces of exactly sliceLength characters, each
+  // one string (a piece that spans two slices is copied as it is made, one slice's
+  // worth a task), so the page can read any part within one piece for nothing.
+  const flat = (text) => {
+    charCodeAt.call(text, 0);
+    return text;
+  };
+  const ropeOf = (pieces, from, to) => {
+    if (to - from === 1) return pieces[from];
+    const middle = (from + to) >>> 1;
+    return ropeOf(pieces, from, middle) + ropeOf(pieces, middle, to);
+  };
+  const fetchText = async (id, count) => {
+    const pieces = [];
+    let rest = "";
+    await inPairs(fetches(id, count), (text) => {
+      if (typeof text !== "string") throw "Malformed answer from the shell";
+      let at = 0;
+      if (rest !== "") {
+        at = sliceLength - rest.length;
+        if (at > text.length) {
+          rest = flat(rest + text);
+          return;
+        }
+        push.call(pieces, flat(rest + slice.call(text, 0, at)));
+        rest = "";
+      }
+      for (; text.length - at >= sliceLength; at += sliceLength) push.call(pieces, slice.call(text, at, at + sliceLength));
+      if (at < text.length) rest = slice.call(text, at);
+    });
+    if (rest !== "") push.call(pieces, rest);
+    return pieces.length === 0 ? "" : ropeOf(pieces, 0, pieces.length);
+  };
   // [true, value], [true, value, [path, id, slice count, ...]] (the large texts,
   // fetched in slices and put in their places) or [false, error text].
   const answerOf = async (reply) => {
@@ -189,7 +222,7 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
           yield [key, null, id, index++, group];
         }
       };
-      await inPairs(sends(m.sliced[i + 1]));
+      await inPairs(sends(m.sliced[i + 1]), () => {});
       push.call(named, m.sliced[i], id, index);
     }
     const sent = named.length === 0 ? [key, m.cmd, m.argText, m.texts] : [key, m.cmd, m.argText, m.texts, named];

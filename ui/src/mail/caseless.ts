@@ -3,6 +3,8 @@
 // body of 50 MB that copy alone holds the page for half a second, where a pattern
 // that ignores case scans it in a few milliseconds.
 
+import { testInParts } from './longText';
+
 const ascii = /^[\0-\x7f]*$/;
 
 // Only two characters outside ASCII lower-case to ASCII letters: the Kelvin sign to
@@ -32,5 +34,6 @@ export function includesLowered(text: string, word: string): boolean {
     pattern = new RegExp(patternSource(word), 'i');
     patterns.set(word, pattern);
   }
-  return pattern.test(text);
+  // A match is exactly as long as the word.
+  return testInParts(text, pattern, word.length);
 }

@@ -1,6 +1,7 @@
 // The stored form of the workspace: the nine lists in a fixed key order, compact JSON.
 
 import { saveWorkspace } from '../bridge/commands';
+import { partOf } from '../mail/longText';
 import { workspaceKeys, type WorkspaceState } from './types';
 
 // A record holding a text longer than this (a huge message's body) is encoded in
@@ -17,14 +18,15 @@ function hasLongText(record: object): boolean {
 }
 
 // The text of JSON.stringify(text), in pieces; a cut never parts a surrogate pair, so
-// each piece is escaped exactly as the whole text would be.
+// each piece is escaped exactly as the whole text would be. Read a part at a time
+// (../mail/longText): asked of the whole, the engine might first make it one string.
 function* textPieces(text: string): Generator<string, void, undefined> {
   yield '"';
   for (let at = 0; at < text.length;) {
     let end = Math.min(text.length, at + longTextLength);
-    const last = text.charCodeAt(end - 1);
+    const last = text.slice(end - 1, end).charCodeAt(0);
     if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
-    yield JSON.stringify(text.slice(at, end)).slice(1, -1);
+    yield JSON.stringify(partOf(text, at, end)).slice(1, -1);
     at = end;
   }
   yield '"';

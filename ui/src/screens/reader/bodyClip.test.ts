@@ -44,6 +44,12 @@ describe('clipHtml', () => {
     ['text past the markup limit', 'x'.repeat(30), 100, 20, 'x'.repeat(20), true],
   ])('%s', (_, html, textLimit, markupLimit, shown, clipped) => {
     expect(clipHtml(html, textLimit, markupLimit)).toEqual({ shown: shown ?? html, clipped });
+    // Read a part at a time, as a body of megabytes is, the answer is the same.
+    for (let cell = 1; cell <= 9; cell++)
+      expect(clipHtml(html, textLimit, markupLimit, cell), `cells of ${cell}`).toEqual({
+        shown: shown ?? html,
+        clipped,
+      });
   });
 
   it('clips by default at the reader limits only', () => {

@@ -8,6 +8,8 @@
 // about 150 ms, mostly font matching), so the text's share is kept near 35 ms; the
 // markup limit keeps a newsletter's near 100 ms.
 
+import { partOf, searchInParts, textPieceLength } from '../../mail/longText';
+
 /** The most characters of text laid out before the user asks for the whole body. */
 export const shownTextLimit = 50_000;
 /** The most characters of HTML, tags included, laid out before that. */
@@ -19,11 +21,17 @@ export interface ClippedBody {
   clipped: boolean;
 }
 
+const tagOpen = /</;
+const tagClose = />/;
+
 const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+
+// A body of megabytes is read a part at a time (../../mail/longText): asked of the
+// whole, the engine might first have to make it one string.
 
 /** Where a cut at `limit` lands without splitting a character made of a surrogate pair. */
 function safeEnd(text: string, limit: number): number {
-  return isHighSurrogate(text.charCodeAt(limit - 1)) ? limit - 1 : limit;
+  return isHighSurrogate(text.slice(limit - 1, limit).charCodeAt(0)) ? limit - 1 : limit;
 }
 
 /** Plain text: its first `limit` code units, never half a surrogate pair. */
@@ -37,12 +45,12 @@ export function clipText(text: string, limit = shownTextLimit): ClippedBody {
  * `html.length` when it does not (looked for only up to `markupLimit`). A "<" with no
  * ">" after it counts as text; character references count as their spelling.
  */
-function textCut(html: string, textLimit: number, markupLimit: number): number {
+function textCut(html: string, textLimit: number, markupLimit: number, cell: number): number {
   let text = 0;
   let at = 0; // always outside a tag
   while (at < markupLimit) {
-    const tagStart = html.indexOf('<', at);
-    const tagEnd = tagStart < 0 ? -1 : html.indexOf('>', tagStart + 1);
+    const tagStart = searchInParts(html, tagOpen, 1, at, cell);
+    const tagEnd = tagStart < 0 ? -1 : searchInParts(html, tagClose, 1, tagStart + 1, cell);
     const runEnd = tagEnd < 0 ? html.length : tagStart;
     if (text + runEnd - at > textLimit) return at + textLimit - text;
     if (tagEnd < 0) return html.length;
@@ -64,16 +72,18 @@ export function clipHtml(
   html: string,
   textLimit = shownTextLimit,
   markupLimit = shownMarkupLimit,
+  cell = textPieceLength,
 ): ClippedBody {
   if (html.length <= Math.min(textLimit, markupLimit)) return { shown: html, clipped: false };
-  let end = Math.min(markupLimit, textCut(html, textLimit, markupLimit));
+  let end = Math.min(markupLimit, textCut(html, textLimit, markupLimit, cell));
   if (end >= html.length) return { shown: html, clipped: false };
   end = safeEnd(html, end);
-  const tagStart = html.lastIndexOf('<', end - 1);
-  if (tagStart > html.lastIndexOf('>', end - 1)) end = tagStart;
-  const tail = openReference.exec(html.slice(Math.max(0, end - 40), end));
+  const head = partOf(html, 0, end, cell);
+  const tagStart = head.lastIndexOf('<');
+  if (tagStart > head.lastIndexOf('>')) end = tagStart;
+  const tail = openReference.exec(head.slice(Math.max(0, end - 40), end));
   if (tail) end -= tail[0].length;
-  return { shown: html.slice(0, end), clipped: true };
+  return { shown: head.slice(0, end), clipped: true };
 }
 
 /** "52.4 MB", "880 KB": the size the notice names. */

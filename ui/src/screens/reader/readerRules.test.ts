@@ -1,4 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
+
+import { decodeHtmlEntities } from '../../mail/htmlText';
+import { randomText, seeded } from '../../mail/randomText';
 import { makeEmail } from '../../workspace/testFixtures';
 import {
   actionItemTask,
@@ -69,6 +72,54 @@ describe('findUnsubscribeLink', () => {
     ['a plain text mention', 'To unsubscribe visit https://x.test/unsubscribe'],
   ])('finds nothing in %s', (_, source) => {
     expect(findUnsubscribeLink(source)).toBeNull();
+  });
+});
+
+// The search as one pattern over the whole text: what the search a part at a time
+// must answer, on any cells.
+function wholeTextUnsubscribeLink(source: string): string | null {
+  const pattern =
+    /href=["'](https?:\/\/[^"']*?(?:unsubscribe|opt-out|optout|preferences|manage-subscription)[^"']*)["']/gi;
+  for (;;) {
+    const match = pattern.exec(source);
+    if (!match) return null;
+    if (!/[\w:-]/.test(source.charAt(match.index - 1))) return decodeHtmlEntities(match[1]);
+    pattern.lastIndex = match.index + 1;
+  }
+}
+
+describe('findUnsubscribeLink a part at a time', () => {
+  const pieces = [
+    'href="https://x.test/unsubscribe"',
+    "HREF='http://a.test/OptOut?u&amp;1'",
+    'data-href="https://b.test/unsubscribe"',
+    'href="https://x.test/home"',
+    'href="mailto:unsubscribe"',
+    'href=',
+    '"',
+    "'",
+    'https://',
+    'unsub',
+    'scribe',
+    'preferences',
+    ' ',
+    '&amp;',
+    '\uD83D\uDE00',
+  ];
+  it('answers as the whole-text pattern does, on cells of any length', () => {
+    const next = seeded(5);
+    let links = 0;
+    for (let round = 0; round < 3000; round++) {
+      const source = randomText(next, pieces, Math.floor(next() * 8));
+      if (wholeTextUnsubscribeLink(source) !== null) links += 1;
+      const cell = 1 + Math.floor(next() * 12);
+      expect(
+        findUnsubscribeLink(source, cell),
+        `${JSON.stringify(source)} on cells of ${cell}`,
+      ).toBe(wholeTextUnsubscribeLink(source));
+    }
+    // The texts hold links often enough to tell.
+    expect(links).toBeGreaterThan(500);
   });
 });
 

@@ -5,15 +5,18 @@
 import type { EmailSummary } from '../../ai/types';
 import { tomorrowLocalDateKey } from '../../localDates';
 import { decodeHtmlEntities } from '../../mail/htmlText';
+import { partOf, searchInParts, testInParts, textPieceLength } from '../../mail/longText';
 import type { Email, ReadReceipt, Task } from '../../workspace/types';
 
 // "href" as an attribute name of its own (not the tail of "data-href"), "=" with no
 // blank around it, a quote of either kind, then a web link up to the next quote of
-// either kind that names an unsubscribe or preferences page. What comes before "href"
-// is checked by hand: the engine runs a pattern with a look-behind in its slow
-// interpreter, two seconds over a 50 MB body.
-const unsubscribeLinkPattern =
-  /href=["'](https?:\/\/[^"']*?(?:unsubscribe|opt-out|optout|preferences|manage-subscription)[^"']*)["']/gi;
+// either kind that names an unsubscribe or preferences page. Read a part at a time
+// (./longText): a body of megabytes may be one the engine has not made one string.
+const hrefOpening = /href=["']/i;
+const quote = /["']/;
+const webScheme = /^https?:\/\//i;
+const linkWords = /unsubscribe|opt-out|optout|preferences|manage-subscription/i;
+const longestLinkWord = 'manage-subscription'.length;
 const attributeNamePart = /[\w:-]/;
 
 /** The text the unsubscribe test reads: the HTML body, or the plain one without it. */
@@ -26,21 +29,29 @@ export function unsubscribeSource(email: Pick<Email, 'bodyHtml' | 'bodyText'>): 
  * attribute value, so "&amp;" and the other character references stand for their
  * characters.
  */
-export function findUnsubscribeLink(source: string): string | null {
-  unsubscribeLinkPattern.lastIndex = 0;
-  for (;;) {
-    const match = unsubscribeLinkPattern.exec(source);
-    if (!match) return null;
-    if (!attributeNamePart.test(source.charAt(match.index - 1)))
-      return decodeHtmlEntities(match[1]);
-    unsubscribeLinkPattern.lastIndex = match.index + 1;
+export function findUnsubscribeLink(source: string, cell = textPieceLength): string | null {
+  for (let from = 0; ;) {
+    const at = searchInParts(source, hrefOpening, 6, from, cell);
+    if (at < 0) return null;
+    from = at + 1;
+    const valueStart = at + 6;
+    const end = searchInParts(source, quote, 1, valueStart, cell);
+    // No quote closes this value; nor any later one, whose opening quote would.
+    if (end < 0) return null;
+    if (attributeNamePart.test(partOf(source, Math.max(0, at - 1), at, cell))) continue;
+    const scheme = webScheme.exec(partOf(source, valueStart, Math.min(end, valueStart + 8), cell));
+    if (!scheme) continue;
+    if (testInParts(source, linkWords, longestLinkWord, valueStart + scheme[0].length, end, cell))
+      return decodeHtmlEntities(partOf(source, valueStart, end, cell));
   }
 }
 
 // Letter case set aside for ASCII letters only, as lower-casing the text would: no
 // other character lower-cases to a letter of these words. One pattern a word: the
 // engine scans a long text for a single word ten times faster than for a choice.
-const listWords = [/unsubscribe/i, /newsletter/i, /opt-out/i, /mailing list/i];
+const listWords = ['unsubscribe', 'newsletter', 'opt-out', 'mailing list'].map(
+  (word) => [new RegExp(word, 'i'), word.length] as const,
+);
 
 /** Whether the pane offers Unsubscribe for the message. */
 export function showsUnsubscribe(
@@ -53,8 +64,11 @@ export function showsUnsubscribe(
   // is joined, not a copy of a body that may be megabytes long.
   const body: string = email.bodyText ?? '';
   const subject: string = email.subject ?? '';
-  const seam = body.slice(-12) + ' ' + subject.slice(0, 12);
-  return [body, seam, subject].some((text) => listWords.some((w) => w.test(text)));
+  const seam =
+    partOf(body, Math.max(0, body.length - 12), body.length) + ' ' + subject.slice(0, 12);
+  return [body, seam, subject].some((text) =>
+    listWords.some(([word, length]) => testInParts(text, word, length)),
+  );
 }
 
 /** The part of the sender's name before its first blank; empty when it starts with one. */
