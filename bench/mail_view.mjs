@@ -2,7 +2,8 @@
 // WebDriver: selecting a row, switching the category tab, folding and unfolding the
 // Older group (each until the next frame is drawn), how soon the page answers again
 // after a change that saves the workspace, how long until that change is on disk, the
-// page's DOM element count and the memory of every process of the app. Prints figures.
+// page's DOM element count and the memory of every process of the app, right after the
+// steps and at rest. Prints figures.
 //   tests/support/app_harness_session.sh node bench/mail_view.mjs build/pendrel-test [messages]
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -153,7 +154,10 @@ try {
   console.log(`next input after a change         ${fmt(nextInput)}   (longest WebDriver round trip)`);
   if (onDisk.length > 0) console.log(`change on disk after              ${fmt(onDisk)}`);
   console.log(`DOM elements                      ${elements}   (${rendered} rows rendered)`);
-  console.log(`memory                            ${memoryLine(binary).text}`);
+  console.log(`memory right after the steps      ${memoryLine(binary).text}`);
+  // The saves of the steps leave garbage that the engine collects within seconds.
+  await sleep(10_000);
+  console.log(`memory at rest, 10 s later        ${memoryLine(binary).text}`);
 } finally {
   await app.close();
   rmSync(home, { recursive: true, force: true });
