@@ -10,8 +10,10 @@ import type { Email, ReadReceipt, Task } from '../../workspace/types';
 
 // "href" as an attribute name of its own (not the tail of "data-href"), "=" with no
 // blank around it, a quote of either kind, then a web link up to the next quote of
-// either kind that names an unsubscribe or preferences page. Read a part at a time
-// (./longText): a body of megabytes may be one the engine has not made one string.
+// either kind that names an unsubscribe or preferences page. What comes before "href"
+// is checked by hand: the engine runs a pattern with a look-behind in its slow
+// interpreter, two seconds over a 50 MB body. Read a part at a time (mail/longText):
+// a body of megabytes may be one the engine has not made one string yet.
 const hrefOpening = /href=["']/i;
 const quote = /["']/;
 const webScheme = /^https?:\/\//i;
