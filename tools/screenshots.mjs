@@ -256,11 +256,10 @@ try {
     }
   };
   for (const [name, show] of screens.filter(([n]) => n.includes(only)))
-    await Promise.all(
-      sizes.flatMap((size) =>
-        ["dark", "light"].map((theme) => shoot(name, show, size, theme)),
-      ),
-    );
+    // One shot at a time: pages drawn side by side in one headless browser sometimes
+    // come out as tiles of another page's smaller surface.
+    for (const size of sizes)
+      for (const theme of ["dark", "light"]) await shoot(name, show, size, theme);
 } finally {
   await context?.close();
   server?.close();
