@@ -41,9 +41,14 @@ describe('reading a long text a part at a time, on cells of any length', () => {
         whole.lastIndex = from;
         const expected = whole.exec(text)?.index ?? -1;
         expect(
-          searchInParts(text, pattern, longest, from, cell),
+          searchInParts(text, pattern, longest, from, text.length, cell),
           `${JSON.stringify(text)} from ${from} cell ${cell}`,
         ).toBe(expected);
+        const inPart = new RegExp(pattern.source, pattern.flags.replace('g', '')).exec(part);
+        expect(
+          searchInParts(text, pattern, longest, from, to, cell),
+          `${JSON.stringify(text)} from ${from} to ${to} cell ${cell}`,
+        ).toBe(inPart ? from + inPart.index : -1);
       }
     },
   );

@@ -25,11 +25,42 @@ export function partOf(text: string, from: number, to: number, cell = textPieceL
 }
 
 /**
- * Whether `pattern` matches within `text.slice(from, to)`. The pattern must match at
- * most `longest` code units and have no anchors, word boundaries or look-arounds:
- * it is tried on each cell, and on the `longest - 1` characters either side of each
- * cell's end, where a match that crosses it lies.
+ * Where `pattern` first matches within `text.slice(from, to)`: the index in `text`,
+ * or -1. The pattern must match at most `longest` code units and have no anchors,
+ * word boundaries or look-arounds: it is tried on each cell, and on the
+ * `longest - 1` characters either side of each cell's end, where a match that
+ * crosses it lies.
  */
+export function searchInParts(
+  text: string,
+  pattern: RegExp,
+  longest: number,
+  from = 0,
+  to = text.length,
+  cell = textPieceLength,
+): number {
+  const reach = Math.max(longest - 1, 0);
+  for (let at = from; at < to;) {
+    const end = Math.min(to, Math.floor(at / cell) * cell + cell);
+    pattern.lastIndex = 0;
+    const inCell = pattern.exec(text.slice(at, end));
+    const found = inCell ? at + inCell.index : -1;
+    // A match that crosses the cell's end starts within `reach` of it; one found
+    // before that in the cell comes first.
+    const seamStart = Math.max(at, end - reach);
+    if (end < to && reach > 0 && (found < 0 || found >= seamStart)) {
+      pattern.lastIndex = 0;
+      const inSeam = pattern.exec(partOf(text, seamStart, Math.min(to, end + reach), cell));
+      // One starting at the end or later is found again in the next cell.
+      if (inSeam && seamStart + inSeam.index < end) return seamStart + inSeam.index;
+    }
+    if (found >= 0) return found;
+    at = end;
+  }
+  return -1;
+}
+
+/** Whether `pattern` matches within `text.slice(from, to)`, on the terms above. */
 export function testInParts(
   text: string,
   pattern: RegExp,
@@ -38,51 +69,5 @@ export function testInParts(
   to = text.length,
   cell = textPieceLength,
 ): boolean {
-  const reach = Math.max(longest - 1, 0);
-  for (let at = from; at < to;) {
-    const end = Math.min(to, Math.floor(at / cell) * cell + cell);
-    pattern.lastIndex = 0;
-    if (pattern.test(text.slice(at, end))) return true;
-    if (end < to && reach > 0) {
-      pattern.lastIndex = 0;
-      if (pattern.test(partOf(text, Math.max(at, end - reach), Math.min(to, end + reach), cell)))
-        return true;
-    }
-    at = end;
-  }
-  return false;
-}
-
-/**
- * Where `pattern` first matches in `text` at or after `from`: its
- * index, or -1. A match must be at most `longest` code units long, as above.
- */
-export function searchInParts(
-  text: string,
-  pattern: RegExp,
-  longest: number,
-  from = 0,
-  cell = textPieceLength,
-): number {
-  const reach = Math.max(longest - 1, 0);
-  for (let at = from; at < text.length;) {
-    const end = Math.min(text.length, Math.floor(at / cell) * cell + cell);
-    pattern.lastIndex = 0;
-    const inCell = pattern.exec(text.slice(at, end));
-    const found = inCell ? at + inCell.index : -1;
-    // A match that crosses the cell's end starts within `reach` of it; one found
-    // before that in the cell comes first.
-    const seamStart = Math.max(at, end - reach);
-    if (end < text.length && reach > 0 && (found < 0 || found >= seamStart)) {
-      pattern.lastIndex = 0;
-      const inSeam = pattern.exec(
-        partOf(text, seamStart, Math.min(text.length, end + reach), cell),
-      );
-      // One starting at the end or later is found again in the next cell.
-      if (inSeam && seamStart + inSeam.index < end) return seamStart + inSeam.index;
-    }
-    if (found >= 0) return found;
-    at = end;
-  }
-  return -1;
+  return searchInParts(text, pattern, longest, from, to, cell) >= 0;
 }

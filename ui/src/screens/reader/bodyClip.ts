@@ -49,8 +49,9 @@ function textCut(html: string, textLimit: number, markupLimit: number, cell: num
   let text = 0;
   let at = 0; // always outside a tag
   while (at < markupLimit) {
-    const tagStart = searchInParts(html, tagOpen, 1, at, cell);
-    const tagEnd = tagStart < 0 ? -1 : searchInParts(html, tagClose, 1, tagStart + 1, cell);
+    const tagStart = searchInParts(html, tagOpen, 1, at, html.length, cell);
+    const tagEnd =
+      tagStart < 0 ? -1 : searchInParts(html, tagClose, 1, tagStart + 1, html.length, cell);
     const runEnd = tagEnd < 0 ? html.length : tagStart;
     if (text + runEnd - at > textLimit) return at + textLimit - text;
     if (tagEnd < 0) return html.length;

@@ -33,11 +33,11 @@ export function unsubscribeSource(email: Pick<Email, 'bodyHtml' | 'bodyText'>): 
  */
 export function findUnsubscribeLink(source: string, cell = textPieceLength): string | null {
   for (let from = 0; ;) {
-    const at = searchInParts(source, hrefOpening, 6, from, cell);
+    const at = searchInParts(source, hrefOpening, 6, from, source.length, cell);
     if (at < 0) return null;
     from = at + 1;
     const valueStart = at + 6;
-    const end = searchInParts(source, quote, 1, valueStart, cell);
+    const end = searchInParts(source, quote, 1, valueStart, source.length, cell);
     // No quote closes this value; nor any later one, whose opening quote would.
     if (end < 0) return null;
     if (attributeNamePart.test(partOf(source, Math.max(0, at - 1), at, cell))) continue;
