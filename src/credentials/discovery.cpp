@@ -268,7 +268,9 @@ bool tcp_reachable(const std::string& host, uint16_t port) {
       const auto deadline = clock::now() + kProbeLimit;
       pollfd p{fd, POLLOUT, 0};
       for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        // Rounded up: poll counts whole milliseconds, and a truncated wait
+        // would give up just short of the limit.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
         if (left.count() <= 0) break;
         int n = ::poll(&p, 1, static_cast<int>(left.count()));
         if (n < 0 && errno == EINTR) continue;

@@ -168,8 +168,8 @@ std::expected<ProcessOutput, std::string> run_process(const std::vector<std::str
     }
     int wait_ms = -1;
     if (options.timeout && !killed) {
-      auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      // Rounded up so that a child is never killed short of its limit.
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
       wait_ms = left < 0 ? 0 : static_cast<int>(left);
     }
     int rc = poll(fds, static_cast<nfds_t>(n), wait_ms);
