@@ -61,13 +61,6 @@ export function searchInParts(
 }
 
 /** Whether `pattern` matches within `text.slice(from, to)`, on the terms above. */
-export function testInParts(
-  text: string,
-  pattern: RegExp,
-  longest: number,
-  from = 0,
-  to = text.length,
-  cell = textPieceLength,
-): boolean {
-  return searchInParts(text, pattern, longest, from, to, cell) >= 0;
+export function testInParts(...search: Parameters<typeof searchInParts>): boolean {
+  return searchInParts(...search) >= 0;
 }
