@@ -23,6 +23,11 @@ asio::awaitable<bool> service_holds(SecretKind kind, std::string account_id) {
 
 }  // namespace
 
+bool is_empty_token_set(const OAuthToken& token) {
+  return token.access_token.empty() && !token.refresh_token && !token.client_id &&
+         !token.client_secret;
+}
+
 std::string token_set_text(const OAuthToken& token) {
   Json j = Json::object();
   j["accessToken"] = token.access_token;
@@ -48,11 +53,18 @@ asio::awaitable<CommandResult> save_account_secret(SaveAccountSecretArgs args) {
     // The secret service goes first: when it cannot take the change, the
     // file's entry (maybe the only copy of the password) must stay.
     std::string account = id;
-    auto cleared = co_await clear_password(std::move(account));
+    auto cleared = co_await clear_secret(SecretKind::password, std::move(account));
     if (!cleared) co_return std::unexpected(cleared.error());
     if (auto r = remove_secrets_file_entry(path, id); !r) co_return std::unexpected(r.error());
   }
-  if (args.oauth_token) {
+  if (args.oauth_token && is_empty_token_set(*args.oauth_token)) {
+    // A set that holds nothing is how a removed account's sign-in is
+    // forgotten: storing it would leave an entry behind that still counts as
+    // a credential.
+    std::string account = id;
+    auto cleared = co_await clear_secret(SecretKind::token_set, std::move(account));
+    if (!cleared) co_return std::unexpected(cleared.error());
+  } else if (args.oauth_token) {
     std::string account = id, token = token_set_text(*args.oauth_token);
     auto stored =
         co_await store_secret(SecretKind::token_set, std::move(account), std::move(token));

@@ -28,6 +28,10 @@ struct SaveAccountSecretArgs {
 asio::awaitable<CommandResult> save_account_secret(SaveAccountSecretArgs args);
 asio::awaitable<CommandResult> has_account_secrets(std::vector<std::string> account_ids);
 
+// A hand-over with an empty access token and no other member: saving it
+// removes the stored token set instead of storing an empty one.
+bool is_empty_token_set(const OAuthToken& token);
+
 // The stored form of a token set: compact JSON with accessToken, refreshToken,
 // clientId, clientSecret in this order, absent members left out.
 std::string token_set_text(const OAuthToken& token);

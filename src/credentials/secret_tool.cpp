@@ -44,8 +44,9 @@ std::vector<std::string> lookup_arguments(SecretKind kind, const std::string& ac
                          account_id);
 }
 
-std::vector<std::string> clear_password_arguments(const std::string& account_id) {
-  return with_account_id({"clear", "service", app::kIdentifier, "account"}, account_id);
+std::vector<std::string> clear_arguments(SecretKind kind, const std::string& account_id) {
+  return with_account_id({"clear", "service", app::kIdentifier, account_attribute(kind)},
+                         account_id);
 }
 
 std::string refused_text(const process::ProcessOutput& out) {
@@ -82,8 +83,9 @@ asio::awaitable<std::expected<void, std::string>> store_secret(SecretKind kind,
   co_return std::expected<void, std::string>{};
 }
 
-asio::awaitable<std::expected<void, std::string>> clear_password(std::string account_id) {
-  std::vector<std::string> args = clear_password_arguments(account_id);
+asio::awaitable<std::expected<void, std::string>> clear_secret(SecretKind kind,
+                                                               std::string account_id) {
+  std::vector<std::string> args = clear_arguments(kind, account_id);
   std::string no_input;
   auto out = co_await run_secret_tool(std::move(args), std::move(no_input));
   if (!out) co_return std::unexpected(out.error());
@@ -92,7 +94,7 @@ asio::awaitable<std::expected<void, std::string>> clear_password(std::string acc
   // apart from a real refusal by asking whether anything is stored: a lookup
   // that also ends with a silent exit 1 means there was nothing to clear.
   if (out->exited && out->exit_code == 1 && text::is_blank(text::lossy_utf8(out->stderr_bytes))) {
-    std::vector<std::string> lookup = lookup_arguments(SecretKind::password, account_id);
+    std::vector<std::string> lookup = lookup_arguments(kind, account_id);
     std::string none;
     auto probe = co_await run_secret_tool(std::move(lookup), std::move(none));
     if (probe && probe->exited && probe->exit_code == 1 && probe->stdout_bytes.empty() &&

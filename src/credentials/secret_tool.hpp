@@ -19,7 +19,7 @@ enum class SecretKind { password, token_set };
 // recorded command lines against them.
 std::vector<std::string> store_arguments(SecretKind kind, const std::string& account_id);
 std::vector<std::string> lookup_arguments(SecretKind kind, const std::string& account_id);
-std::vector<std::string> clear_password_arguments(const std::string& account_id);
+std::vector<std::string> clear_arguments(SecretKind kind, const std::string& account_id);
 
 // The text a failed store or clear answers with: its trimmed error output, or
 // a sentence naming the exit status when that output is empty.
@@ -33,8 +33,9 @@ asio::awaitable<std::expected<void, std::string>> store_secret(SecretKind kind,
                                                                std::string account_id,
                                                                std::string secret);
 
-// Removes the password entry; succeeds when none was stored.
-asio::awaitable<std::expected<void, std::string>> clear_password(std::string account_id);
+// Removes the kind's entry; succeeds when none was stored.
+asio::awaitable<std::expected<void, std::string>> clear_secret(SecretKind kind,
+                                                               std::string account_id);
 
 // The raw standard output of a successful lookup, or nullopt on any failure.
 asio::awaitable<std::optional<std::string>> lookup_secret(SecretKind kind, std::string account_id);

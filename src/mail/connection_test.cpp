@@ -23,6 +23,20 @@ uint64_t elapsed_ms(Clock::time_point start) {
 
 std::string ms(uint64_t v) { return std::to_string(v); }
 
+// curl's exit status when its time limit ran out (CURLE_OPERATION_TIMEDOUT).
+constexpr int kCurlTimedOut = 28;
+
+// A server that took the connection and then said nothing never saw the
+// password: the outcome must not send the user after one.
+bool timed_out(const ConnectionTestFindings& f) {
+  return f.run && f.run->exited && f.run->exit_code == kCurlTimedOut;
+}
+
+std::string no_answer_text(std::string_view protocol) {
+  return ", but the " + std::string(protocol) + " server did not answer within " +
+         std::to_string(kTestMaxTime) + " seconds.";
+}
+
 // The login lines shared by both tests, after their own fixed lines.
 void add_login_block(CurlConfig& c, MailProtocol protocol, std::string_view scheme,
                      const ConnectionTestArgs& args, const MailCredentials& creds) {
@@ -129,6 +143,9 @@ ConnectionTestResult judge_imap_test(const ConnectionTestArgs& args,
                 "Awaiting IMAP credentials to verify INBOX.",
             false};
   }
+  if (timed_out(f))
+    return {false, f.run_ms,
+            "Socket reachable (" + ms(f.probe_ms) + " ms)" + no_answer_text("IMAP"), false};
   if (!f.run || !f.run->succeeded()) {
     std::string error = f.run ? f.run->error_text() : f.refusal;
     return {false, f.run_ms,
@@ -160,6 +177,9 @@ ConnectionTestResult judge_smtp_test(const ConnectionTestArgs& args,
             false};
   };
   if (!f.run) return auth_failed(f.refusal);
+  if (timed_out(f))
+    return {false, f.run_ms,
+            "SMTP socket reached (" + ms(f.probe_ms) + " ms)" + no_answer_text("SMTP"), false};
   if (f.run->succeeded()) {
     return {true, f.run_ms, "SMTP TLS Connection & Handshake Verified (" + ms(f.run_ms) + " ms)",
             true};
@@ -180,7 +200,7 @@ ConnectionTestResult judge_smtp_test(const ConnectionTestArgs& args,
                 "Ready for dispatch.",
             true};
   }
-  // Certificate, STARTTLS, protocol and time-out failures are failures.
+  // Certificate, STARTTLS and protocol failures are failures.
   return {false, f.run_ms,
           "SMTP socket reached (" + ms(f.probe_ms) + " ms), SMTP handshake failed: " + error,
           false};

@@ -165,6 +165,41 @@ TEST_F(SecretStore, KeepsTheTokenSetApartFromThePassword) {
   EXPECT_EQ(get_account_secret(a), std::nullopt);
 }
 
+// Forgetting a removed account: an empty save clears its password and file
+// entry, a token set that holds nothing removes its sign-in entry, each
+// leaving the other kind alone; nothing is left to find.
+TEST_F(SecretStore, AnEmptyTokenSetRemovesTheStoredOneAndLeavesThePassword) {
+  const auto a = id();
+  const OAuthToken nothing{"", std::nullopt, std::nullopt, std::nullopt};
+  ASSERT_EQ(answer(save(a, "pw")), "true");
+  ASSERT_EQ(answer(save(a, "", OAuthToken{"access-1", "refresh-1", "cid", "client-secret"})),
+            "true");
+  write_file(secrets_file(), R"({")" + a + R"(":"file-pw","other":"kept"})");
+
+  ASSERT_EQ(answer(save(a, "", nothing)), "true");
+  EXPECT_EQ(raw(SecretKind::token_set, a), std::nullopt);
+  EXPECT_EQ(get_account_token(a), std::nullopt);
+  EXPECT_EQ(raw(SecretKind::password, a), "pw");
+  EXPECT_EQ(get_account_secret(a), "file-pw");
+
+  ASSERT_EQ(answer(save(a, "")), "true");
+  EXPECT_EQ(raw(SecretKind::password, a), std::nullopt);
+  EXPECT_EQ(read_file(secrets_file()), "{\n  \"other\": \"kept\"\n}");
+  EXPECT_EQ(get_account_secret(a), std::nullopt);
+  EXPECT_EQ(presence({a})[a], false);
+  // Forgetting what is not there is no failure.
+  EXPECT_EQ(answer(save(a, "", nothing)), "true");
+
+  const std::string svc = "com.kestlesoft.pendrel";
+  auto lines = recorded();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      std::vector<std::string>{"clear", "service", svc, "oauth-account", a}),
+            lines.end());
+  // A set with anything in it is still stored, however little.
+  ASSERT_EQ(answer(save(a, "", OAuthToken{"", "refresh-2", std::nullopt, std::nullopt})), "true");
+  EXPECT_EQ(raw(SecretKind::token_set, a), R"({"accessToken":"","refreshToken":"refresh-2"})");
+}
+
 TEST_F(SecretStore, UnusableTokenEntriesCountAsHeldButYieldNoToken) {
   for (const std::string& text : {std::string("not json"), std::string(R"({"accessToken":""})"),
                                   std::string(R"({"accessToken":7})"), std::string(R"(["x"])"),

@@ -27,11 +27,12 @@ let dir;
 let app;
 let accountId;
 
-// The secret the desktop secret service holds for an account id, through the same
-// private bus the application uses; null when there is none.
-async function storedSecret(id) {
+// The secret the desktop secret service holds for an account id (its password, or with
+// "oauth-account" its sign-in tokens), through the same private bus the application
+// uses; null when there is none.
+async function storedSecret(id, attribute = "account") {
   const r = await runProgram(
-    ["secret-tool", "lookup", "service", "com.kestlesoft.pendrel", "account", id],
+    ["secret-tool", "lookup", "service", "com.kestlesoft.pendrel", attribute, id],
     { env: { PATH: process.env.PATH, HOME: where.keyringHome, DBUS_SESSION_BUS_ADDRESS: where.keyringBus }, limitMs: 10_000 },
   );
   return r.status === 0 ? r.stdout : null;
@@ -46,8 +47,9 @@ function stubCalls() {
   }
 }
 
-const workspace = () =>
-  JSON.parse(readFileSync(join(dir, "home/.local/share/com.kestlesoft.pendrel/workspace.json"), "utf8"));
+const dataDir = () => join(dir, "home/.local/share/com.kestlesoft.pendrel");
+const workspace = () => JSON.parse(readFileSync(join(dataDir(), "workspace.json"), "utf8"));
+const legacySecretsFile = () => join(dataDir(), ".secrets.json");
 
 async function eventuallyTrue(fn, what, limitMs = 20_000) {
   const end = Date.now() + limitMs;
@@ -113,6 +115,34 @@ const outcome = (scope) =>
   app.execute(`const o = ${scope}?.querySelector('[data-testid="outcome"]'); return o && { ok: o.dataset.ok === 'true', text: o.textContent }`);
 const open = (name) => app.execute(`return document.querySelector('[data-open-dialogs]').dataset.openDialogs.split(' ').includes(arguments[0])`, [name]);
 const cardOf = (accId) => `document.querySelector('li[data-account-id="${accId}"]')`;
+const checkbox = (scope, label) =>
+  element(
+    `return [...${scope}.querySelectorAll('label')].find((l) => l.textContent.trim().startsWith(arguments[0]))?.querySelector('input[type="checkbox"]') ?? null`,
+    label,
+  );
+const loginField = () => field(wizard, "IMAP Login Username (if different from email, e.g. domain\\user)");
+
+// The real servers and the login, typed into the corporate tab.
+async function typeServers() {
+  await type(await field(wizard, "Incoming Host"), "127.0.0.1");
+  const ports = await app.execute(`return [...${wizard}.querySelectorAll('input[type="number"]')]`);
+  await type(ports[0], where.imapsPort);
+  await type(await loginField(), user.name);
+  await type(await field(wizard, "SMTP Host"), "127.0.0.1");
+  await type(ports[1], where.smtpPort);
+}
+
+// Whether an element lies wholly inside the part of its scrolling dialog body and of
+// the window that shows.
+const inView = (ref) =>
+  app.execute(
+    `const el = arguments[0];
+     let body = el.parentElement;
+     while (body && getComputedStyle(body).overflowY !== 'auto') body = body.parentElement;
+     const r = el.getBoundingClientRect(), b = body.getBoundingClientRect();
+     return r.top >= b.top && r.bottom <= b.bottom && r.bottom <= innerHeight;`,
+    [ref],
+  );
 
 before(async () => {
   dir = mkdtempSync(join(tmpdir(), "pendrel-accounts-"));
@@ -190,19 +220,16 @@ test("a corporate account: detected, tested on both sockets, added, synchronised
 
   // The user puts in the real servers.
   await type(await field(wizard, "Account Display Name"), "Corp Mail");
-  await type(await field(wizard, "Incoming Host"), "127.0.0.1");
-  const ports = await app.execute(`return [...${wizard}.querySelectorAll('input[type="number"]')]`);
-  await type(ports[0], where.imapsPort);
-  await type(await field(wizard, "IMAP Login Username (if different from email, e.g. domain\\user)"), user.name);
-  await type(await field(wizard, "SMTP Host"), "127.0.0.1");
-  await type(ports[1], where.smtpPort);
-  await click(await element(`return [...${wizard}.querySelectorAll('input[type="checkbox"]')].at(-1)`));
+  await typeServers();
+  await click(await checkbox(wizard, "Allow Corporate Internal / Self-Signed TLS Certificates"));
   await type(await field(wizard, "Mailbox Password"), user.password);
 
   await click(await button(wizard, "Test Both Sockets"));
   const tested = await eventuallyTrue(() => outcome(wizard), "the test outcome", 40_000);
   assert.equal(tested.ok, true, tested.text);
   assert.match(tested.text, /TLS \+ IMAP Auth Verified .* · SMTP: Verified$/);
+  // The outcome is brought up from below the fold of the dialog's body.
+  assert.equal(await inView(await element(`return ${wizard}.querySelector('[data-testid="outcome"]')`)), true);
 
   await click(await button(wizard, "Verify & Add Account"));
   await eventuallyTrue(async () => !(await open("accountWizard")), "the wizard to close", 40_000);
@@ -255,8 +282,24 @@ test("a wrong password: the test warns with the server's text, stores nothing, a
   const before = workspace().accounts.map((a) => a.id);
   await click(await element(`return document.querySelector('[title="Add IMAP/POP3 or Cloud Account"]')`));
   await app.waitFor(`return ${wizard} !== null`);
-  // The form kept its entries; the corporate tab is still the one shown.
+  // The form kept its entries but no secret or login of the account it added; the
+  // corporate tab is still the one shown.
   assert.equal(await valueOf(await field(wizard, "Email Address")), address);
+  assert.equal(await valueOf(await loginField()), "");
+  // A preset for the next account starts it without the last one's passwords.
+  await click(await button(wizard, "Cloud Presets"));
+  await click(await element(`return [...${wizard}.querySelectorAll('button')].find((b) => b.textContent.includes('Zoho Mail')) ?? null`));
+  assert.equal(await valueOf(await field(wizard, "Mailbox Password")), "");
+  const same = await checkbox(wizard, "Same credentials as Incoming");
+  await click(same);
+  try {
+    assert.equal(await valueOf(await field(wizard, "SMTP Password")), "");
+    assert.equal(await valueOf(await field(wizard, "SMTP Username")), "");
+  } finally {
+    await click(same);
+  }
+
+  await typeServers();
   await type(await field(wizard, "Mailbox Password"), "wrong-pass");
   await click(await button(wizard, "Test Both Sockets"));
   const tested = await eventuallyTrue(
@@ -278,11 +321,21 @@ test("a wrong password: the test warns with the server's text, stores nothing, a
   assert.equal(await open("accountWizard"), false);
 });
 
-test("the manager: a mistyped test password is not kept, a picture is saved, delete asks first", async () => {
+test("the manager: a mistyped test password is not kept, a picture is saved, delete forgets the secrets", async () => {
+  // Every badge the card shows until the store answers: never a call for a password.
+  await app.execute(
+    `window.__badges = [];
+     new MutationObserver(() => {
+       const text = ${cardOf(accountId)}?.textContent ?? '';
+       for (const b of ['Checking…', 'Click Edit to Set Password', 'Credential Stored'])
+         if (text.includes(b) && window.__badges.at(-1) !== b) window.__badges.push(b);
+     }).observe(document.body, { subtree: true, childList: true, characterData: true });`,
+  );
   await click(await element(`return document.querySelector('[title="Kestle Pendrel Menu & Mail Accounts"]')`));
   await app.waitFor(`return ${manager} !== null`);
   const card = cardOf(accountId);
   await app.waitFor(`return ${card}?.textContent.includes('Credential Stored')`);
+  assert.deepEqual(await app.execute(`return window.__badges`), ["Checking…", "Credential Stored"]);
   const inCard = (text) => button(card, text);
   const cardOutcome = () => outcome(card);
 
@@ -313,20 +366,30 @@ test("the manager: a mistyped test password is not kept, a picture is saved, del
   await eventuallyTrue(() => workspace().accounts.find((a) => a.id === accountId)?.avatar?.startsWith("data:image/png;base64,"), "the saved picture");
   assert.ok((await app.execute(pictureScript)).startsWith("data:image/png;base64,"));
 
-  // Delete asks under the card; Keep leaves it, Delete removes the record only. The
-  // Save's toast would sit over the question for its four seconds.
+  // A secrets file of an older version still holds an entry for the account.
+  writeFileSync(legacySecretsFile(), JSON.stringify({ [accountId]: "legacy-pass", "acc-other": "other-pass" }), {
+    mode: 0o600,
+  });
+
+  // Delete asks under the card and says what goes; Keep leaves it, Delete removes the
+  // record with its secrets. The Save's toast would sit over the question for its
+  // four seconds.
   await app.waitFor(`return document.querySelector('[data-tone]') === null`, 10_000);
   await click(await element(`return ${card}.querySelector('[title="Delete account"]')`));
   const question = await app.execute(`return ${card}.querySelector('[role="alertdialog"]')?.textContent`);
   assert.match(question, new RegExp(`Delete ${address.replace(".", "\\.")}\\?`));
+  assert.match(question, /stored password and sign-in tokens are removed from this computer; its messages stay\./);
   await click(await inCard("Keep"));
   assert.ok(workspace().accounts.some((a) => a.id === accountId));
+  assert.equal(await storedSecret(accountId), user.password);
   await click(await element(`return ${card}.querySelector('[title="Delete account"]')`));
   await click(await inCard("Delete"));
-  await app.waitFor(`return ${card} === null`);
+  await app.waitFor(`return ${card} === null`, 20_000);
   assert.equal(await toastText(), `Account "${address}" removed from sync.`);
   await eventuallyTrue(() => !workspace().accounts.some((a) => a.id === accountId), "the record to go");
-  // Its messages and its stored secret stay.
+  // Its messages stay; nothing of its secrets does, and the file keeps the others.
   assert.ok(workspace().emails.some((e) => e.subject === inboxSubject));
-  assert.equal(await storedSecret(accountId), user.password);
+  assert.equal(await storedSecret(accountId), null);
+  assert.equal(await storedSecret(accountId, "oauth-account"), null);
+  assert.deepEqual(JSON.parse(readFileSync(legacySecretsFile(), "utf8")), { "acc-other": "other-pass" });
 });

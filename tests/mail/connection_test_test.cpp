@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
+#include <tuple>
 
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
@@ -162,6 +164,10 @@ TEST(ConnectionTestOutcome, ImapTable) {
         "TLS + IMAP Auth Verified (70 ms)" + kDot + "* STATUS INBOX (MESSAGES 3 UNSEEN 2)", true}},
       {ran(finished(0, " \n", "")),
        {true, 70, "TLS + IMAP Auth Verified (70 ms)" + kDot + "INBOX Ready", true}},
+      // Out of time: no word of a login that never happened.
+      {ran(finished(28, "", "curl: (28) Operation timed out after 12000 milliseconds")),
+       {false, 70, "Socket reachable (3 ms), but the IMAP server did not answer within 12 seconds.",
+        false}},
       // Killed by a signal: a failed run.
       {ran(CurlRun{false, -1, "", ""}),
        {false, 70, "Socket reachable (3 ms), IMAP auth failed: ", false}},
@@ -206,7 +212,7 @@ TEST(ConnectionTestOutcome, SmtpTable) {
         false}},
       {ran(finished(28, "", "curl: (28) Operation timed out")),
        {false, 70,
-        "SMTP socket reached (3 ms), SMTP handshake failed: curl: (28) Operation timed out",
+        "SMTP socket reached (3 ms), but the SMTP server did not answer within 12 seconds.",
         false}},
       {refused("R"), {false, 4, "SMTP socket reached (3 ms), Authentication failed: R", false}},
   };
@@ -268,6 +274,31 @@ uint64_t ms_after(const std::string& text, const std::string& prefix) {
     return 0;
   }
   return std::stoull(m[1]);
+}
+
+// A server that takes the connection and never says a word: both tests give up
+// at curl's own limit and say that the server did not answer, not that a login
+// failed. The two run side by side, so this takes one limit, not two.
+TEST_F(RealServerTest, ASilentServerIsReportedAsNotAnswering) {
+  asio::io_context ctx;
+  asio::ip::tcp::acceptor silent(ctx,
+                                 asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  const uint16_t port = silent.local_endpoint().port();
+  auto a = args_for("127.0.0.1", port, "None");
+  a.password = "alice-pass";
+  auto smtp_answer = std::async(std::launch::async, [&] { return smtp(a); });
+  auto i = imap(a);
+  auto s = smtp_answer.get();
+  for (const auto& [r, protocol, prefix] : {std::tuple{i, "IMAP", "Socket reachable "},
+                                            std::tuple{s, "SMTP", "SMTP socket reached "}}) {
+    EXPECT_FALSE(r.ok) << r.status_message;
+    EXPECT_FALSE(r.authenticated);
+    EXPECT_EQ(r.status_message,
+              prefix + std::string("(") + std::to_string(ms_after(r.status_message, prefix)) +
+                  " ms), but the " + protocol + " server did not answer within 12 seconds.");
+    EXPECT_GE(r.latency_ms, 11'000u) << r.status_message;
+  }
+  expect_runs(2);
 }
 
 class ImapConnectionTest : public RealServerTest {

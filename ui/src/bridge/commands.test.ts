@@ -4,6 +4,7 @@ import { makeAccount } from '../workspace/testFixtures';
 import type { Account } from '../workspace/types';
 import {
   detectMailSettings,
+  forgetAccountSecrets,
   hasAccountSecrets,
   invokeCommand,
   isNativeShell,
@@ -187,6 +188,22 @@ describe('browser fallbacks', () => {
     await expect(loadWorkspace()).resolves.toBe('{"b":[1,2]}');
   });
 
+  it('forgets an account with two saves: the password, then a token set holding nothing', async () => {
+    const invoke = installShell('__PENDREL_IPC__');
+    await expect(forgetAccountSecrets('acc-1')).resolves.toBe(true);
+    expect(invoke.mock.calls.map((c) => [c[0], c[1]])).toStrictEqual([
+      ['save_account_secret', { accountId: 'acc-1', secret: '' }],
+      ['save_account_secret', { accountId: 'acc-1', secret: '', oauthToken: { accessToken: '' } }],
+    ]);
+    // The first refusal is the answer; nothing more is tried.
+    invoke.mockReset();
+    invoke.mockRejectedValueOnce('The desktop secret service refused the operation');
+    await expect(forgetAccountSecrets('acc-1')).rejects.toBe(
+      'The desktop secret service refused the operation',
+    );
+    expect(invoke).toHaveBeenCalledTimes(1);
+  });
+
   it('keeps secrets in page memory only', async () => {
     const before = { ...window.localStorage };
     await saveAccountSecret('pw', 'secret');
@@ -194,11 +211,16 @@ describe('browser fallbacks', () => {
     await saveAccountSecret('blank', '   ');
     await saveAccountSecret('cleared', 'x');
     await saveAccountSecret('cleared', '');
-    await expect(hasAccountSecrets(['pw', 'tok', 'blank', 'cleared', 'none'])).resolves.toStrictEqual({
+    await saveAccountSecret('forgotten', 'pw', { accessToken: 'a' });
+    await forgetAccountSecrets('forgotten');
+    await expect(
+      hasAccountSecrets(['pw', 'tok', 'blank', 'cleared', 'forgotten', 'none']),
+    ).resolves.toStrictEqual({
       pw: true,
       tok: true,
       blank: false,
       cleared: false,
+      forgotten: false,
       none: false,
     });
     expect({ ...window.localStorage }).toStrictEqual(before);

@@ -56,13 +56,28 @@ export async function saveAccountSecret(
     // Mirrors the native store: a token hand-over with an empty secret keeps the password.
     if (secret.trim() !== '') entry.secret = secret;
     else if (!oauthToken) entry.secret = '';
-    if (oauthToken) entry.token = oauthToken;
+    if (oauthToken) entry.token = isEmptyToken(oauthToken) ? undefined : oauthToken;
     memorySecrets.set(accountId, entry);
     return true;
   }
   const args: Record<string, unknown> = { accountId, secret };
   if (oauthToken) args.oauthToken = oauthToken;
   return invokeCommand<true>('save_account_secret', args);
+}
+
+// A token set that holds nothing: the store removes its entry rather than keep it.
+const forgottenToken: OAuthToken = { accessToken: '' };
+const isEmptyToken = (t: OAuthToken) =>
+  t.accessToken === '' && !t.refreshToken && !t.clientId && !t.clientSecret;
+
+/**
+ * Removes every secret the store holds for an account: an empty secret clears its
+ * password (and a legacy file entry), a token set that holds nothing removes its
+ * sign-in tokens. Either failing rejects with the store's error text.
+ */
+export async function forgetAccountSecrets(accountId: string): Promise<true> {
+  await saveAccountSecret(accountId, '');
+  return saveAccountSecret(accountId, '', forgottenToken);
 }
 
 export async function hasAccountSecrets(accountIds: string[]): Promise<Record<string, boolean>> {

@@ -5,6 +5,7 @@ import { useEffect, useRef, type ChangeEvent } from 'react';
 import {
   ExternalLink,
   KeyRound,
+  LoaderCircle,
   RefreshCw,
   ShieldCheck,
   Trash2,
@@ -39,6 +40,8 @@ export interface AccountCardProps {
   setForm: (change: (f: ManagerForm) => ManagerForm) => void;
   formError: string | null;
   stored: boolean;
+  /** The store has not answered yet whether it holds a credential for the account. */
+  checking: boolean;
   testing: boolean;
   outcome?: Outcome;
   askingDelete: boolean;
@@ -141,7 +144,11 @@ export default function AccountCard(p: AccountCardProps) {
             <>
               <div className="flex min-w-0 flex-wrap items-center gap-2">
                 <span className="truncate text-sm font-bold">{a.name}</span>
-                {p.stored ? (
+                {p.checking ? (
+                  <span className="flex items-center gap-1 rounded-full bg-slate-500/15 px-2 py-0.5 text-[10px] font-semibold opacity-80">
+                    <LoaderCircle size={11} className="animate-spin" /> Checking…
+                  </span>
+                ) : p.stored ? (
                   <span className="flex items-center gap-1 rounded-full bg-emerald-600/15 px-2 py-0.5 text-[10px] font-semibold text-emerald-500">
                     <ShieldCheck size={11} /> Credential Stored
                   </span>
@@ -334,7 +341,8 @@ export default function AccountCard(p: AccountCardProps) {
           className="flex flex-wrap items-center justify-between gap-2 rounded-lg border border-red-500/30 bg-red-500/10 px-3 py-2 text-xs"
         >
           <span>
-            Delete <b>{a.email}</b>?
+            Delete <b>{a.email}</b>? Its stored password and sign-in tokens are removed from this
+            computer; its messages stay.
           </span>
           <span className="flex gap-2">
             <button type="button" onClick={p.onKeep} className={secondaryButton(dark)}>

@@ -69,9 +69,12 @@ export default function AccountManager({
   useEffect(() => {
     if (!isOpen || accounts.length === 0) return;
     let current = true;
-    hasAccountSecrets(accounts.map((a) => a.id)).then(
+    const ids = accounts.map((a) => a.id);
+    hasAccountSecrets(ids).then(
       (answer) => current && setPresence(answer),
-      () => undefined,
+      // The badges it had stay; one never asked about reads as holding nothing.
+      () =>
+        current && setPresence((p) => Object.fromEntries(ids.map((id) => [id, p[id] ?? false]))),
     );
     return () => {
       current = false;
@@ -183,6 +186,7 @@ export default function AccountManager({
             setForm={setForm}
             formError={editingId === a.id ? formError : null}
             stored={presence[a.id] === true}
+            checking={presence[a.id] === undefined}
             testing={testingId === a.id}
             outcome={outcomes[a.id]}
             askingDelete={deleteId === a.id}

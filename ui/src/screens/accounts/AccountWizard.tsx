@@ -34,8 +34,9 @@ import {
   googleVerified,
   initialWizardForm,
   signInAccount,
+  afterAdd,
+  mailboxPassword,
   signInToken,
-  stripAllWhiteSpace,
   withDetection,
   withGoogleAddress,
   withPreset,
@@ -43,6 +44,7 @@ import {
   type WizardForm,
   type WizardTab,
 } from './wizardForm';
+import { stripAllWhiteSpace } from './passwordRule';
 
 export interface AccountWizardProps {
   darkMode: boolean;
@@ -90,6 +92,17 @@ export default function AccountWizard({
   formRef.current = form;
   const accountsRef = useRef(accounts);
   accountsRef.current = accounts;
+
+  // A test's outcome lands below the fold of a short window (the body scrolls), so a
+  // new one is brought into view; reopening the wizard does not scroll.
+  const googleOutcomeBox = useRef<HTMLDivElement>(null);
+  const corpOutcomeBox = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (googleOutcome) googleOutcomeBox.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [googleOutcome]);
+  useEffect(() => {
+    if (corpOutcome) corpOutcomeBox.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [corpOutcome]);
 
   const firstInput = useRef<HTMLInputElement>(null);
   const firstPreset = useRef<HTMLButtonElement>(null);
@@ -140,6 +153,7 @@ export default function AccountWizard({
       const verified = googleVerified(r);
       setGoogleOutcome({ ok: verified, message: r.status_message });
       onAddAccount(googleAccount(f, id, r), verified ? undefined : r.status_message);
+      setForm(afterAdd);
       onClose();
     } catch (e) {
       setGoogleOutcome({ ok: false, message: errorText(e) });
@@ -164,6 +178,7 @@ export default function AccountWizard({
       const id = 'acc-google-' + Date.now();
       await saveAccountSecret(id, '', signInToken(signedIn, r));
       onAddAccount(signInAccount(signedIn, id, nameAtPress));
+      setForm(afterAdd);
       onClose();
     } catch (e) {
       setSignInError(errorText(e));
@@ -219,11 +234,12 @@ export default function AccountWizard({
     setCorpOutcome(null);
     try {
       // Only the mailbox password is kept; a separate SMTP password served the test.
-      const password = f.corpPassword.trim();
+      const password = mailboxPassword(f);
       if (password !== '') await saveAccountSecret(id, password);
       const r = await testImapConnection(corpImapArgs(f, id));
       setCorpOutcome({ ok: r.ok, message: r.status_message });
       onAddAccount(corporateAccount(f, id, r), r.ok ? undefined : r.status_message);
+      setForm(afterAdd);
       onClose();
     } catch (e) {
       setCorpOutcome({ ok: false, message: errorText(e) });
@@ -307,6 +323,7 @@ export default function AccountWizard({
             firstFieldRef={firstInput}
             busy={googleBusy}
             outcome={googleOutcome}
+            outcomeRef={googleOutcomeBox}
             passwordVisible={appPasswordVisible}
             onTogglePassword={() => setAppPasswordVisible((v) => !v)}
             signInOpen={signInOpen}
@@ -329,6 +346,7 @@ export default function AccountWizard({
             detected={detected}
             busy={corpBusy}
             outcome={corpOutcome}
+            outcomeRef={corpOutcomeBox}
             passwordVisible={corpPasswordVisible}
             onTogglePassword={() => setCorpPasswordVisible((v) => !v)}
             onDetect={detect}

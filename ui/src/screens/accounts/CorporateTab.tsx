@@ -7,7 +7,7 @@ import type { MailSettings } from '../../bridge/types';
 import { hostingImapHost, hostingSmtpHost } from '../../settings';
 import {
   Field,
-  OutcomeBox,
+  TabOutcome,
   SecretInput,
   ServerRow,
   TextField,
@@ -27,6 +27,8 @@ export interface CorporateTabProps {
   detected: MailSettings | null;
   busy: boolean;
   outcome: Outcome | null;
+  /** Where the outcome box goes, so the wizard can bring a new outcome into view. */
+  outcomeRef: Ref<HTMLDivElement>;
   passwordVisible: boolean;
   onTogglePassword: () => void;
   onDetect: () => void;
@@ -237,7 +239,7 @@ export default function CorporateTab(p: CorporateTabProps) {
         </button>
       </div>
 
-      {p.outcome && <OutcomeBox dark={dark} ok={p.outcome.ok} message={p.outcome.message} />}
+      <TabOutcome dark={dark} outcome={p.outcome} boxRef={p.outcomeRef} />
     </div>
   );
 }

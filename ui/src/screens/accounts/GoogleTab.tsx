@@ -7,6 +7,7 @@ import { googleImapHost, googleSmtpHost } from '../../settings';
 import {
   Field,
   OutcomeBox,
+  TabOutcome,
   SecretInput,
   TextField,
   boxClass,
@@ -14,13 +15,8 @@ import {
   primaryButton,
   secondaryButton,
 } from './dialogParts';
-import {
-  stripAllWhiteSpace,
-  withGoogleAddress,
-  withGoogleName,
-  type Outcome,
-  type WizardForm,
-} from './wizardForm';
+import { stripAllWhiteSpace } from './passwordRule';
+import { withGoogleAddress, withGoogleName, type Outcome, type WizardForm } from './wizardForm';
 
 export interface GoogleTabProps {
   dark: boolean;
@@ -29,6 +25,8 @@ export interface GoogleTabProps {
   firstFieldRef: Ref<HTMLInputElement>;
   busy: boolean;
   outcome: Outcome | null;
+  /** Where the outcome box goes, so the wizard can bring a new outcome into view. */
+  outcomeRef: Ref<HTMLDivElement>;
   passwordVisible: boolean;
   onTogglePassword: () => void;
   signInOpen: boolean;
@@ -121,7 +119,7 @@ export default function GoogleTab(p: GoogleTabProps) {
         </button>
       </div>
 
-      {p.outcome && <OutcomeBox dark={dark} ok={p.outcome.ok} message={p.outcome.message} />}
+      <TabOutcome dark={dark} outcome={p.outcome} boxRef={p.outcomeRef} />
 
       <div className="flex flex-col gap-2">
         <button

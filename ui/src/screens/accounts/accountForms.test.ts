@@ -123,7 +123,7 @@ describe('the white-space rule of passwords', () => {
 
   it.each([
     [google.type, google, 'abcd efgh\tijkl mnop', 'abcdefghijklmnop'],
-    [corp.type, corp, '  correct horse battery  ', 'correct horse battery'],
+    [corp.type, corp, '  correct horse battery  ', '  correct horse battery  '],
     [corp.type, corp, '   ', ''],
     [google.type, google, ' ', ''],
   ])('%s: %j is kept as %j', (_type, account, typed, kept) => {
@@ -132,7 +132,7 @@ describe('the white-space rule of passwords', () => {
 
   it('a test from the open form sends the typed password and the port as it stands', () => {
     const f = { ...formFromAccount(corp), password: ' pass phrase ', inPort: 0 };
-    expect(testArgs(corp, f)).toMatchObject({ password: 'pass phrase', port: 0 });
+    expect(testArgs(corp, f)).toMatchObject({ password: ' pass phrase ', port: 0 });
     expect(savedRecord(corp, f).incomingServer?.port).toBe(993);
     expect(testArgs(corp, null)).toMatchObject({ password: null, host: hostingImapHost });
   });

@@ -124,14 +124,17 @@ export function OutcomeBox({
   ok,
   message,
   oneLine = false,
+  boxRef,
 }: {
   dark: boolean;
   ok: boolean;
   message: string;
   oneLine?: boolean;
+  boxRef?: Ref<HTMLDivElement>;
 }) {
   return (
     <div
+      ref={boxRef}
       role={ok ? 'status' : 'alert'}
       data-testid="outcome"
       data-ok={ok ? 'true' : 'false'}
@@ -151,6 +154,20 @@ export function OutcomeBox({
       </span>
     </div>
   );
+}
+
+/** A wizard tab's outcome, if it has one, where the wizard can bring it into view. */
+export function TabOutcome({
+  dark,
+  outcome,
+  boxRef,
+}: {
+  dark: boolean;
+  outcome: { ok: boolean; message: string } | null;
+  boxRef: Ref<HTMLDivElement>;
+}) {
+  if (!outcome) return null;
+  return <OutcomeBox dark={dark} ok={outcome.ok} message={outcome.message} boxRef={boxRef} />;
 }
 
 /**

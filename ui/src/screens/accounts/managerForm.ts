@@ -10,7 +10,7 @@ import {
   hostingSmtpHost,
 } from '../../settings';
 import type { Account } from '../../workspace/types';
-import { stripAllWhiteSpace } from './wizardForm';
+import { passwordToUse } from './passwordRule';
 
 export const accountPalette = [
   '#F97316',
@@ -86,13 +86,9 @@ export function formFromAccount(a: Account): ManagerForm {
   };
 }
 
-/**
- * The password as it is stored and tested: Google shows app passwords in groups of
- * four, so every blank goes; any other server's password may hold blanks and keeps
- * them, losing only those around it. Empty means "keep the stored one".
- */
+/** The password as it is stored and tested; empty means "keep the stored one". */
 export function typedPassword(a: Account, typed: string): string {
-  return isGoogleAccount(a) ? stripAllWhiteSpace(typed) : typed.trim();
+  return passwordToUse(typed, isGoogleAccount(a));
 }
 
 const portOr = (port: number, fallback: number) =>

@@ -5,6 +5,7 @@ import type { ConnectionTestParams } from '../../bridge/commands';
 import type { ConnectionTestResult, MailSettings, OAuthResult } from '../../bridge/types';
 import { googleImapHost, googleSmtpHost, presetHosts, sandboxPresetAddress } from '../../settings';
 import type { Account, OAuthToken, ServerSettings } from '../../workspace/types';
+import { isGoogleAddress, passwordToUse } from './passwordRule';
 
 export type WizardTab = 'google' | 'corporate' | 'presets';
 export type Security = 'SSL/TLS' | 'STARTTLS' | 'None';
@@ -67,12 +68,6 @@ export const initialWizardForm: WizardForm = {
   allowInsecureSsl: false,
   color: '#3B82F6',
 };
-
-/**
- * Google shows app passwords in groups of four; the blanks between them are not part
- * of the password. Other servers' passwords may hold blanks and are kept as typed.
- */
-export const stripAllWhiteSpace = (text: string) => text.replace(/\s+/g, '');
 
 /** The name a Google account gets from its address: the part before "@", else "Gmail". */
 export function nameFromAddress(address: string): string {
@@ -288,6 +283,28 @@ export function signInAccount(form: WizardForm, id: string, nameAtPress: string)
 const incomingUsername = (form: WizardForm) => form.inUsername.trim() || form.corpEmail.trim();
 const noneWhenEmpty = (text: string) => (text === '' ? null : text);
 
+/** The corporate tab's mailbox password as it is stored and tested; empty means none. */
+export const mailboxPassword = (form: WizardForm) =>
+  passwordToUse(form.corpPassword, isGoogleAddress(form.corpEmail));
+const separateSmtpPassword = (form: WizardForm) =>
+  passwordToUse(form.smtpPassword, isGoogleAddress(form.corpEmail));
+
+/**
+ * The form once an account was added: its secrets and login names belong to that
+ * account and must never reach the next one's server; the rest stays for the next.
+ */
+export function afterAdd(form: WizardForm): WizardForm {
+  return {
+    ...form,
+    appPassword: '',
+    clientSecret: '',
+    corpPassword: '',
+    smtpPassword: '',
+    inUsername: '',
+    smtpUsername: '',
+  };
+}
+
 /** The IMAP test of the corporate tab, under the preflight id or the new account's. */
 export function corpImapArgs(form: WizardForm, accountId: string): ConnectionTestParams {
   return {
@@ -296,7 +313,7 @@ export function corpImapArgs(form: WizardForm, accountId: string): ConnectionTes
     port: form.inPort,
     security: form.inSecurity,
     username: incomingUsername(form),
-    password: noneWhenEmpty(form.corpPassword.trim()),
+    password: noneWhenEmpty(mailboxPassword(form)),
     allowInsecureSsl: form.allowInsecureSsl,
   };
 }
@@ -309,7 +326,7 @@ export function corpSmtpArgs(form: WizardForm): ConnectionTestParams {
     port: form.outPort,
     security: form.outSecurity,
     username: same ? incomingUsername(form) : form.smtpUsername.trim() || form.corpEmail.trim(),
-    password: noneWhenEmpty(same ? form.corpPassword.trim() : form.smtpPassword.trim()),
+    password: noneWhenEmpty(same ? mailboxPassword(form) : separateSmtpPassword(form)),
     allowInsecureSsl: form.allowInsecureSsl,
   };
 }

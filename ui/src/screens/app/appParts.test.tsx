@@ -178,6 +178,8 @@ describe('record callbacks', () => {
     const toasts: string[] = [];
     const tones: (string | undefined)[] = [];
     const removed: string[] = [];
+    const forgotten: string[] = [];
+    let refusal: string | null = null;
     const cb = makeRecordCallbacks({
       update: (f) => (s = f(s)),
       current: () => s,
@@ -186,8 +188,13 @@ describe('record callbacks', () => {
         tones.push(tone);
       },
       onAccountRemoved: (id) => removed.push(id),
+      forgetSecrets: async (id) => {
+        if (refusal !== null) throw refusal;
+        forgotten.push(id);
+      },
     });
-    return { cb, toasts, tones, removed, get: () => s };
+    const refuse = (text: string) => (refusal = text);
+    return { cb, toasts, tones, removed, forgotten, refuse, get: () => s };
   }
   const acc = (id: string) => makeAccount({ id, name: 'N' + id, email: id + '@x.test' });
 
@@ -203,20 +210,34 @@ describe('record callbacks', () => {
     expect(h.tones).toEqual(['warning', undefined]);
   });
 
-  it('the last account cannot be deleted', () => {
+  it('the last account cannot be deleted, and keeps its secrets', async () => {
     const h = harness({ accounts: [acc('only')] });
-    h.cb.onDeleteAccount('only');
+    await h.cb.onDeleteAccount('only');
     expect(h.get().accounts).toHaveLength(1);
     expect(h.toasts).toEqual(['Cannot delete the last remaining account.']);
     expect(h.removed).toEqual([]);
+    expect(h.forgotten).toEqual([]);
   });
 
-  it('deleting another account names its address and resets a selection on it', () => {
+  it('deleting another account forgets its secrets, names its address and resets a selection on it', async () => {
     const h = harness({ accounts: [acc('a'), acc('b')] });
-    h.cb.onDeleteAccount('b');
+    await h.cb.onDeleteAccount('b');
+    expect(h.forgotten).toEqual(['b']);
     expect(h.get().accounts.map((a) => a.id)).toEqual(['a']);
     expect(h.toasts).toEqual(['Account "b@x.test" removed from sync.']);
     expect(h.removed).toEqual(['b']);
+  });
+
+  it('an account whose secrets cannot be removed stays, and the toast says why', async () => {
+    const h = harness({ accounts: [acc('a'), acc('b')] });
+    h.refuse('Cannot prompt: the keyring is locked');
+    await h.cb.onDeleteAccount('b');
+    expect(h.get().accounts.map((a) => a.id)).toEqual(['a', 'b']);
+    expect(h.removed).toEqual([]);
+    expect(h.toasts).toEqual([
+      'Account "b@x.test" was kept: its stored password could not be removed: Cannot prompt: the keyring is locked',
+    ]);
+    expect(h.tones).toEqual(['warning']);
   });
 
   it('deleting a signature clears it from the assignments', () => {

@@ -1,7 +1,9 @@
 // The record callbacks App hands to the screens: each changes one list as a new list
 // built from the current one, and names the record in its toast.
 
+import { forgetAccountSecrets } from '../../bridge/commands';
 import type { RootState } from '../../mail/mailboxActions';
+import { errorText } from '../accounts/wizardForm';
 import type { ToastTone } from './useToast';
 import type {
   Account,
@@ -30,6 +32,8 @@ export interface RecordCallbackDeps {
   current: () => RootState;
   toast: (text: string, tone?: ToastTone) => void;
   onAccountRemoved: (id: string) => void;
+  /** Removes an account's stored password and sign-in tokens; rejects with why not. */
+  forgetSecrets?: (id: string) => Promise<unknown>;
 }
 
 export function makeRecordCallbacks({
@@ -37,6 +41,7 @@ export function makeRecordCallbacks({
   current,
   toast,
   onAccountRemoved,
+  forgetSecrets = forgetAccountSecrets,
 }: RecordCallbackDeps) {
   const set = <K extends ListKey>(key: K, change: (list: RootState[K]) => RootState[K]) =>
     update((s) => ({ ...s, [key]: change(s[key]) }));
@@ -74,13 +79,26 @@ export function makeRecordCallbacks({
       set('accounts', (l) => replaceById(l, a));
       toast(`Account "${a.name}" updated.`);
     },
-    /** Its messages and stored secrets stay; only the record goes. */
-    onDeleteAccount(id: string) {
+    /**
+     * The record goes with its stored password and sign-in tokens; its messages stay.
+     * When the secrets cannot be removed the record stays too, so that the user still
+     * has the account to try again from.
+     */
+    async onDeleteAccount(id: string) {
       if (current().accounts.length <= 1) {
         toast('Cannot delete the last remaining account.');
         return;
       }
       const address = nameOf('accounts', id, 'email');
+      try {
+        await forgetSecrets(id);
+      } catch (e) {
+        toast(
+          `Account "${address}" was kept: its stored password could not be removed: ${errorText(e)}`,
+          'warning',
+        );
+        return;
+      }
       set('accounts', (l) => (l.length <= 1 ? l : removeById(l, id)));
       onAccountRemoved(id);
       toast(`Account "${address}" removed from sync.`);
