@@ -205,6 +205,21 @@ const screens = [
   ["rules", (p) => toolsEntry(p, "Mail Rules Engine...")],
   ["monitor", (p) => key(p, "m")],
   ["signatures", (p) => toolsEntry(p, "Email Signatures...")],
+  // Dialogs opened while the notification card shows lie above it.
+  [
+    "signatures-over-notification",
+    async (p) => {
+      await click(p, "Test desktop notification with inline quick reply");
+      await toolsEntry(p, "Email Signatures...");
+    },
+  ],
+  [
+    "monitor-over-notification",
+    async (p) => {
+      await click(p, "Test desktop notification with inline quick reply");
+      await key(p, "m");
+    },
+  ],
 ];
 
 const scratch = mkdtempSync(join(tmpdir(), "pendrel-shots-"));
@@ -259,7 +274,8 @@ try {
     // One shot at a time: pages drawn side by side in one headless browser sometimes
     // come out as tiles of another page's smaller surface.
     for (const size of sizes)
-      for (const theme of ["dark", "light"]) await shoot(name, show, size, theme);
+      for (const theme of ["dark", "light"])
+        await shoot(name, show, size, theme);
 } finally {
   await context?.close();
   server?.close();

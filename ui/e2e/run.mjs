@@ -9,6 +9,7 @@ import { launchChromium } from './chromium.mjs';
 import { buildPage, loopbackOnly, serve } from './staticPage.mjs';
 import { mailViewTests } from './mailView.e2e.mjs';
 import { messageWindowTests } from './messageWindow.e2e.mjs';
+import { dialogTests } from './dialogs.e2e.mjs';
 
 const scratch = mkdtempSync(join(tmpdir(), 'pendrel-e2e-'));
 const outDir = join(scratch, 'dist');
@@ -30,7 +31,7 @@ let context;
 const watchdog = setTimeout(() => {
   console.error('e2e: overall time limit reached');
   process.exit(1);
-}, 240_000);
+}, 480_000);
 
 try {
   await buildPage(outDir);
@@ -45,7 +46,7 @@ try {
   await loopbackOnly(context);
 
   const only = process.argv[2] ?? '';
-  for (const test of [...mailViewTests, ...messageWindowTests].filter((t) =>
+  for (const test of [...mailViewTests, ...messageWindowTests, ...dialogTests].filter((t) =>
     t.name.includes(only),
   )) {
     const page = await context.newPage();

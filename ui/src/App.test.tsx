@@ -519,3 +519,103 @@ describe('messages through the screens', () => {
     expect(screen.getAllByTestId('message-row')).toHaveLength(before);
   });
 });
+
+describe('dialogs', () => {
+  const storedMessage = () =>
+    JSON.stringify({
+      emails: [
+        {
+          ...synced('x', 'acc-kestle-owner'),
+          id: 'fwd',
+          from: { name: 'Ada', email: 'ada@x.test' },
+          subject: 'Figures',
+          bodyText: 'The original text.',
+          folder: 'inbox',
+          tags: [],
+          category: 'primary',
+        },
+      ],
+    });
+  const tools = async (entry: string) => {
+    await userEvent.click(screen.getByTitle('Tools, Rules, Accounts & Preferences'));
+    await userEvent.click(screen.getByRole('menuitem', { name: entry }));
+  };
+
+  it.each<[string, () => Promise<unknown> | void]>([
+    ['shortcuts', () => void fireEvent.keyDown(window, { key: '?' })],
+    ['monitor', () => void fireEvent.keyDown(window, { key: 'm' })],
+    ['aiSettings', () => void fireEvent.keyDown(window, { key: 'o' })],
+    ['rules', () => tools('Mail Rules Engine...')],
+    ['signatures', () => tools('Email Signatures...')],
+    ['accountManager', () => tools('Mail Accounts (IMAP/POP)...')],
+    ['accountWizard', () => userEvent.click(screen.getByTitle('Add IMAP/POP3 or Cloud Account'))],
+  ])('Escape closes the %s dialog as its close button does', async (name, open) => {
+    const { container } = await started();
+    await open();
+    expect(openDialogs(container)).toBe(name);
+    // The focus is inside the dialog, and the key reaches it there.
+    expect(document.querySelector('[data-modal-layer]')).toContainElement(
+      document.activeElement as HTMLElement,
+    );
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(openDialogs(container)).toBe('');
+    expect(document.querySelector('[inert]')).toBeNull();
+  });
+
+  it('Escape cancels emptying the trash, and leaves the composer open', async () => {
+    handlers.load_workspace_state = storedMessage;
+    const { container } = await started();
+    fireEvent.keyDown(window, { key: 'Delete' });
+    await userEvent.click(screen.getByTestId('favorite-trash'));
+    await userEvent.click(screen.getByTitle('Empty all trash'));
+    fireEvent.keyDown(screen.getByRole('alertdialog'), { key: 'Escape' });
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    expect(screen.getAllByTestId('message-row')).toHaveLength(1);
+
+    fireEvent.keyDown(window, { key: 'c' });
+    expect(openDialogs(container)).toBe('composer');
+    fireEvent.keyDown(screen.getByLabelText('Message body'), { key: 'Escape' });
+    expect(openDialogs(container)).toBe('composer');
+  });
+
+  it('an opening behind an open composer asks before it replaces what was written', async () => {
+    handlers.load_workspace_state = storedMessage;
+    const { container } = await started();
+    await userEvent.click(screen.getByTitle('Forward'));
+    const body = screen.getByLabelText('Message body') as HTMLTextAreaElement;
+    const forwarded = body.value;
+    expect(forwarded).toContain('---------- Forwarded message ---------');
+
+    // Untouched, the forward gives way to a reply without a question.
+    fireEvent.click(screen.getByTitle('Reply (R)'));
+    expect(screen.getByLabelText('Message body')).toHaveValue(body.value);
+    expect(body.value).toContain('--- Original Message ---');
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+
+    // jsdom does not honour inert, so presses behind the composer still reach the
+    // openers here: the question is what keeps the text.
+    await userEvent.type(body, 'Typed by me. ');
+    const written = body.value;
+    fireEvent.click(screen.getByTitle('Forward'));
+    const question = screen.getByRole('alertdialog', {
+      name: 'Replace the message you are writing?',
+    });
+    expect(within(question).getByText('Keep Writing')).toHaveFocus();
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    expect(screen.queryByRole('alertdialog')).not.toBeInTheDocument();
+    expect(body).toHaveValue(written);
+    expect(openDialogs(container)).toBe('composer');
+
+    fireEvent.click(screen.getByTitle('Forward'));
+    await userEvent.click(screen.getByText('Replace Message'));
+    await waitFor(() => expect(screen.getByLabelText('Message body')).toHaveValue(forwarded));
+    expect(screen.getByLabelText('Subject:')).toHaveValue('Fwd: Figures');
+  });
+
+  it('"CC" reveals the CC field and puts the focus in it', async () => {
+    await started();
+    fireEvent.keyDown(window, { key: 'c' });
+    await userEvent.click(screen.getByRole('button', { name: 'CC' }));
+    await waitFor(() => expect(screen.getByLabelText('CC:')).toHaveFocus());
+  });
+});

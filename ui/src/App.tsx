@@ -40,6 +40,7 @@ import AccountManager from './screens/accounts/AccountManager';
 import AccountWizard from './screens/accounts/AccountWizard';
 import EmptyFolderDialog from './screens/app/EmptyFolderDialog';
 import Footer from './screens/app/Footer';
+import ReplaceDraftDialog from './screens/app/ReplaceDraftDialog';
 import Toast from './screens/app/Toast';
 import {
   aiDraftFields,
@@ -100,6 +101,12 @@ const closedDialogs: Record<DialogName, boolean> = {
 
 export const categorizeDelayMs = 750;
 
+interface ComposerOpening {
+  fields: ComposerFields;
+  /** Told once the composer has opened with the fields. */
+  toast?: string;
+}
+
 const initialRoot = (): RootState => ({
   ...seedWorkspace(),
   selectedEmailId: null,
@@ -126,6 +133,10 @@ export default function App() {
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [emptyTarget, setEmptyTarget] = useState<EmptyableFolder | null>(null);
   const [composerFields, setComposerFields] = useState<ComposerFields>(emptyComposer);
+  // Whether the open composer holds what the user wrote (the composer answers), and an
+  // opening held back until the user says whether that may be replaced.
+  const composerEdits = useRef(() => false);
+  const [heldOpening, setHeldOpening] = useState<ComposerOpening | null>(null);
   const [isSyncing, setIsSyncing] = useState(false);
   const [lastSyncText, setLastSyncText] = useState('Ready');
   const [memoryMb, setMemoryMb] = useState(28.4);
@@ -265,13 +276,23 @@ export default function App() {
     later(triggerSync);
   }, [loaded, later, triggerSync]);
 
-  // Composer openers.
-  const openComposerWith = useCallback(
-    (fields: ComposerFields) => {
+  // Composer openers. None replaces what the user wrote in the open composer unasked.
+  const composerOpen = useRef(false);
+  composerOpen.current = dialogs.composer;
+  const openComposerNow = useCallback(
+    ({ fields, toast }: ComposerOpening) => {
       setComposerFields(fields);
       openDialog('composer');
+      if (toast) showToast(toast);
     },
-    [openDialog],
+    [openDialog, showToast],
+  );
+  const openComposerWith = useCallback(
+    (fields: ComposerFields, toast?: string) => {
+      if (composerOpen.current && composerEdits.current()) setHeldOpening({ fields, toast });
+      else openComposerNow({ fields, toast });
+    },
+    [openComposerNow],
   );
   const current = () => findEmail(rootRef.current, rootRef.current.selectedEmailId);
   const fromSelected = (verb: string, fields: (e: Email) => ComposerFields) => () => {
@@ -286,14 +307,13 @@ export default function App() {
     onForwardEmail: (e: Email) => openComposerWith(forwardFields(e)),
     onOpenFullComposer: (e: Email) => openComposerWith(fullReplyFields(e)),
     onOpenComposerWithRecipient: (address: string) => openComposerWith(contactFields(address)),
-    onInsertReplyText: (draft: string) => {
-      openComposerWith(aiDraftFields(current(), draft));
-      showToast('Draft inserted into message composer.');
-    },
-    onInsertTemplate: (t: Template) => {
-      openComposerWith(templateFields(t, current()));
-      showToast(`Template "${t.title}" inserted into composer.`);
-    },
+    onInsertReplyText: (draft: string) =>
+      openComposerWith(aiDraftFields(current(), draft), 'Draft inserted into message composer.'),
+    onInsertTemplate: (t: Template) =>
+      openComposerWith(
+        templateFields(t, current()),
+        `Template "${t.title}" inserted into composer.`,
+      ),
     onNotificationComposer: (e: Email) => openComposerWith(notificationFields(e)),
   };
 
@@ -675,6 +695,21 @@ export default function App() {
         signatureAssignments={root.signatureAssignments}
         onOpenSignaturesSettings={() => openDialog('signatures')}
         onSendEmail={mailbox.onSendEmail}
+        editsProbe={composerEdits}
+      />
+      <ReplaceDraftDialog
+        darkMode={darkMode}
+        shown={heldOpening !== null}
+        onKeep={() => setHeldOpening(null)}
+        onReplace={() => {
+          const held = heldOpening;
+          setHeldOpening(null);
+          if (!held) return;
+          // Closed first and opened afresh, so the fields are replaced even when the
+          // held opening fills in what the last one did.
+          closeDialog('composer');
+          later(() => openComposerNow(held));
+        }}
       />
       <SignatureEditor
         darkMode={darkMode}

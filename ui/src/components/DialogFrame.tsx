@@ -3,8 +3,16 @@
 // headers hold (the title block and the close button). Each window keeps its own
 // sizes, layer and colours of header and footer; what they all share lives here.
 
-import { useEffect, type FormEvent, type KeyboardEvent, type ReactNode, type Ref } from 'react';
+import {
+  useLayoutEffect,
+  useRef,
+  type FormEvent,
+  type KeyboardEvent,
+  type ReactNode,
+  type Ref,
+} from 'react';
 import { X } from 'lucide-react';
+import { openModalLayer } from './modalLayer';
 import type { DraggableDialog } from './useDraggableDialog';
 
 /** The panel's border, background and text colours, the same in every dialog. */
@@ -16,19 +24,42 @@ export const dialogPanelTheme = (dark: boolean) =>
 /** The line between a dialog's header or footer and its body. */
 export const dialogRule = (dark: boolean) => (dark ? 'border-slate-800' : 'border-slate-200');
 
-/** The full-window layer that centres a dialog; `className` sets its layer, dimming and padding. */
+/**
+ * The full-window layer that centres a dialog; `className` sets its layer, dimming and
+ * padding. While it is shown the rest of the page rests (see modalLayer): the focus
+ * stays inside, and Escape, once no menu inside has taken it, calls `onEscape`.
+ */
 export function DialogOverlay({
   className,
   testId,
+  onEscape,
   children,
 }: {
   className: string;
   testId?: string;
+  onEscape?: () => void;
   children: ReactNode;
 }) {
+  const ref = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const layer = openModalLayer(ref.current!);
+    return layer.close;
+  }, []);
+  const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== 'Escape') return;
+    // Nothing behind the dialog hears the key; a menu that closed on it keeps it.
+    event.stopPropagation();
+    if (event.defaultPrevented) return;
+    event.preventDefault();
+    onEscape?.();
+  };
   return (
     <div
-      className={'fixed inset-0 flex items-center justify-center ' + className}
+      ref={ref}
+      data-modal-layer=""
+      tabIndex={-1}
+      onKeyDown={onKeyDown}
+      className={'fixed inset-0 flex items-center justify-center outline-none ' + className}
       data-testid={testId}
     >
       {children}
@@ -47,7 +78,7 @@ export interface DialogFrameProps {
   titleId?: string;
   /** …or the title itself (aria-label) where no single element holds it. */
   label?: string;
-  /** Marks the dialog aria-modal: the page's shortcuts rest while one is shown. */
+  /** Marks the dialog aria-modal (every dialog of the page is). */
   modal?: boolean;
   /** Makes the header the handle that moves the panel. */
   drag?: DraggableDialog;
@@ -69,22 +100,16 @@ export interface DialogFrameProps {
   footerClass?: string;
   /** Header and footer as the `header` and `footer` elements rather than plain blocks. */
   landmarks?: boolean;
-  /** Called on Escape anywhere on the page while the dialog is shown. */
-  onEscape?: () => void;
+  /**
+   * What Escape does while the dialog is shown: by default what its close button does;
+   * null for a dialog that Escape leaves open.
+   */
+  onEscape?: (() => void) | null;
   children: ReactNode;
 }
 
 export function DialogFrame(p: DialogFrameProps) {
-  const { onEscape } = p;
-  useEffect(() => {
-    if (!onEscape) return;
-    const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key === 'Escape') onEscape();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onEscape]);
-
+  const onEscape = p.onEscape === undefined ? p.close?.onClose : (p.onEscape ?? undefined);
   const Header = p.landmarks ? 'header' : 'div';
   const Footer = p.landmarks ? 'footer' : 'div';
   const panel = {
@@ -92,7 +117,7 @@ export function DialogFrame(p: DialogFrameProps) {
     'aria-modal': p.modal === false ? undefined : ('true' as const),
     'aria-labelledby': p.titleId,
     'aria-label': p.label,
-    tabIndex: p.tabIndex,
+    tabIndex: p.tabIndex ?? -1,
     style: p.maxHeight ? { ...p.drag?.modalStyle, maxHeight: p.maxHeight } : p.drag?.modalStyle,
     className: `w-full rounded-2xl border shadow-2xl ${p.panelClass} ${dialogPanelTheme(p.dark)}`,
   };
@@ -117,7 +142,7 @@ export function DialogFrame(p: DialogFrameProps) {
     </>
   );
   return (
-    <DialogOverlay className={p.overlayClass} testId={p.overlayTestId}>
+    <DialogOverlay className={p.overlayClass} testId={p.overlayTestId} onEscape={onEscape}>
       {p.form ? (
         <form {...panel} ref={p.form.ref} onSubmit={p.form.onSubmit} onKeyDown={p.form.onKeyDown}>
           {inside}

@@ -1,7 +1,12 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { describe, expect, it, vi } from 'vitest';
-import { useDraggableDialog, type DraggableDialogOptions } from './useDraggableDialog';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  keepHeaderInside,
+  useDraggableDialog,
+  type DraggableDialogOptions,
+  type HeaderBox,
+} from './useDraggableDialog';
 
 function Dialog({ options, onClose }: { options?: DraggableDialogOptions; onClose?: () => void }) {
   const [open, setOpen] = useState(true);
@@ -31,6 +36,68 @@ function Dialog({ options, onClose }: { options?: DraggableDialogOptions; onClos
 }
 
 const pos = () => screen.getByTestId('pos').textContent;
+
+// jsdom lays nothing out: the header is given the box a browser would draw it in, the
+// panel's place when unmoved shifted by the panel's transform.
+const unmoved: HeaderBox = { left: 312, top: 200, width: 400, height: 40 };
+function layOut(natural: HeaderBox = unmoved) {
+  return vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (
+    this: HTMLElement,
+  ) {
+    const panel = screen.queryByTestId('panel');
+    const shift = /translate3d\((-?[\d.]+)px, (-?[\d.]+)px/.exec(panel?.style.transform ?? '');
+    const [x, y] = shift ? [Number(shift[1]), Number(shift[2])] : [0, 0];
+    const box =
+      this.dataset.testid === 'header' ? natural : { left: 0, top: 0, width: 0, height: 0 };
+    const left = box.left + (box.width ? x : 0);
+    const top = box.top + (box.height ? y : 0);
+    return {
+      ...box,
+      left,
+      top,
+      x: left,
+      y: top,
+      right: left + box.width,
+      bottom: top + box.height,
+    } as DOMRect;
+  });
+}
+function windowSize(width: number, height: number) {
+  Object.defineProperty(window, 'innerWidth', { value: width, configurable: true });
+  Object.defineProperty(window, 'innerHeight', { value: height, configurable: true });
+}
+
+beforeEach(() => {
+  windowSize(1024, 768);
+  layOut();
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+  windowSize(1024, 768);
+});
+
+describe('keepHeaderInside', () => {
+  const box = { left: 100, top: 50, width: 300, height: 40 };
+  const view = { width: 800, height: 600 };
+  it.each([
+    ['a place inside stays', { x: 10, y: -20 }, { x: 0, y: 0 }, { x: 10, y: -20 }],
+    ['past the left and top edges', { x: -500, y: -500 }, { x: 0, y: 0 }, { x: -100, y: -50 }],
+    ['past the right and bottom edges', { x: 900, y: 900 }, { x: 0, y: 0 }, { x: 400, y: 510 }],
+    // Measured with the panel already moved by (50, 20): the limits are the same.
+    ['measured while moved', { x: -500, y: 900 }, { x: 50, y: 20 }, { x: -100, y: 510 }],
+  ])('%s', (_n, wanted, at, expected) => {
+    const measured = { ...box, left: box.left + at.x, top: box.top + at.y };
+    expect(keepHeaderInside(wanted, measured, at, view)).toEqual(expected);
+  });
+
+  it('a header wider or taller than the window keeps its start in view', () => {
+    const wide = { left: -20, top: 10, width: 900, height: 700 };
+    expect(keepHeaderInside({ x: 300, y: 300 }, wide, { x: 0, y: 0 }, view)).toEqual({
+      x: 20,
+      y: -10,
+    });
+  });
+});
 
 describe('useDraggableDialog', () => {
   it('follows the pointer on the window without easing and stays after release', () => {
@@ -133,5 +200,41 @@ describe('useDraggableDialog', () => {
     expect(removed).toContain('mousemove');
     expect(removed).toContain('mouseup');
     remove.mockRestore();
+  });
+});
+
+describe('useDraggableDialog keeps the whole header inside the window', () => {
+  it('a drag stops where the header meets an edge of the window', () => {
+    render(<Dialog />);
+    const title = screen.getByTestId('title');
+    fireEvent.mouseDown(title, { button: 0, clientX: 500, clientY: 220 });
+    fireEvent.mouseMove(window, { clientX: 5000, clientY: -3000 });
+    // Right edge: 1024 - 400 - 312; top edge: -200.
+    expect(pos()).toBe('312,-200,true');
+    fireEvent.mouseMove(window, { clientX: -5000, clientY: 3000 });
+    expect(pos()).toBe('-312,528,true');
+    fireEvent.mouseUp(window);
+    expect(pos()).toBe('-312,528,false');
+  });
+
+  it('a window made smaller brings the header back, and the kept place is the clamped one', () => {
+    render(<Dialog />);
+    fireEvent.mouseDown(screen.getByTestId('title'), { button: 0, clientX: 0, clientY: 0 });
+    fireEvent.mouseMove(window, { clientX: 300, clientY: 500 });
+    fireEvent.mouseUp(window);
+    expect(pos()).toBe('300,500,false');
+
+    windowSize(800, 600);
+    act(() => void window.dispatchEvent(new Event('resize')));
+    expect(pos()).toBe('88,360,false');
+
+    // Made smaller still while the dialog is hidden: the next opening is inside again.
+    fireEvent.click(screen.getByText('toggle'));
+    windowSize(700, 500);
+    act(() => void window.dispatchEvent(new Event('resize')));
+    expect(pos()).toBe('88,360,false');
+    fireEvent.click(screen.getByText('toggle'));
+    expect(pos()).toBe('-12,260,false');
+    expect(screen.getByTestId('panel')).toHaveStyle({ transform: 'translate3d(-12px, 260px, 0)' });
   });
 });

@@ -67,8 +67,13 @@ export function SelectField(props: {
   );
 }
 
-export function Backdrop({ children }: { children: ReactNode }) {
-  return <DialogOverlay className="z-40 bg-black/50 p-4">{children}</DialogOverlay>;
+/** A dialog's dimmed backdrop; Escape does what the dialog's Cancel does. */
+export function Backdrop({ onEscape, children }: { onEscape: () => void; children: ReactNode }) {
+  return (
+    <DialogOverlay className="z-[60] bg-black/50 p-4" onEscape={onEscape}>
+      {children}
+    </DialogOverlay>
+  );
 }
 
 /** Cancel and the confirming button; without `onConfirm` the latter submits its form. */
@@ -114,7 +119,7 @@ export function DeleteQuestion(props: {
 }) {
   const { surface, muted } = palette(props.dark);
   return (
-    <Backdrop>
+    <Backdrop onEscape={props.onCancel}>
       <div
         role="dialog"
         aria-modal="true"

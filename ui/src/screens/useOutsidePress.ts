@@ -2,7 +2,8 @@ import { useEffect, type RefObject } from 'react';
 
 /**
  * Closes a menu on a mouse press anywhere outside `ref` (presses inside keep it open)
- * and on Escape.
+ * and on Escape. The menu hears Escape before anything else and marks it used, so a
+ * dialog that holds the menu stays open until the next Escape.
  */
 export function useOutsidePress(
   ref: RefObject<HTMLElement | null>,
@@ -15,13 +16,15 @@ export function useOutsidePress(
       if (ref.current && !ref.current.contains(event.target as Node)) close();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close();
+      if (event.key !== 'Escape') return;
+      event.preventDefault();
+      close();
     };
     document.addEventListener('mousedown', onPress);
-    document.addEventListener('keydown', onKey);
+    document.addEventListener('keydown', onKey, true);
     return () => {
       document.removeEventListener('mousedown', onPress);
-      document.removeEventListener('keydown', onKey);
+      document.removeEventListener('keydown', onKey, true);
     };
   }, [ref, open, close]);
 }

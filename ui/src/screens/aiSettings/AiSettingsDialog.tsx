@@ -119,10 +119,8 @@ export default function AiSettingsDialog({
       overlayClass="z-[70] bg-black/60 p-4"
       panelClass="flex max-h-[min(660px,92vh)] max-w-[42rem] flex-col overflow-hidden"
       titleId="ai-settings-title"
-      modal={false}
       drag={drag}
       landmarks
-      onEscape={onClose}
       headerClass={`items-start gap-3 px-5 py-3 ${dialogRule(darkMode)}`}
       close={{ label: 'Close', tooltip: true, onClose, className: 'rounded-md p-1' }}
       header={

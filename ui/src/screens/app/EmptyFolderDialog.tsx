@@ -18,7 +18,7 @@ export default function EmptyFolderDialog({
   if (target === null) return null;
   const title = target === 'trash' ? 'Trash' : 'Junk Email';
   return (
-    <DialogOverlay className="z-[80] bg-black/60">
+    <DialogOverlay className="z-[80] bg-black/60" onEscape={onCancel}>
       <div
         role="alertdialog"
         aria-labelledby="empty-folder-title"

@@ -20,10 +20,10 @@ const boxClass = (darkMode: boolean) =>
 
 export default function Toast({ darkMode, text, tone = 'info', alert = null, onUndo }: ToastProps) {
   if (text === null && alert === null) return null;
-  // Presses go through the texts to what lies below (a dialog's buttons, say); only
-  // Undo takes them.
+  // Presses go through the texts to what lies below; only Undo takes them. An open
+  // dialog lies above (its overlay from z-60 up) and leaves the toast at rest.
   return (
-    <div className="pointer-events-none fixed bottom-11 left-1/2 z-[70] flex -translate-x-1/2 flex-col items-center gap-2">
+    <div className="pointer-events-none fixed bottom-11 left-1/2 z-[55] flex -translate-x-1/2 flex-col items-center gap-2">
       {alert !== null && (
         <div role="alert" data-alert className={boxClass(darkMode)}>
           <TriangleAlert size={15} className="shrink-0 text-red-500" />

@@ -1,5 +1,7 @@
 // The page-wide keyboard shortcuts, matched by the character a key produces.
 
+import { modalLayerShown } from '../../components/modalLayer';
+
 export type ShortcutAction =
   | 'compose'
   | 'shortcuts'
@@ -54,6 +56,7 @@ export function ownsKeys(target: EventTarget | null): boolean {
 
 /** Whether one of the page's modal dialogs is on screen (its own keys are its own). */
 export function modalDialogShown(doc: Document = document): boolean {
+  if (modalLayerShown()) return true;
   return doc.querySelector('[role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null;
 }
 

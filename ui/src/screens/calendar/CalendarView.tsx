@@ -285,7 +285,7 @@ export default function CalendarView(p: CalendarViewProps) {
       </div>
 
       {formOpen && (
-        <Backdrop>
+        <Backdrop onEscape={closeForm}>
           <form
             onSubmit={submit}
             aria-labelledby="new-event-title"

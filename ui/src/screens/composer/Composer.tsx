@@ -76,6 +76,11 @@ export interface ComposerProps {
   signatureAssignments?: SignatureAssignment[];
   onOpenSignaturesSettings?: () => void;
   onSendEmail: (message: OutgoingMessage) => void;
+  /**
+   * Filled with a question App asks before it opens the composer anew: whether the
+   * open composer holds anything the user has written, which a new opening would replace.
+   */
+  editsProbe?: { current: () => boolean };
 }
 
 type Menu = 'template' | 'ai' | 'signature' | null;
@@ -110,6 +115,7 @@ export default function Composer({
   signatureAssignments = [],
   onOpenSignaturesSettings,
   onSendEmail,
+  editsProbe,
 }: ComposerProps) {
   const [fromId, setFromId] = useState(() => accounts[0]?.id ?? '');
   const [to, setTo] = useState('');
@@ -124,7 +130,7 @@ export default function Composer({
   const [menu, setMenu] = useState<Menu>(null);
   const [aiBusy, setAiBusy] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
-  const [focusTarget, setFocusTarget] = useState<{ field: 'to' | 'body' } | null>(null);
+  const [focusTarget, setFocusTarget] = useState<{ field: 'to' | 'cc' | 'body' } | null>(null);
   const drag = useDraggableDialog();
 
   const account = fromAccount(accounts, fromId);
@@ -138,13 +144,17 @@ export default function Composer({
   const opening = useRef(0);
 
   const toRef = useRef<HTMLInputElement>(null);
+  const ccRef = useRef<HTMLInputElement>(null);
   const bodyRef = useRef<HTMLTextAreaElement>(null);
   const formRef = useRef<HTMLFormElement>(null);
 
   // Before paint: the dialog must never show, even for a frame, what the last opening held.
+  // What this opening started with: anything else in the fields was written here.
+  const openedWith = useRef({ to: '', subject: '', body: '' });
   useLayoutEffect(() => {
     if (!isOpen) return;
     opening.current += 1;
+    openedWith.current = { to: initialRecipient, subject: initialSubject, body: initialBody };
     const { account: from, signatures: sigs, signatureAssignments: map } = latest.current;
     setTo(initialRecipient);
     setSubject(initialSubject);
@@ -163,6 +173,7 @@ export default function Composer({
   useEffect(() => {
     if (focusTarget === null) return;
     if (focusTarget.field === 'to') toRef.current?.focus();
+    else if (focusTarget.field === 'cc') ccRef.current?.focus();
     else {
       bodyRef.current?.focus();
       bodyRef.current?.setSelectionRange(0, 0);
@@ -178,6 +189,17 @@ export default function Composer({
   const openMenuRef =
     menu === 'template' ? templateMenuRef : menu === 'ai' ? aiMenuRef : signatureMenuRef;
   useOutsidePress(openMenuRef, menu !== null, closeMenu);
+
+  const edited =
+    isOpen &&
+    (to !== openedWith.current.to ||
+      subject !== openedWith.current.subject ||
+      body !== openedWith.current.body ||
+      cc !== '' ||
+      attachments.length > 0);
+  useLayoutEffect(() => {
+    if (editsProbe) editsProbe.current = () => edited;
+  });
 
   if (!isOpen) return null;
 
@@ -270,7 +292,7 @@ export default function Composer({
       overlayTestId="composer-overlay"
       panelClass="flex max-w-[42rem] flex-col"
       label="New Message"
-      modal={false}
+      onEscape={null}
       form={{ ref: formRef, onSubmit: submit, onKeyDown: onDialogKey }}
       drag={drag}
       maxHeight="min(670px, 92vh)"
@@ -387,7 +409,10 @@ export default function Composer({
           {!ccRevealed && (
             <button
               type="button"
-              onClick={() => setCcRevealed(true)}
+              onClick={() => {
+                setCcRevealed(true);
+                setFocusTarget({ field: 'cc' });
+              }}
               className={`rounded-md px-2 py-1 font-semibold ${t.ghost}`}
             >
               CC
@@ -399,6 +424,7 @@ export default function Composer({
             label="CC:"
             id="composer-cc"
             fieldClass={t.field}
+            ref={ccRef}
             value={cc}
             onChange={(e) => setCc(e.target.value)}
             placeholder="CC recipients..."

@@ -437,7 +437,7 @@ export default function ContactsView(p: ContactsViewProps) {
       </div>
 
       {formState.kind !== 'closed' && (
-        <Backdrop>
+        <Backdrop onEscape={() => setFormState({ kind: 'closed' })}>
           <form
             onSubmit={submit}
             aria-labelledby="contact-form-title"

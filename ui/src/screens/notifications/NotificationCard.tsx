@@ -32,10 +32,12 @@ export default function NotificationCard(p: NotificationCardProps) {
   };
   const initial = email.from.name.charAt(0);
 
+  // Above the page and its menus, below every dialog: a dialog opened while the card
+  // shows covers it and leaves it at rest.
   return (
     <aside
       aria-label="Notification"
-      className={`fixed top-4 right-4 z-[90] w-96 max-w-[calc(100vw-2rem)] overflow-hidden rounded-2xl border shadow-2xl ${
+      className={`fixed top-4 right-4 z-[55] w-96 max-w-[calc(100vw-2rem)] overflow-hidden rounded-2xl border shadow-2xl ${
         dark
           ? 'border-slate-700 bg-slate-900 text-slate-100'
           : 'border-slate-200 bg-white text-slate-900'

@@ -84,7 +84,6 @@ export default function RulesEditor(p: RulesEditorProps) {
       titleId="rules-editor-title"
       drag={drag}
       landmarks
-      onEscape={onClose}
       headerClass={`items-start gap-3 px-5 py-3 ${border}`}
       close={{ label: 'Close', tooltip: true, onClose, className: 'shrink-0 rounded-md p-1' }}
       header={

@@ -123,7 +123,6 @@ export default function SignatureEditor({
       overlayClass="z-[70] bg-black/60 p-3"
       panelClass="flex max-w-[56rem] flex-col overflow-hidden"
       label="Email Signatures & Brand Identity"
-      modal={false}
       drag={drag}
       maxHeight="min(700px, 94vh)"
       landmarks

@@ -382,7 +382,12 @@ export default function TemplatesView(p: TemplatesViewProps) {
       </footer>
 
       {deleting && (
-        <Overlay dark={dark} label="Delete Template?" className="max-w-sm p-5">
+        <Overlay
+          dark={dark}
+          label="Delete Template?"
+          className="max-w-sm p-5"
+          onEscape={() => setDeleting(null)}
+        >
           <h2 className="text-sm font-bold text-red-500">Delete Template?</h2>
           <p className="mt-2 text-xs opacity-80">
             Are you sure you want to permanently delete this template?
@@ -461,7 +466,12 @@ export default function TemplatesView(p: TemplatesViewProps) {
       )}
 
       {guideOpen && (
-        <Overlay dark={dark} label="Template Variables" className="max-w-md p-5">
+        <Overlay
+          dark={dark}
+          label="Template Variables"
+          className="max-w-md p-5"
+          onEscape={() => setGuideOpen(false)}
+        >
           <div className="flex items-center gap-2">
             <HelpCircle size={15} className="text-blue-500" />
             <h2 className="flex-1 text-sm font-bold">Template Variables</h2>
