@@ -227,3 +227,48 @@ test("a signature designed from a starter and made the account default shows in 
   );
   assert.match(shown, / · Sent from Kestle Pendrel/);
 });
+
+test("a forward being written survives forty Tabs, Enter and \"r\": the focus never leaves the composer", async () => {
+  await clickText("button", "Discard");
+  await click(`//*[@data-testid="message-row"][contains(., ${JSON.stringify(subject)})]`, "xpath");
+  const opener = 'button[title="Forward"]';
+  await click(opener);
+  await composerOpen();
+  const typedHere = "My note above the forward.";
+  try {
+    await click('textarea[aria-label="Message body"]');
+    await app.execute("document.querySelector('textarea[aria-label=\"Message body\"]').setSelectionRange(0, 0)");
+    const keys = (text) =>
+      app.call("POST", "/actions", {
+        actions: [{
+          type: "key",
+          id: "keyboard",
+          actions: [...text].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]),
+        }],
+      });
+    await keys(typedHere);
+    const insideComposer = "return document.querySelector('form[aria-label=\"New Message\"]').contains(document.activeElement)";
+    for (let i = 1; i <= 40; i++) {
+      await keys("\uE004"); // Tab
+      assert.ok(
+        await app.execute(insideComposer),
+        `Tab #${i} moved the focus out of the composer to ` +
+          (await app.execute("return document.activeElement?.outerHTML.slice(0, 120)")),
+      );
+    }
+    const focused = await app.execute("return document.activeElement.textContent.trim() || document.activeElement.title");
+    assert.ok(!["Discard", "Send Message"].includes(focused), "Enter would end the composer: " + focused);
+    await keys("\uE007"); // Enter
+    await keys("r");
+    assert.ok(await app.execute(insideComposer), "the focus is still in the composer");
+    const body = await value('textarea[aria-label="Message body"]');
+    assert.ok(body.startsWith(typedHere), body);
+    assert.ok(body.includes("---------- Forwarded message ---------"), body);
+    assert.equal(await value("#composer-subject"), "Fwd: " + subject);
+    assert.equal(await value("#composer-to"), "");
+  } finally {
+    await clickText("button", "Discard").catch(() => {});
+  }
+  // Closed, the composer hands the focus back to the button that opened it.
+  await app.waitFor(`return document.activeElement?.matches(${JSON.stringify(opener)})`, 10_000);
+});
