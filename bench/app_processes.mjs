@@ -17,16 +17,30 @@ const exeOf = (pid) => {
   }
 };
 
-/** The newest process running `binary`, or undefined. */
-export function nativePid(binary) {
+// HOME of a process as it was started, or undefined when it cannot be read (the
+// process went away, or belongs to someone else).
+const homeOf = (pid) => {
+  try {
+    const env = readFileSync(`/proc/${pid}/environ`, "utf8").split("\0");
+    return env.find((e) => e.startsWith("HOME="))?.slice(5);
+  } catch {
+    return undefined;
+  }
+};
+
+/** The newest process running `binary` with `home` as its HOME, or undefined. Every
+ * bench run gives its app a private home, so another app of the same build running on
+ * the machine (another run, another helper's test) is never taken for this run's. */
+export function nativePid(binary, home) {
+  if (!home) throw new Error("nativePid needs the run's home");
   return pids()
-    .filter((p) => exeOf(p) === binary)
+    .filter((p) => exeOf(p) === binary && homeOf(p) === home)
     .sort((a, b) => stat(b).start - stat(a).start)[0];
 }
 
 /** [{pid, name}] of the executable and its WebKit helper processes. */
-export function appProcesses(binary) {
-  const native = nativePid(binary);
+export function appProcesses(binary, home) {
+  const native = nativePid(binary, home);
   if (native === undefined) return [];
   const helpers = pids().filter((p) => {
     try {
@@ -56,8 +70,8 @@ export const pssMb = (pid) => rollup(pid).pss;
 /** "native 120 (40), WebKitWebProces 310 (200), … = 480 MB PSS (260 MB private)" and
  * the totals, each process's private (anonymous) part beside its PSS: the libraries' share of the PSS moves with every
  * other program on the machine that maps them, the private part does not. */
-export function memoryLine(binary) {
-  const procs = appProcesses(binary).map((p) => ({ ...p, ...rollup(p.pid) }));
+export function memoryLine(binary, home) {
+  const procs = appProcesses(binary, home).map((p) => ({ ...p, ...rollup(p.pid) }));
   const total = procs.reduce((sum, p) => sum + p.pss, 0);
   const anon = procs.reduce((sum, p) => sum + p.anon, 0);
   const parts = procs.map((p) => `${p.name} ${p.pss.toFixed(0)} (${p.anon.toFixed(0)})`).join(", ");

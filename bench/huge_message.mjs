@@ -105,7 +105,7 @@ try {
     `reader                        ${reader.frameText} characters in the frame; ${reader.notice || "no notice"}`,
   );
   console.log(`workspace.json                ${(size / 1048576).toFixed(1)} MiB`);
-  console.log(`memory                        ${memoryLine(binary).text}`);
+  console.log(`memory                        ${memoryLine(binary, home).text}`);
   // The next start loads the stored message and syncs again (it is held already).
   await app.close();
   app = await launchApp({ binary, home, sessionLimitMs: 120_000 });

@@ -154,10 +154,10 @@ try {
   console.log(`next input after a change         ${fmt(nextInput)}   (longest WebDriver round trip)`);
   if (onDisk.length > 0) console.log(`change on disk after              ${fmt(onDisk)}`);
   console.log(`DOM elements                      ${elements}   (${rendered} rows rendered)`);
-  console.log(`memory right after the steps      ${memoryLine(binary).text}`);
+  console.log(`memory right after the steps      ${memoryLine(binary, home).text}`);
   // The saves of the steps leave garbage that the engine collects within seconds.
   await sleep(10_000);
-  console.log(`memory at rest, 10 s later        ${memoryLine(binary).text}`);
+  console.log(`memory at rest, 10 s later        ${memoryLine(binary, home).text}`);
 } finally {
   await app.close();
   rmSync(home, { recursive: true, force: true });

@@ -36,7 +36,7 @@ async function start(workspace) {
   // The page notes when the first row appears, whenever that is.
   const app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
   try {
-    const execEpoch = bootEpochMs + (stat(nativePid(binary)).start * 1000) / CLK_TCK;
+    const execEpoch = bootEpochMs + (stat(nativePid(binary, home)).start * 1000) / CLK_TCK;
     await patientWaitFor(app, "return document.getElementById('root')?.childNodes.length > 0", 120_000);
     const paintEpoch = await app.execute(`const p = performance.getEntriesByName("first-contentful-paint")[0]
       || performance.getEntriesByType("paint")[0];
@@ -60,13 +60,13 @@ async function start(workspace) {
     // start-up saves) may still be uncollected, and at rest, once the engine has
     // collected it with nothing else going on.
     await sleep(2000);
-    const memory = memoryLine(binary);
+    const memory = memoryLine(binary, home);
     await sleep(8000);
     return {
       paint: paintEpoch - execEpoch,
       rows: rowsEpoch === null ? null : rowsEpoch - execEpoch,
       memory,
-      rest: memoryLine(binary),
+      rest: memoryLine(binary, home),
     };
   } finally {
     await app.close();
