@@ -2,7 +2,6 @@
 # executable through WebDriver, each file with its own display and bus. They
 # get the executable and the bus stand-in helper as arguments.
 if(PENDREL_AUTOMATION)
-  find_program(NODE node REQUIRED)
   add_executable(pendrel_bus_standin ${CMAKE_SOURCE_DIR}/tests/e2e/bus_standin.cpp)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   target_link_libraries(pendrel_bus_standin PRIVATE PkgConfig::GIO PkgConfig::X11)

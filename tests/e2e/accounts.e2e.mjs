@@ -7,7 +7,7 @@ import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "n
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { runProgram } from "../support/app_harness.mjs";
 import { startTestServers } from "../support/mail_servers.mjs";
@@ -110,7 +110,6 @@ async function type(ref, text) {
   await app.call("POST", `/element/${id(ref)}/value`, { text: "\uE003" + String(text) });
 }
 const valueOf = (ref) => app.execute("return arguments[0].value", [ref]);
-const toastText = () => app.execute(`return document.querySelector('[data-tone]')?.textContent ?? ''`);
 const outcome = (scope) =>
   app.execute(`const o = ${scope}?.querySelector('[data-testid="outcome"]'); return o && { ok: o.dataset.ok === 'true', text: o.textContent }`);
 const open = (name) => app.execute(`return document.querySelector('[data-open-dialogs]').dataset.openDialogs.split(' ').includes(arguments[0])`, [name]);
@@ -188,6 +187,9 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
+
 test("a corporate account: detected, tested on both sockets, added, synchronised and sending", async () => {
   await click(await element(`return document.querySelector('[title="Add IMAP/POP3 or Cloud Account"]')`));
   await app.waitFor(`return ${wizard} !== null`);
@@ -231,9 +233,13 @@ test("a corporate account: detected, tested on both sockets, added, synchronised
   // The outcome is brought up from below the fold of the dialog's body.
   assert.equal(await inView(await element(`return ${wizard}.querySelector('[data-testid="outcome"]')`)), true);
 
+  // The toast lasts seconds only: watched from before the click.
+  const addedToast = await app.watch(
+    `return document.querySelector('[data-tone]')?.textContent === 'Account "Corp Mail" added with unified inbox synchronization.'`,
+  );
   await click(await button(wizard, "Verify & Add Account"));
   await eventuallyTrue(async () => !(await open("accountWizard")), "the wizard to close", 40_000);
-  assert.equal(await toastText(), 'Account "Corp Mail" added with unified inbox synchronization.');
+  await addedToast.seen();
   const added = await eventuallyTrue(
     () => workspace().accounts.find((a) => a.email === address),
     "the new account in workspace.json",
@@ -383,9 +389,12 @@ test("the manager: a mistyped test password is not kept, a picture is saved, del
   assert.ok(workspace().accounts.some((a) => a.id === accountId));
   assert.equal(await storedSecret(accountId), user.password);
   await click(await element(`return ${card}.querySelector('[title="Delete account"]')`));
+  const removedToast = await app.watch(
+    `return document.querySelector('[data-tone]')?.textContent === ${JSON.stringify(`Account "${address}" removed from sync.`)}`,
+  );
   await click(await inCard("Delete"));
   await app.waitFor(`return ${card} === null`, 20_000);
-  assert.equal(await toastText(), `Account "${address}" removed from sync.`);
+  await removedToast.seen();
   await eventuallyTrue(() => !workspace().accounts.some((a) => a.id === accountId), "the record to go");
   // Its messages stay; nothing of its secrets does, and the file keeps the others.
   assert.ok(workspace().emails.some((e) => e.subject === inboxSubject));

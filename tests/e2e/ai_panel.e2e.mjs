@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { eventually } from "../support/app_harness.mjs";
 import { startModelServer } from "../support/model_server.mjs";
@@ -132,6 +132,9 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
+
 test("the settings dialog points the panel at the Ollama stand-in on Save", async () => {
   await openSettings();
   await replaceText("#ai-endpoint", ollama.base);
@@ -234,15 +237,18 @@ test("a friendly draft goes into the composer by Insert into Reply", async () =>
   assert.ok(texts.includes("user: Draft FRIENDLY reply to Ada Sender"), texts.join("\n"));
   const [draftRequest] = (await chatRequests(ollama)).filter((r) => r.body.includes("Tone: FRIENDLY"));
   assert.ok(draftRequest, "the draft was asked of the Ollama stand-in");
+  // The tick and the toast last seconds only: watched from before the click.
+  const tick = await app.watch(`return !!document.querySelector('[aria-label="Inserted"]')`);
+  const toast = await app.watch(`return document.body.textContent.includes('Draft inserted into message composer.')`);
   await app.click(`//button[contains(., "Insert into Reply")]`);
-  await app.waitFor(`return document.body.textContent.includes('Draft inserted into message composer.')`);
+  await toast.seen();
+  await tick.seen();
   assert.ok((await openDialogs()).split(" ").includes("composer"));
   const fields = await app.execute(`const f = document.querySelector('[aria-label="New Message"]');
     return [f.querySelector('[aria-label="Message body"]').value, [...f.querySelectorAll('input')].map((i) => i.value)]`);
   assert.ok(fields[0].startsWith(draftAnswer), fields[0]);
   assert.ok(fields[1].includes("ada@example.org"), fields[1].join(" | "));
   assert.ok(fields[1].includes("Re: Launch plan review"), fields[1].join(" | "));
-  assert.ok(await app.execute(`return !!document.querySelector('[aria-label="Inserted"]')`));
   await app.click('[aria-label="Close composer"]');
   await app.waitFor(`return !document.querySelector('[aria-label="New Message"]')`);
 });
@@ -292,11 +298,15 @@ test("Save makes the compatible server live, with the key as a bearer token", as
     return app.execute(`return document.querySelector('[data-testid="ai-status-chip"]').textContent`);
   })();
   assert.match(chip, /^Connected \(\d+ms\)$/);
+  await app.click(byText("button", "Cancel", dialog));
+  await app.waitFor(`return !document.querySelector('${dialogCss}')`);
 });
 
 test("a copy button puts its command on the clipboard", async () => {
+  await openSettings();
+  const copied = await app.watch(`return !!document.querySelector('[data-testid="cmd-0"] [aria-label="Copied"]')`);
   await app.click(`[data-testid="cmd-0"]`);
-  await app.waitFor(`return !!document.querySelector('[data-testid="cmd-0"] [aria-label="Copied"]')`, 5_000);
+  await copied.seen();
   await app.click(byText("button", "Cancel", dialog));
   // Paste it back through the system clipboard into the question field.
   await app.click("#ai-question");

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { eventually, runProgram } from "../support/app_harness.mjs";
 import { startSandbox, startTestServers } from "../support/mail_servers.mjs";
@@ -125,6 +125,9 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
+
 test("a reply goes out escaped, signed and with a read-receipt request to both servers", async () => {
   await replyToTheMessage();
   // The reply starts in the Body, above the quoted original.
@@ -147,6 +150,10 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
   await click('button[title="Request Read Receipt (Disposition-Notification-To header)"]');
   await click('button[title="Attach File"]');
   await app.waitFor(`return document.querySelector('[aria-label="Attachments"] li')`);
+  // The toast lasts seconds only: watched from before the send.
+  const dispatched = await app.watch(
+    "return document.body.innerText.includes('Dispatched via 127.0.0.1:" + where.smtpPort + " (TLS) + captured in Mailpit')",
+  );
   await clickText("button", "Send Message");
 
   const [message] = await received(1);
@@ -166,7 +173,7 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
     assert.ok(!raw.includes("<b>not bold"), raw);
     assert.ok(raw.indexOf(pickedMark) > text, "the signature follows the text");
   }
-  await app.waitFor("return document.body.innerText.includes('Dispatched via 127.0.0.1:" + where.smtpPort + " (TLS) + captured in Mailpit')");
+  await dispatched.seen();
 });
 
 test("the Sent copy is stored in workspace.json", async () => {
@@ -192,6 +199,7 @@ test("the composer opens again with an empty CC, no attachments and no receipt r
 });
 
 test("a signature designed from a starter and made the account default shows in the next reply", async () => {
+  await replyToTheMessage();
   await click(signatureButton);
   await clickText("button", "Manage Signatures...");
   await app.waitFor(`return document.querySelector('[role="dialog"][aria-label="Email Signatures & Brand Identity"]')`);
@@ -229,7 +237,6 @@ test("a signature designed from a starter and made the account default shows in 
 });
 
 test("a forward being written survives forty Tabs, Enter and \"r\": the focus never leaves the composer", async () => {
-  await clickText("button", "Discard");
   await click(`//*[@data-testid="message-row"][contains(., ${JSON.stringify(subject)})]`, "xpath");
   const opener = 'button[title="Forward"]';
   await click(opener);

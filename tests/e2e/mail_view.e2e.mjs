@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { startSandbox } from "../support/mail_servers.mjs";
 import { launchApp } from "../support/webdriver.mjs";
@@ -46,6 +46,9 @@ after(async () => {
   sandbox?.kill();
   if (home) rmSync(home, { recursive: true, force: true });
 });
+
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
 
 test("the start-up synchronisation lists the sandbox message", async () => {
   await app.waitFor(`return (${rowsScript.slice(7)}).some((t) => t.includes(${JSON.stringify(subject)}))`, 20_000);

@@ -9,7 +9,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 
@@ -60,6 +60,9 @@ after(async () => {
   await app?.close();
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
+
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
 
 test("a new event shows in the month grid and in the agenda", async () => {
   await app.click('[title="Calendar (2)"]');

@@ -11,7 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { startSandbox } from "../support/mail_servers.mjs";
 import { startModelServer } from "../support/model_server.mjs";
@@ -141,6 +141,9 @@ after(async () => {
   if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
+
 test("the newsletter shows in the isolated frame and its script never runs", async () => {
   await eventually(() => app.execute(`return document.body.textContent.includes(arguments[0])`, [newsletter.subject]), "the newsletter row");
   await select(newsletter.subject);
@@ -207,9 +210,11 @@ test("Unsubscribe and a link inside the message open outside; the page stays", a
     await app.execute("return arguments[0].title", [unsubscribe]),
     "Open unsubscribe page: " + unsubscribeLink,
   );
+  // The mark lasts seconds only: watched from before the click.
+  const mark = await app.watch(`return ${pane}.textContent.includes('Unsubscribed ✓')`);
   await click(unsubscribe);
   await eventually(() => opened().some((a) => a[0] === unsubscribeLink), "xdg-open with the unsubscribe link");
-  await eventually(() => app.execute(`return ${pane}.textContent.includes('Unsubscribed ✓')`), "the unsubscribed mark");
+  await mark.seen();
 
   await model.clear();
   const frame = await element(`return ${pane}.querySelector('iframe')`);

@@ -8,7 +8,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSyn
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { after, before, test } from "node:test";
+import { after, afterEach, before, test } from "node:test";
 
 import { launchApp } from "../support/webdriver.mjs";
 
@@ -102,6 +102,9 @@ after(async () => {
   if (home) rmSync(home, { recursive: true, force: true });
 });
 
+// A case that fails leaves no dialog behind to intercept the next one's clicks.
+afterEach(() => app?.closeDialogs());
+
 test("a rule made in the editor is counted as it is typed, saved, and run over the messages", async () => {
   await app.click("[title='Tools, Rules, Accounts & Preferences']");
   await app.click(byText("button", "Mail Rules Engine..."));
@@ -125,8 +128,10 @@ test("a rule made in the editor is counted as it is typed, saved, and run over t
   assert.equal(cards.length, 2);
   assert.match(cards[1], /Invoices to Archive.*subject ~ "invoice".*Move to ARCHIVE.*Categorize as UPDATES.*#Finance/);
 
+  // The toast lasts seconds only: watched from before the click.
+  const processed = await app.watch(`return document.body.innerText.includes("Rules processed: Evaluated across 3 emails")`);
   await app.click(byText("button", "Run Rules Now", rulesDialog));
-  await app.waitFor(`return document.body.innerText.includes("Rules processed: Evaluated across 3 emails")`);
+  await processed.seen();
   const doc = await readWorkspaceUntil((d) => d.emails.some((e) => e.folder === "archive"));
   const byId = Object.fromEntries(doc.emails.map((e) => [e.id, e]));
   for (const id of ["msg-1", "msg-3"]) {

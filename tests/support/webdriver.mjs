@@ -111,6 +111,7 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
   }
   const sid = session.sessionId;
   const call = (method, path, body) => request(base, method, `/session/${sid}${path}`, body);
+  let watches = 0;
 
   const app = {
     home: dir,
@@ -164,6 +165,73 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
         if (Date.now() > end) throw new Error("timed out waiting for: " + script);
         await sleep(50);
       }
+    },
+    // Watches the page for a state that may last only briefly (a tick, a
+    // toast): call it before the step that causes the state, then await
+    // `.seen()` after it. The page notes the state the moment it appears, so
+    // a slow step between cause and check cannot make the check miss it.
+    // `script` is written as for waitFor.
+    async watch(script) {
+      const id = ++watches;
+      await app.execute(
+        `const id = arguments[0];
+         const cond = () => { ${script} };
+         const seen = (window.__pendrelWatches ??= {});
+         seen[id] = false;
+         const check = () => {
+           let held = false;
+           try { held = Boolean(cond()); } catch { /* not drawn yet */ }
+           if (held) { seen[id] = true; observer.disconnect(); clearInterval(timer); }
+           return held;
+         };
+         const observer = new MutationObserver(check);
+         const timer = setInterval(check, 25);
+         if (!check()) observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });`,
+        [id],
+      );
+      return {
+        seen: (limitMs = 30_000) =>
+          app.waitFor(`return window.__pendrelWatches?.[${id}] === true;`, limitMs).catch(() => {
+            throw new Error("never seen: " + script);
+          }),
+      };
+    },
+    // Closes every dialog left open (the topmost first) the way a user would:
+    // its close button, else Cancel or the like, else Escape. Tests call it
+    // after each case so that one case's failure does not leave a dialog
+    // that intercepts the next case's clicks.
+    async closeDialogs() {
+      await app.switchToTop().catch(() => {});
+      for (let round = 0; round < 8; round++) {
+        const found = await app.execute(
+          `const shown = (el) => el.getClientRects().length > 0 && !el.closest("[inert]");
+           const dialogs = [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].filter(shown);
+           if (!dialogs.length) return null;
+           const top = dialogs[dialogs.length - 1];
+           const buttons = [...top.querySelectorAll("button")].filter(shown);
+           const named = (b) => [b.getAttribute("aria-label"), b.title, b.textContent].map((t) => (t || "").trim());
+           const pick = (re) => buttons.find((b) => named(b).some((t) => re.test(t)));
+           const button = pick(/^(close|×|✕)/i) || pick(/^(cancel|keep( writing)?|discard|done|close)$/i) || null;
+           top.setAttribute("data-closing", "1");
+           return { button };`,
+        );
+        if (!found) return;
+        if (found.button) await call("POST", `/element/${found.button[ELEMENT]}/click`, {}).catch(() => {});
+        else {
+          await call("POST", "/actions", {
+            actions: [{ type: "key", id: "kbd", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }],
+          }).catch(() => {});
+        }
+        await app
+          .waitFor(
+            `const el = document.querySelector("[data-closing]");
+             return !el || !el.isConnected || el.getClientRects().length === 0;`,
+            3000,
+          )
+          .catch(() => {});
+        await app.execute(`document.querySelectorAll("[data-closing]").forEach((el) => el.removeAttribute("data-closing"));`);
+      }
+      throw new Error("a dialog stayed open after the test");
     },
     // Waits until the page's start-up work has reached the disk: the start-up
     // synchronisation has ended (the footer shows its time, Refresh is enabled

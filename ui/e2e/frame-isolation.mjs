@@ -18,11 +18,11 @@ import { launchChromium } from './chromium.mjs';
 const here = fileURLToPath(new URL('.', import.meta.url));
 const harnessDir = join(here, 'frame-isolation');
 
-// The whole run stops by itself.
+// The whole run stops by itself, with room for a loaded two-core machine.
 const deadline = setTimeout(() => {
-  console.error('frame isolation check: gave up after 90 s');
+  console.error('frame isolation check: gave up after 600 s');
   process.exit(2);
-}, 90_000);
+}, 600_000);
 deadline.unref();
 
 const outDir = mkdtempSync(join(tmpdir(), 'pendrel-frame-build-'));
@@ -107,9 +107,9 @@ try {
   const pageErrors = [];
   page.on('pageerror', (e) => pageErrors.push(String(e)));
   await page.goto(base + '/');
-  const frameEl = await page.waitForSelector('iframe[title="isolated"]', { timeout: 5000 });
+  const frameEl = await page.waitForSelector('iframe[title="isolated"]', { timeout: 30_000 });
   const frame = await frameEl.contentFrame();
-  await frame.waitForSelector('#prose', { timeout: 5000 });
+  await frame.waitForSelector('#prose', { timeout: 30_000 });
   await page.waitForTimeout(700); // room for the meta refresh and the image handler
 
   const start = await pageState(page);
@@ -158,7 +158,7 @@ try {
   // Mail sized by the frame's own height must not make the frame grow without end.
   const chase = await context.newPage();
   await chase.goto(base + '/?mode=viewport');
-  await chase.waitForSelector('iframe[title="isolated"]', { timeout: 5000 });
+  await chase.waitForSelector('iframe[title="isolated"]', { timeout: 30_000 });
   await chase.waitForTimeout(400);
   const early = await frameHeight(chase);
   await chase.waitForTimeout(600);

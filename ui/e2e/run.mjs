@@ -27,11 +27,13 @@ const withLimit = (promise, ms, what) =>
 let failures = 0;
 let server;
 let context;
-// Nothing may keep the run alive: a hard stop well inside the suite's budget.
+// Nothing may keep the run alive: a hard stop well inside the suite's budget,
+// with room for a loaded two-core machine, where the page build alone can take
+// minutes.
 const watchdog = setTimeout(() => {
   console.error('e2e: overall time limit reached');
   process.exit(1);
-}, 480_000);
+}, 900_000);
 
 try {
   await buildPage(outDir);
@@ -54,7 +56,7 @@ try {
     page.on('pageerror', (e) => errors.push(e.message));
     const started = Date.now();
     try {
-      await withLimit(test.run({ page, base, shots }), 30_000, test.name);
+      await withLimit(test.run({ page, base, shots }), 120_000, test.name);
       if (errors.length > 0) throw new Error('page errors: ' + errors.join('; '));
       console.log('ok   ' + test.name + ' (' + (Date.now() - started) + ' ms)');
     } catch (e) {

@@ -383,9 +383,11 @@ describe('messages through the screens', () => {
     await started();
     await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
     // The stored message is selected at load; deleting works from any folder.
-    await userEvent.click(screen.getByTitle('Delete (#)'));
+    // The Undo toast lasts 4 s: the clicks are dispatched at once, so that a
+    // loaded machine cannot spend that time between the delete and its Undo.
+    fireEvent.click(screen.getByTitle('Delete (#)'));
     expect(screen.getByText('Email moved to Trash.')).toBeInTheDocument();
-    await userEvent.click(screen.getByRole('button', { name: /Undo/ }));
+    fireEvent.click(screen.getByRole('button', { name: /Undo/ }));
     expect(screen.queryByText('Email moved to Trash.')).not.toBeInTheDocument();
 
     // Undo is saved too: the message is back in the inbox (it was filed under archive).
@@ -395,9 +397,9 @@ describe('messages through the screens', () => {
       { timeout: 5000 },
     );
     // Undo rides on no other toast, even while a trashed message is remembered.
-    await userEvent.click(screen.getByTitle('Delete (#)'));
+    fireEvent.click(screen.getByTitle('Delete (#)'));
     expect(screen.getByRole('button', { name: /Undo/ })).toBeInTheDocument();
-    await userEvent.click(screen.getByTitle('Close (Minimize to background tray)'));
+    fireEvent.click(screen.getByTitle('Close (Minimize to background tray)'));
     expect(
       screen.getByText('Application minimized to Linux tray. Daemon active.'),
     ).toBeInTheDocument();
