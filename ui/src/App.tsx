@@ -587,6 +587,7 @@ export default function App() {
           darkMode={darkMode}
           contacts={contacts}
           onAddContact={records.onAddContact}
+          onImportContacts={records.onImportContacts}
           onUpdateContact={records.onUpdateContact}
           onDeleteContact={records.onDeleteContact}
           onOpenComposerWithRecipient={openers.onOpenComposerWithRecipient}

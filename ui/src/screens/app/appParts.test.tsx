@@ -170,6 +170,7 @@ describe('record callbacks', () => {
     let s = {
       accounts: [],
       contacts: [],
+      events: [],
       tasks: [],
       signatures: [],
       signatureAssignments: [],
@@ -238,6 +239,22 @@ describe('record callbacks', () => {
       'Account "b@x.test" was kept: its stored password could not be removed: Cannot prompt: the keyring is locked',
     ]);
     expect(h.tones).toEqual(['warning']);
+  });
+
+  it('an imported file goes in front in file order with one toast', () => {
+    const con = (id: string) =>
+      ({ id, name: 'P' + id, email: id + '@x.test', category: 'Work', source: 'local' }) as const;
+    const h = harness({ contacts: [con('old')] });
+    h.cb.onImportContacts([con('i1'), con('i2'), con('i3')], 2);
+    h.cb.onImportContacts([con('j1')]);
+    h.cb.onImportContacts([]);
+    h.cb.onAddContact(con('n'));
+    expect(h.get().contacts.map((c) => c.id)).toEqual(['n', 'j1', 'i1', 'i2', 'i3', 'old']);
+    expect(h.toasts).toEqual([
+      '3 contacts imported; 2 cards without a name or an address skipped.',
+      'Contact "Pj1" imported.',
+      'Contact "Pn" created and synced to CardDAV.',
+    ]);
   });
 
   it('deleting a signature clears it from the assignments', () => {

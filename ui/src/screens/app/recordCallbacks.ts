@@ -58,6 +58,24 @@ export function makeRecordCallbacks({
       set('contacts', (l) => [c, ...l]);
       toast(`Contact "${c.name}" created and synced to CardDAV.`);
     },
+    /**
+     * The contacts of one imported file, in file order, in front of the list: one
+     * change and one toast however many cards the file held. `skipped` counts its
+     * cards that held neither a name nor an address.
+     */
+    onImportContacts(imported: Contact[], skipped = 0) {
+      if (imported.length === 0) return;
+      set('contacts', (l) => [...imported, ...l]);
+      const what =
+        imported.length === 1
+          ? `Contact "${imported[0].name}" imported`
+          : `${imported.length} contacts imported`;
+      const rest =
+        skipped === 0
+          ? ''
+          : `; ${skipped} ${skipped === 1 ? 'card' : 'cards'} without a name or an address skipped`;
+      toast(`${what}${rest}.`);
+    },
     onUpdateContact(c: Contact) {
       set('contacts', (l) => replaceById(l, c));
       toast(`Contact "${c.name}" updated in CardDAV address book.`);

@@ -17,6 +17,7 @@ function renderView(over: Partial<ContactsViewProps> = {}) {
     darkMode: true,
     contacts: [],
     onAddContact: vi.fn(),
+    onImportContacts: vi.fn(),
     onUpdateContact: vi.fn(),
     onDeleteContact: vi.fn(),
     onOpenComposerWithRecipient: vi.fn(),
@@ -69,26 +70,56 @@ describe('ContactsView', () => {
     expect(screen.getAllByTestId('contact-row').map((r) => r.dataset.contactId)).toEqual(['c']);
   });
 
-  it('imports the first card of the chosen file and resets the chooser', async () => {
+  const choose = (input: HTMLInputElement, text: string, name = 'card.vcf') =>
+    fireEvent.change(input, {
+      target: { files: [new File([text], name, { type: 'text/vcard' })] },
+    });
+
+  it('imports every card of the chosen file at once and resets the chooser', async () => {
     const { props } = renderView();
     const input = screen.getByTestId('vcard-file-input') as HTMLInputElement;
-    const file = new File(
+    choose(
+      input,
+      'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Imported Person\r\nEMAIL:imp@example.org\r\nEND:VCARD\r\n' +
+        'BEGIN:VCARD\r\nTEL:1\r\nEND:VCARD\r\n' +
+        'BEGIN:VCARD\r\nFN:Second Person\r\nEND:VCARD\r\n',
+    );
+    await waitFor(() => expect(props.onImportContacts).toHaveBeenCalled());
+    expect(props.onImportContacts).toHaveBeenCalledTimes(1);
+    expect(props.onImportContacts).toHaveBeenCalledWith(
       [
-        'BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Imported Person\r\nEMAIL:imp@example.org\r\nEND:VCARD\r\n',
+        expect.objectContaining({
+          name: 'Imported Person',
+          email: 'imp@example.org',
+          category: 'Work',
+        }),
+        expect.objectContaining({ name: 'Second Person' }),
       ],
-      'card.vcf',
-      { type: 'text/vcard' },
+      1,
     );
-    fireEvent.change(input, { target: { files: [file] } });
-    await waitFor(() => expect(props.onAddContact).toHaveBeenCalled());
-    expect(props.onAddContact).toHaveBeenCalledWith(
-      expect.objectContaining({
-        name: 'Imported Person',
-        email: 'imp@example.org',
-        category: 'Work',
-      }),
-    );
+    expect(props.onAddContact).not.toHaveBeenCalled();
     expect(input.value).toBe('');
+  });
+
+  it.each([
+    ['a file without a card', 'FN:Loose\r\nEMAIL:l@example.org\r\n', 'not a vCard file'],
+    ['a card without name or address', 'BEGIN:VCARD\r\nORG:X\r\nEND:VCARD\r\n', 'no contact found'],
+  ])('%s is refused with a notice', async (_label, text, why) => {
+    const { props } = renderView();
+    choose(screen.getByTestId('vcard-file-input') as HTMLInputElement, text, 'x.vcf');
+    expect(await screen.findByRole('alert')).toHaveTextContent(`Could not import "x.vcf": ${why}.`);
+    expect(props.onImportContacts).not.toHaveBeenCalled();
+  });
+
+  it('a file over 20 MB is refused before it is read', async () => {
+    const { props } = renderView();
+    const file = new File(['BEGIN:VCARD\r\nFN:Big\r\nEND:VCARD\r\n'], 'big.vcf');
+    Object.defineProperty(file, 'size', { value: 20 * 1024 * 1024 + 1 });
+    fireEvent.change(screen.getByTestId('vcard-file-input'), { target: { files: [file] } });
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not import "big.vcf": the file is larger than 20 MB.',
+    );
+    expect(props.onImportContacts).not.toHaveBeenCalled();
   });
 
   it('export offers a valid card named after the contact and says where it went', () => {

@@ -24,12 +24,15 @@ import {
   type ContactForm,
 } from './contactRules';
 import { Backdrop, DeleteQuestion, DialogButtons, Field, SelectField, palette } from '../formKit';
-import { contactCategories, contactFromVCard, exportVCard, vCardFileName } from './vcard';
+import { exportVCard, vCardFileName } from './vcard';
+import { contactCategories, importVCards, maxVCardFileBytes } from './vcardRead';
 
 export interface ContactsViewProps {
   darkMode: boolean;
   contacts: Contact[];
   onAddContact: (contact: Contact) => void;
+  /** Takes the contacts of one imported file, and how many of its cards held none. */
+  onImportContacts: (contacts: Contact[], skipped: number) => void;
   onUpdateContact: (contact: Contact) => void;
   onDeleteContact: (id: string) => void;
   onOpenComposerWithRecipient: (address: string) => void;
@@ -119,6 +122,12 @@ export default function ContactsView(p: ContactsViewProps) {
   const importFile = async (file: File | undefined) => {
     if (fileRef.current) fileRef.current.value = '';
     if (!file) return;
+    const refuse = (why: string) =>
+      setNotice({ text: `Could not import "${file.name}": ${why}.`, error: true });
+    if (file.size > maxVCardFileBytes) {
+      refuse(`the file is larger than ${maxVCardFileBytes / (1024 * 1024)} MB`);
+      return;
+    }
     let text: string;
     try {
       text = await readText(file);
@@ -126,10 +135,12 @@ export default function ContactsView(p: ContactsViewProps) {
       setNotice({ text: `Could not read "${file.name}": ${String(err)}`, error: true });
       return;
     }
-    const contact = contactFromVCard(text);
-    if (!contact) return;
-    p.onAddContact(contact);
-    setSelectedId(contact.id);
+    setNotice({ text: `Reading "${file.name}"...`, error: false });
+    const { contacts, cards } = await importVCards(text);
+    if (cards === 0) return refuse('not a vCard file');
+    if (contacts.length === 0) return refuse('no contact found');
+    p.onImportContacts(contacts, cards - contacts.length);
+    setSelectedId(contacts[0].id);
     setNotice(null);
   };
 
