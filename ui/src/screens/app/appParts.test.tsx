@@ -241,7 +241,7 @@ describe('record callbacks', () => {
     expect(h.tones).toEqual(['warning']);
   });
 
-  it('an imported file goes in front in file order with one toast', () => {
+  it('an imported file goes in front in file order with one toast; no toast claims a sync', () => {
     const con = (id: string) =>
       ({ id, name: 'P' + id, email: id + '@x.test', category: 'Work', source: 'local' }) as const;
     const h = harness({ contacts: [con('old')] });
@@ -249,11 +249,15 @@ describe('record callbacks', () => {
     h.cb.onImportContacts([con('j1')]);
     h.cb.onImportContacts([]);
     h.cb.onAddContact(con('n'));
+    h.cb.onUpdateContact({ ...con('n'), name: 'Renamed' });
+    h.cb.onAddEvent({ id: 'e', title: 'Review' } as RootState['events'][number]);
     expect(h.get().contacts.map((c) => c.id)).toEqual(['n', 'j1', 'i1', 'i2', 'i3', 'old']);
     expect(h.toasts).toEqual([
       '3 contacts imported; 2 cards without a name or an address skipped.',
       'Contact "Pj1" imported.',
-      'Contact "Pn" created and synced to CardDAV.',
+      'Contact "Pn" saved.',
+      'Contact "Renamed" saved.',
+      'Calendar event "Review" saved.',
     ]);
   });
 

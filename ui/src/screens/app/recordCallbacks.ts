@@ -56,7 +56,7 @@ export function makeRecordCallbacks({
   return {
     onAddContact(c: Contact) {
       set('contacts', (l) => [c, ...l]);
-      toast(`Contact "${c.name}" created and synced to CardDAV.`);
+      toast(`Contact "${c.name}" saved.`);
     },
     /**
      * The contacts of one imported file, in file order, in front of the list: one
@@ -78,7 +78,7 @@ export function makeRecordCallbacks({
     },
     onUpdateContact(c: Contact) {
       set('contacts', (l) => replaceById(l, c));
-      toast(`Contact "${c.name}" updated in CardDAV address book.`);
+      toast(`Contact "${c.name}" saved.`);
     },
     onDeleteContact(id: string) {
       const name = nameOf('contacts', id, 'name');
@@ -181,7 +181,7 @@ export function makeRecordCallbacks({
     },
     onAddEvent(e: CalendarEvent) {
       set('events', (l) => [...l, e]);
-      toast(`Calendar event "${e.title}" scheduled and synced via CalDAV.`);
+      toast(`Calendar event "${e.title}" saved.`);
     },
     onDeleteEvent(id: string) {
       set('events', (l) => removeById(l, id));
