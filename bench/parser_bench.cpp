@@ -1,24 +1,24 @@
 // Prints the message parser's throughput (MB/s and messages/s) on a generated
-// corpus (plain, HTML, multipart with base64 attachments, quoted-printable),
-// beside GMime 3 parsing the same corpus to the same text and HTML bodies in
-// the same run. Figures only; it never passes or fails.
+// inbox of 500 messages and on its slices (small multipart/alternative, text
+// only, with attachments), beside GMime 3 parsing the same messages to the
+// same text and HTML bodies in the same run, and the ratio of the two.
+// Figures only; it never passes or fails.
 #include <gmime/gmime.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mail/message_parser.hpp"
 #include "text/base64.hpp"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string paragraph(std::mt19937& rng, size_t words) {
   static const char* vocab[] = {"quarterly", "report", "figures", "meeting", "Grüße", "café",
@@ -65,50 +65,82 @@ std::string qp_encode(const std::string& text) {
 std::string headers(int i, const std::string& type) {
   return "From: =?UTF-8?Q?J=C3=B6rg?= <joerg" + std::to_string(i) +
          "@x.test>\r\nTo: a@x.test, b@x.test\r\nSubject: =?UTF-8?B?R3LDvMOfZQ==?= number " +
-         std::to_string(i) + "\r\nDate: Tue, 13 Oct 2026 08:00:00 +0000\r\nMIME-Version: 1.0\r\n" +
-         type;
+         std::to_string(i) +
+         "\r\nDate: Tue, 13 Oct 2026 08:00:00 +0000\r\nMessage-ID: <m" + std::to_string(i) +
+         "@x.test>\r\nMIME-Version: 1.0\r\n" + type;
 }
 
-std::vector<std::string> make_corpus() {
+std::string html_of(const std::string& text) {
+  return "<html><body><p>" + text + "</p><table><tr><td>x</td></tr></table></body></html>\r\n";
+}
+
+// The plain and HTML forms of one text, as most mail programs send a message
+// without attachments.
+std::string alternative(const std::string& text, const std::string& boundary) {
+  return "--" + boundary +
+         "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+         qp_encode(text) + "\r\n--" + boundary +
+         "\r\nContent-Type: text/html; charset=utf-8\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\n" +
+         qp_encode(html_of(text)) + "\r\n--" + boundary + "--\r\n";
+}
+
+// 500 messages as an inbox holds them: 150 small multipart/alternative ones,
+// 250 more without attachments (plain, HTML, quoted-printable; a few long
+// newsletters among them), 100 with a base64 attachment of 20 KB to 1 MB.
+struct Corpus {
+  std::vector<std::string> alternative, text_only, attachments, all;
+};
+
+Corpus make_corpus() {
   std::mt19937 rng(42);
-  std::vector<std::string> corpus;
-  for (int i = 0; i < 400; ++i) {
-    const std::string text = paragraph(rng, 150 + rng() % 400);
-    switch (i % 4) {
+  Corpus c;
+  for (int i = 0; i < 150; ++i) {
+    const std::string text = paragraph(rng, 40 + rng() % 260);
+    c.alternative.push_back(
+        headers(i, "Content-Type: multipart/alternative; boundary=\"alt" + std::to_string(i) +
+                       "\"\r\n\r\n") +
+        alternative(text, "alt" + std::to_string(i)));
+  }
+  c.text_only = c.alternative;
+  for (int i = 150; i < 400; ++i) {
+    // One in ten is a long newsletter.
+    const std::string text = paragraph(rng, i % 10 == 0 ? 3000 + rng() % 6000 : 60 + rng() % 500);
+    switch (i % 3) {
       case 0:
-        corpus.push_back(headers(i, "Content-Type: text/plain; charset=utf-8\r\n\r\n") + text);
+        c.text_only.push_back(headers(i, "Content-Type: text/plain; charset=utf-8\r\n\r\n") +
+                              text);
         break;
       case 1:
-        corpus.push_back(headers(i, "Content-Type: text/html; charset=utf-8\r\n\r\n") +
-                         "<html><body><p>" + text +
-                         "</p><table><tr><td>x</td></tr></table></body>"
-                         "</html>\r\n");
+        c.text_only.push_back(headers(i, "Content-Type: text/html; charset=utf-8\r\n\r\n") +
+                              html_of(text));
         break;
-      case 2: {
-        std::string blob(20000 + rng() % 40000, '\0');
-        for (auto& c : blob) c = static_cast<char>(rng());
-        corpus.push_back(
-            headers(i, "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n") +
-            "--outer\r\nContent-Type: multipart/alternative; boundary=\"inner\"\r\n\r\n"
-            "--inner\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
-            text +
-            "\r\n--inner\r\nContent-Type: text/html; charset=utf-8\r\n"
-            "Content-Transfer-Encoding: base64\r\n\r\n" +
-            wrap76(pendrel::text::encode_base64("<p>" + text + "</p>")) +
-            "--inner--\r\n--outer\r\nContent-Type: application/octet-stream\r\n"
-            "Content-Disposition: attachment; filename=\"a.bin\"\r\n"
-            "Content-Transfer-Encoding: base64\r\n\r\n" +
-            wrap76(pendrel::text::encode_base64(blob)) + "--outer--\r\n");
-        break;
-      }
       default:
-        corpus.push_back(headers(i,
-                                 "Content-Type: text/plain; charset=utf-8\r\n"
-                                 "Content-Transfer-Encoding: quoted-printable\r\n\r\n") +
-                         qp_encode(text));
+        c.text_only.push_back(headers(i,
+                                      "Content-Type: text/plain; charset=utf-8\r\n"
+                                      "Content-Transfer-Encoding: quoted-printable\r\n\r\n") +
+                              qp_encode(text));
     }
   }
-  return corpus;
+  for (int i = 400; i < 500; ++i) {
+    const std::string text = paragraph(rng, 60 + rng() % 400);
+    // Mostly tens of kilobytes, now and then a large document.
+    const size_t size = i % 10 == 0 ? 300000 + rng() % 700000 : 20000 + rng() % 80000;
+    std::string blob(size, '\0');
+    for (auto& ch : blob) ch = static_cast<char>(rng());
+    c.attachments.push_back(
+        headers(i, "Content-Type: multipart/mixed; boundary=\"outer\"\r\n\r\n") +
+        "--outer\r\nContent-Type: multipart/alternative; boundary=\"inner\"\r\n\r\n" +
+        alternative(text, "inner") +
+        "--outer\r\nContent-Type: application/pdf\r\n"
+        "Content-Disposition: attachment; filename=\"a.pdf\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        wrap76(pendrel::text::encode_base64(blob)) + "--outer--\r\n");
+  }
+  c.all = c.text_only;
+  c.all.insert(c.all.end(), c.attachments.begin(), c.attachments.end());
+  return c;
 }
 
 size_t ours(const std::string& raw) {
@@ -156,43 +188,63 @@ size_t gmime(const std::string& raw) {
   return n;
 }
 
-double best_seconds(const std::vector<std::string>& corpus,
-                    const std::function<size_t(const std::string&)>& f, size_t& sink) {
-  double best = 1e9;
-  for (int round = 0; round < 7; ++round) {
-    auto start = Clock::now();
-    for (const auto& m : corpus) sink += f(m);
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  return best;
+// Processor time of the calling thread: steadier than wall time on a machine
+// shared with other work.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+double once(const std::vector<std::string>& corpus,
+            const std::function<size_t(const std::string&)>& f, size_t& sink) {
+  const double start = thread_seconds();
+  for (const auto& m : corpus) sink += f(m);
+  return thread_seconds() - start;
+}
+
+// The two parsers take turns, round by round, so that a change in the
+// machine's load falls on both; the medians are compared.
 void report(const char* label, const std::vector<std::string>& corpus, size_t& sink) {
   size_t bytes = 0;
   for (const auto& m : corpus) bytes += m.size();
-  const double t_ours = best_seconds(corpus, ours, sink);
-  const double t_gmime = best_seconds(corpus, gmime, sink);
+  std::vector<double> t_ours, t_gmime;
+  once(corpus, ours, sink);
+  once(corpus, gmime, sink);
+  for (int round = 0; round < 9; ++round) {
+    t_ours.push_back(once(corpus, ours, sink));
+    t_gmime.push_back(once(corpus, gmime, sink));
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double a = median(t_ours), b = median(t_gmime);
   const double mb = static_cast<double>(bytes) / 1e6;
   const double n = static_cast<double>(corpus.size());
   std::printf("%s: %zu messages, %.2f MB\n", label, corpus.size(), mb);
-  std::printf("  %-8s %9.1f MB/s %10.0f messages/s\n", "pendrel", mb / t_ours, n / t_ours);
-  std::printf("  %-8s %9.1f MB/s %10.0f messages/s\n", "GMime 3", mb / t_gmime, n / t_gmime);
+  std::printf("  %-8s %9.1f MB/s %10.0f messages/s\n", "pendrel", mb / a, n / a);
+  std::printf("  %-8s %9.1f MB/s %10.0f messages/s\n", "GMime 3", mb / b, n / b);
+  std::printf("  pendrel / GMime throughput %.2f\n", b / a);
 }
 
 }  // namespace
 
 int main() {
   g_mime_init();
-  const auto corpus = make_corpus();
-  size_t sink = 0;
-  report("whole corpus (plain, HTML, multipart with base64 attachments, QP)", corpus, sink);
-  const char* kinds[] = {"plain", "HTML", "multipart with base64 attachment", "quoted-printable"};
-  for (size_t k = 0; k < 4; ++k) {
-    std::vector<std::string> subset;
-    for (size_t i = k; i < corpus.size(); i += 4) subset.push_back(corpus[i]);
-    report(kinds[k], subset, sink);
-  }
-  std::printf("(checksum %zu)\n", sink);
+  // On a thread of its own, as a sync parses on a worker thread: the heap of
+  // such a thread hands freed memory back to the system more readily than
+  // the main thread's, which a parser that allocates much per message pays
+  // for in page faults.
+  std::thread([] {
+    const Corpus corpus = make_corpus();
+    size_t sink = 0;
+    report("small multipart/alternative", corpus.alternative, sink);
+    report("text only (no attachments)", corpus.text_only, sink);
+    report("with attachments", corpus.attachments, sink);
+    report("all 500", corpus.all, sink);
+    std::printf("(checksum %zu)\n", sink);
+  }).join();
   g_mime_shutdown();
   return 0;
 }

@@ -8,6 +8,7 @@
 // what each level is known to hold is kept so that no stretch is read again.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -53,26 +54,43 @@ class EdgeTable {
   unsigned shift_ = 64;
 };
 
-// A stack in blocks of fixed size: growing never copies what it holds, so a
-// deep nesting touches each entry's memory once.
+// A stack in blocks that double in size: growing never copies what it holds,
+// so a deep nesting touches each entry's memory once, while a message of a
+// few parts costs a few hundred bytes rather than blocks sized for the
+// deepest nesting (which the heap would hand back to the system after each
+// message, to be faulted in again for the next). Entries are not zeroed on
+// allocation: each one is written by push_back before it is read.
 template <class T>
 class BlockStack {
  public:
   size_t size() const { return size_; }
-  T& operator[](size_t i) { return blocks_[i >> shift][i & (block - 1)]; }
-  const T& operator[](size_t i) const { return blocks_[i >> shift][i & (block - 1)]; }
+  T& operator[](size_t i) { return at(i); }
+  const T& operator[](size_t i) const { return const_cast<BlockStack*>(this)->at(i); }
   T& back() { return (*this)[size_ - 1]; }
   void push_back(const T& value) {
-    if ((size_ >> shift) == blocks_.size()) blocks_.push_back(std::make_unique<T[]>(block));
+    if (size_ == capacity_) {
+      // Block 0 holds `first` entries and block b the next first << (b - 1):
+      // each new block doubles the capacity.
+      const size_t n = capacity_ ? capacity_ : first;
+      blocks_.push_back(std::make_unique_for_overwrite<T[]>(n));
+      capacity_ += n;
+    }
     (*this)[size_++] = value;
   }
   void pop_back() { --size_; }
 
  private:
-  static constexpr unsigned shift = 12;
-  static constexpr size_t block = size_t{1} << shift;
+  static constexpr unsigned first_shift = 4;
+  static constexpr size_t first = size_t{1} << first_shift;
+  T& at(size_t i) {
+    if (i < first) return blocks_[0][i];
+    // i lies in the block that starts at its highest set bit.
+    const unsigned top = static_cast<unsigned>(std::bit_width(i)) - 1;
+    return blocks_[top - first_shift + 1][i - (size_t{1} << top)];
+  }
   std::vector<std::unique_ptr<T[]>> blocks_;
   size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 class DelimiterScan {
@@ -116,10 +134,11 @@ class DelimiterScan {
     // whose far edges are seldom in the cache.
     bool prefix_free;
   };
+  // Plain data, so that a block of them is allocated without zeroing.
   struct Node {
-    uint32_t parent = 0;
-    uint32_t children = 0;
-    unsigned char byte = 0;  // on the edge from the parent
+    uint32_t parent;
+    uint32_t children;
+    unsigned char byte;  // on the edge from the parent
   };
   // Levels (previous segment's top, top] have no counting delimiter starting
   // in [their search start, clean); when hit is a level, that level's
