@@ -165,6 +165,73 @@ describe('start-up', () => {
     expect(saves()).toHaveLength(0);
   });
 
+  it.each([
+    ['emails', { a: { id: 'm1' } }],
+    ['accounts', 5],
+    ['tasks', {}],
+  ])(
+    'a stored %s that is not a list is told as unreadable and never overwritten',
+    async (key, value) => {
+      handlers.load_workspace_state = () => JSON.stringify({ [key]: value });
+      await started();
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        `The stored workspace could not be read (its "${key}" is not a list). It is left untouched, and nothing is saved during this session.`,
+      );
+      await userEvent.click(screen.getByTitle('Switch to Light Mode'));
+      expect(saves()).toHaveLength(0);
+    },
+  );
+
+  it('an empty stored file is told before the starting data is saved in its place', async () => {
+    handlers.load_workspace_state = () => '';
+    let toldBeforeSaving: boolean | undefined;
+    handlers.save_workspace_state = () => {
+      toldBeforeSaving ??= screen.queryByRole('alert')?.textContent?.includes('(0 bytes)') ?? false;
+      return true;
+    };
+    await started();
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'The stored workspace file was empty (0 bytes). The starting data is used and saved in its place.',
+    );
+    await waitFor(() => expect(saves().length).toBeGreaterThan(0));
+    expect(toldBeforeSaving).toBe(true);
+  });
+
+  it('stored records of the wrong shape are repaired, told, shown and saved with the rest', async () => {
+    handlers.imap_sync_account = () => syncAnswer([]);
+    const stored = (id: string, over: object) => ({
+      ...synced(id, 'acc-kestle-owner'),
+      from: { name: 'Sender ' + id, email: id + '@example.org' },
+      subject: 'Subject ' + id,
+      folder: 'inbox',
+      tags: [],
+      category: 'primary',
+      ...over,
+    });
+    const emails = [
+      stored('fine', {}),
+      stored('five', { subject: 5 }),
+      stored('nobody', { from: null }),
+    ];
+    handlers.load_workspace_state = () => JSON.stringify({ emails });
+    await started();
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      '2 stored records had fields of the wrong type; those fields now hold their defaults, and everything else loaded as stored.',
+    );
+    await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
+    expect(screen.getAllByText('Subject fine').length).toBeGreaterThan(0);
+    expect(screen.getAllByText('Subject nobody').length).toBeGreaterThan(0);
+    expect(screen.getAllByTestId('message-row')).toHaveLength(3);
+    await waitFor(() => expect(saves().length).toBeGreaterThan(0));
+    const saved = JSON.parse(saves()[0].args.stateJson as string).emails;
+    expect(saved.map((e: { id: string; subject: string }) => [e.id, e.subject])).toStrictEqual([
+      ['fine', 'Subject fine'],
+      ['five', '5'],
+      ['nobody', 'Subject nobody'],
+    ]);
+    expect(saved[2].from).toStrictEqual({ name: '', email: '' });
+  });
+
   it('a stored message without a date loads as undated instead of failing the load', async () => {
     handlers.imap_sync_account = () => syncAnswer([]);
     const { date: _dropped, ...undated } = {

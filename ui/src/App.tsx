@@ -73,7 +73,12 @@ import TasksView from './screens/tasks/TasksView';
 import TemplatesView from './screens/templates/TemplatesView';
 import TopBar from './screens/TopBar';
 import { loadStartupWorkspace } from './workspace/load';
-import { loadFailedNotice, saveFailedNotice } from './workspace/notices';
+import {
+  emptyStoredNotice,
+  loadFailedNotice,
+  repairedNotice,
+  saveFailedNotice,
+} from './workspace/notices';
 import { createWorkspaceSaver, saveWorkspaceState } from './workspace/save';
 import { seedWorkspace } from './workspace/seeds';
 import { workspaceKeys, type Account, type Email, type Template } from './workspace/types';
@@ -193,7 +198,10 @@ export default function App() {
       }));
       if (outcome.openModal === 'mesh') openDialog('monitor');
       if (outcome.openModal === 'ollama') openDialog('aiSettings');
+      // Told in the same render that allows saving: the file is only replaced after.
       if (!outcome.ok) showAlert(loadFailedNotice(outcome.error ?? 'unknown error'));
+      else if (outcome.storedEmpty) showAlert(emptyStoredNotice);
+      else if (outcome.repaired) showAlert(repairedNotice(outcome.repaired));
       setSavingAllowed(outcome.ok);
       setLoaded(true);
     });

@@ -9,7 +9,14 @@ import {
   type StoredText,
 } from '../bridge/commands';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
-import type { Account, Email, OAuthToken, WorkspaceState } from './types';
+import { isRecord as isObject, recordShapes, repairedRecord } from './repair';
+import {
+  workspaceKeys,
+  type Account,
+  type Email,
+  type OAuthToken,
+  type WorkspaceState,
+} from './types';
 
 export type StartupModal = 'mesh' | 'ollama';
 
@@ -24,6 +31,10 @@ export interface LoadOutcome {
   openModal?: StartupModal;
   /** Why the load failed, in words for the user (set exactly when `ok` is false). */
   error?: string;
+  /** Stored records that held a field of the wrong type, now in the form it asks for. */
+  repaired?: number;
+  /** The stored file was there but empty: the starting data takes its place. */
+  storedEmpty?: boolean;
 }
 
 export type TokenHandOver = (accountId: string, token: OAuthToken) => Promise<unknown>;
@@ -32,9 +43,47 @@ const handOverToSecretStore: TokenHandOver = (accountId, token) =>
   saveAccountSecret(accountId, '', token);
 
 class MalformedEntry extends Error {}
+/** A top-level list stored as something else: not a document this page can read. */
+class NotAList extends Error {}
 
-function isObject(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
+type ListKey = keyof typeof recordShapes;
+
+const entryNames: Record<ListKey, string> = {
+  accounts: 'account',
+  emails: 'email',
+  events: 'event',
+  contacts: 'contact',
+  tasks: 'task',
+  templates: 'template',
+  rules: 'rule',
+  signatures: 'signature',
+  signatureAssignments: 'signature assignment',
+};
+
+/** The stored list under `key`, or nothing when the document has none. */
+function storedList(doc: Record<string, unknown>, key: ListKey): unknown[] | undefined {
+  const v = doc[key];
+  if (v === undefined) return undefined;
+  // Read as empty, it would be saved as empty over the records it holds.
+  if (!Array.isArray(v)) throw new NotAList(key);
+  return v;
+}
+
+/**
+ * The records of a stored list, each in the shape its list asks for; those that had to
+ * change go into `repaired` (as do the copies later steps make of them).
+ */
+function fittedRecords(
+  list: unknown[],
+  key: ListKey,
+  repaired: WeakSet<object>,
+): Record<string, unknown>[] {
+  return list.map((entry) => {
+    if (!isObject(entry)) throw new MalformedEntry(entryNames[key]);
+    const fitted = repairedRecord(entry, recordShapes[key]);
+    if (fitted !== entry) repaired.add(fitted);
+    return fitted;
+  });
 }
 
 function requireString(entry: Record<string, unknown>, key: string): string {
@@ -43,17 +92,15 @@ function requireString(entry: Record<string, unknown>, key: string): string {
   return v;
 }
 
-function keptAccounts(list: unknown[]): Account[] {
-  return list.filter((entry) => {
-    if (!isObject(entry)) throw new MalformedEntry('account');
-    return !retiredSampleAccountEmails.includes(requireString(entry, 'email'));
-  }) as unknown as Account[];
+function keptAccounts(list: Record<string, unknown>[]): Account[] {
+  return list.filter(
+    (entry) => !retiredSampleAccountEmails.includes(requireString(entry, 'email')),
+  ) as unknown as Account[];
 }
 
-function keptEmails(list: unknown[]): Email[] {
+function keptEmails(list: Record<string, unknown>[], repaired: WeakSet<object>): Email[] {
   const kept: Record<string, unknown>[] = [];
   for (const entry of list) {
-    if (!isObject(entry)) throw new MalformedEntry('email');
     const id = requireString(entry, 'id');
     const from = entry.from;
     if (!isObject(from)) throw new MalformedEntry('from');
@@ -61,7 +108,13 @@ function keptEmails(list: unknown[]): Email[] {
       continue;
     // A message without a date text loads as undated (the empty text) rather than
     // failing the whole document.
-    kept.push(typeof entry.date === 'string' ? entry : { ...entry, date: '' });
+    if (typeof entry.date === 'string') {
+      kept.push(entry);
+      continue;
+    }
+    const dated = { ...entry, date: '' };
+    if (repaired.has(entry)) repaired.add(dated);
+    kept.push(dated);
   }
   return kept as unknown as Email[];
 }
@@ -99,6 +152,7 @@ export function joinSplitDocument(split: SplitDocument): unknown {
 }
 
 function failureText(e: unknown): string {
+  if (e instanceof NotAList) return `its "${e.message}" is not a list`;
   if (e instanceof MalformedEntry)
     return e.message === 'document'
       ? 'it is not a workspace document'
@@ -118,18 +172,27 @@ export async function applyStoredWorkspace(
   handOver: TokenHandOver = handOverToSecretStore,
 ): Promise<LoadOutcome> {
   const outcome: LoadOutcome = { ok: true, state: { ...base } };
-  if (text === null || text === undefined || text === '') return outcome;
+  if (text === null || text === undefined) return outcome;
+  if (text === '') return { ...outcome, storedEmpty: true };
   if (typeof text !== 'string' && !isSplitDocument(text))
     return { ...outcome, ok: false, error: 'it is not text' };
 
   const handOvers: Promise<unknown>[] = [];
+  const repaired = new WeakSet<object>();
   try {
     const doc: unknown = typeof text === 'string' ? JSON.parse(text) : joinSplitDocument(text);
     if (!isObject(doc)) throw new MalformedEntry('document');
     const state = outcome.state;
+    // Each list in the shape of its records; the records changed are told once the
+    // whole document applied.
+    const fitted = (key: ListKey): Record<string, unknown>[] | undefined => {
+      const list = storedList(doc, key);
+      return list && fittedRecords(list, key, repaired);
+    };
 
-    if (Array.isArray(doc.accounts) && doc.accounts.length > 0) {
-      const kept = keptAccounts(doc.accounts);
+    const accounts = fitted('accounts');
+    if (accounts && accounts.length > 0) {
+      const kept = keptAccounts(accounts);
       if (kept.length > 0) {
         state.accounts = kept.map((account) => {
           if (!('oauthToken' in account)) return account;
@@ -141,30 +204,40 @@ export async function applyStoredWorkspace(
             p.catch(() => undefined);
             handOvers.push(p);
           }
+          if (repaired.has(account)) repaired.add(rest);
           return rest as Account;
         });
       }
     }
 
-    if (Array.isArray(doc.emails)) {
-      state.emails = keptEmails(doc.emails);
+    const emails = fitted('emails');
+    if (emails) {
+      state.emails = keptEmails(emails, repaired);
       if (state.emails.length > 0) outcome.selectedEmailId = state.emails[0].id;
     }
 
     for (const key of ['events', 'contacts', 'tasks', 'rules'] as const) {
-      const v = doc[key];
-      if (Array.isArray(v)) (state as unknown as Record<string, unknown[]>)[key] = v;
+      const v = fitted(key);
+      if (!v) continue;
+      (state as unknown as Record<string, unknown[]>)[key] = v;
     }
     for (const key of ['templates', 'signatures', 'signatureAssignments'] as const) {
-      const v = doc[key];
-      if (Array.isArray(v) && v.length > 0)
-        (state as unknown as Record<string, unknown[]>)[key] = v;
+      const v = fitted(key);
+      if (!v || v.length === 0) continue;
+      (state as unknown as Record<string, unknown[]>)[key] = v;
     }
 
     if (doc.openModal === 'mesh' || doc.openModal === 'ollama') outcome.openModal = doc.openModal;
   } catch (e) {
     outcome.ok = false;
     outcome.error = failureText(e);
+  }
+  if (outcome.ok) {
+    const count = workspaceKeys.reduce(
+      (n, key) => n + outcome.state[key].filter((r) => repaired.has(r)).length,
+      0,
+    );
+    if (count > 0) outcome.repaired = count;
   }
 
   const settled = await Promise.allSettled(handOvers);

@@ -8,3 +8,12 @@ export function saveFailedNotice(error: string): string {
 export function loadFailedNotice(error: string): string {
   return `The stored workspace could not be read (${error}). It is left untouched, and nothing is saved during this session.`;
 }
+
+export function repairedNotice(count: number): string {
+  return count === 1
+    ? '1 stored record had a field of the wrong type; that field now holds its default, and everything else loaded as stored.'
+    : `${count} stored records had fields of the wrong type; those fields now hold their defaults, and everything else loaded as stored.`;
+}
+
+export const emptyStoredNotice =
+  'The stored workspace file was empty (0 bytes). The starting data is used and saved in its place.';

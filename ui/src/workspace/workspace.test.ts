@@ -87,7 +87,6 @@ describe('applying a stored document', () => {
   it.each([
     ['empty accounts', { accounts: [] }],
     ['only retired accounts', { accounts: retiredSampleAccountEmails.map((e, i) => account('r' + i, e)) }],
-    ['accounts not a list', { accounts: { a: 1 } }],
   ])('%s keeps the seed accounts', async (_n, doc) => {
     const out = await apply(doc);
     expect(out.ok).toBe(true);
@@ -125,6 +124,31 @@ describe('applying a stored document', () => {
     expect((await apply({ [key]: 'nope' })).state[key]).toStrictEqual(seeds[key]);
   });
 
+  // Read as empty, such a list would be saved as empty over the records it holds.
+  const sixMessages = Object.fromEntries(['1', '2', '3', '4', '5', '6'].map((n) => [n, email('m' + n)]));
+  it.each([
+    ['emails', sixMessages],
+    ['accounts', 5],
+    ['tasks', {}],
+    ['events', 'nope'],
+    ['contacts', true],
+    ['templates', { 0: { id: 't' } }],
+    ['rules', null],
+    ['signatures', 0],
+    ['signatureAssignments', {}],
+  ] as const)('%s stored as %j makes the document unreadable', async (key, value) => {
+    const out = await apply({ accounts: [account('acc-1', 'me@x.test')], [key]: value });
+    expect(out.ok).toBe(false);
+    expect(out.error).toBe(`its "${key}" is not a list`);
+    expect(out.repaired).toBeUndefined();
+    expect(out.state[key]).toStrictEqual(key === 'accounts' ? seeds.accounts : seeds[key]);
+  });
+
+  it('tells an empty stored text from no stored document', async () => {
+    expect(await applyStoredWorkspace('', seedWorkspace(), okHandOver)).toStrictEqual({ ok: true, state: seeds, storedEmpty: true });
+    expect(await applyStoredWorkspace(null, seedWorkspace(), okHandOver)).toStrictEqual({ ok: true, state: seeds });
+  });
+
   it.each([
     ['mesh', 'mesh'],
     ['ollama', 'ollama'],
@@ -149,6 +173,16 @@ describe('applying a stored document', () => {
     // The lists after the failing step stay as they were.
     expect(out.state.tasks).toStrictEqual(seeds.tasks);
     expect(out.state.templates).toStrictEqual(seeds.templates);
+  });
+
+  it.each([
+    ['an event that is not an object', { events: [7] }, 'event'],
+    ['a task that is null', { tasks: [null] }, 'task'],
+    ['a signature that is a list', { signatures: [[]] }, 'signature'],
+  ])('%s fails the load', async (_n, doc, entry) => {
+    const out = await apply(doc);
+    expect(out.ok).toBe(false);
+    expect(out.error).toBe(`a stored "${entry}" entry is malformed`);
   });
 
   it('hands a stored token set over once and drops it from the record', async () => {
@@ -380,5 +414,107 @@ describe('saving one change after another', () => {
       throw new Error('no bridge');
     });
     expect(() => throwing.save(state('x'))).not.toThrow();
+  });
+});
+
+describe('repairing stored records of the wrong shape', () => {
+  const goodEmail = makeEmail({ id: 'good', subject: 'Fine' });
+  const badEmail = makeEmail({ id: 'bad', subject: 'Broken', to: ['a@x.test'] });
+  const goodAccount = makeAccount({ id: 'acc-good', email: 'good@x.test' });
+  const badAccount = makeAccount({ id: 'acc-bad', email: 'bad@x.test', name: 'Bad' });
+  const goodEvent = { id: 'cal-1', calendarId: 'cal-work', calendarName: 'Work', calendarColor: '#000000', title: 'Fine', start: '2026-10-14T09:00:00Z', end: '2026-10-14T10:00:00Z', location: '', description: '', source: 'caldav' };
+  const badEvent = { ...goodEvent, id: 'cal-2', title: 'Broken' };
+  const noSender = { name: '', email: '' };
+
+  // One field of one record, as stored and as adopted.
+  const table: [string, 'emails' | 'accounts' | 'events', string, unknown, unknown][] = [
+    ['subject', 'emails', 'subject', 5, '5'],
+    ['subject', 'emails', 'subject', null, ''],
+    ['subject', 'emails', 'subject', { text: 'x' }, ''],
+    ['subject', 'emails', 'subject', ['x'], ''],
+    ['from', 'emails', 'from', 5, noSender],
+    ['from', 'emails', 'from', null, noSender],
+    ['from', 'emails', 'from', { name: { first: 'A' }, email: 7 }, { name: '', email: '7' }],
+    ['from', 'emails', 'from', ['a@x.test'], noSender],
+    ['to', 'emails', 'to', 5, []],
+    ['to', 'emails', 'to', null, []],
+    ['to', 'emails', 'to', { 0: 'a@x.test' }, []],
+    ['to', 'emails', 'to', [5, null, 'a@x.test', {}], ['5', 'a@x.test']],
+    ['date', 'emails', 'date', 1760000000000, ''],
+    ['date', 'emails', 'date', null, ''],
+    ['date', 'emails', 'date', {}, ''],
+    ['date', 'emails', 'date', ['2026-10-14'], ''],
+    ["an account's name", 'accounts', 'name', 5, '5'],
+    ["an account's name", 'accounts', 'name', null, ''],
+    ["an account's name", 'accounts', 'name', { n: 1 }, ''],
+    ["an account's name", 'accounts', 'name', ['Bad'], ''],
+    ["an event's start", 'events', 'start', 5, ''],
+    ["an event's start", 'events', 'start', null, ''],
+    ["an event's start", 'events', 'start', {}, ''],
+    ["an event's start", 'events', 'start', [2026], ''],
+  ];
+
+  it.each(table)('%s stored in %s as %j', async (_what, list, field, stored, adopted) => {
+    const [good, bad] = { emails: [goodEmail, badEmail], accounts: [goodAccount, badAccount], events: [goodEvent, badEvent] }[list];
+    const out = await apply({ [list]: [good, { ...bad, [field]: stored }], tasks: [] });
+    expect(out.ok).toBe(true);
+    expect(out.repaired).toBe(1);
+    // The other record untouched, the broken one with only that field changed.
+    expect(out.state[list]).toStrictEqual([good, { ...bad, [field]: adopted }]);
+    expect(out.state.tasks).toStrictEqual([]);
+    // What is saved then loads again as it is, with nothing left to repair.
+    const again = await applyStoredWorkspace(serializeWorkspace(out.state), seedWorkspace(), okHandOver);
+    expect(again.ok).toBe(true);
+    expect(again.repaired).toBeUndefined();
+    expect(again.state[list]).toStrictEqual(out.state[list]);
+  });
+
+  it('leaves out an optional field of the wrong type and fits nested records', async () => {
+    const stored = {
+      ...badEmail,
+      cc: 5,
+      isPinned: 'yes',
+      tags: [null, { name: 1, color: '#FFFFFF' }],
+      readReceipt: 'sent',
+      threadMessages: [{ id: 't1', from: null, snippet: 's', date: 'd', bodyHtml: '' }],
+      unknownField: { kept: true },
+    };
+    const rule = { id: 'rule-1', name: 'R', enabled: 'yes', matchType: 'all', conditions: null, actions: { star: true, addTag: 'x' } };
+    const out = await apply({ emails: [stored], rules: [rule], accounts: [{ ...goodAccount, incomingServer: { ...goodAccount.incomingServer, port: '993' } }] });
+    expect(out.ok).toBe(true);
+    expect(out.repaired).toBe(3);
+    const { cc: _cc, isPinned: _p, readReceipt: _r, ...kept } = stored;
+    expect(out.state.emails).toStrictEqual([
+      { ...kept, tags: [{ name: '1', color: '#FFFFFF' }], threadMessages: [{ id: 't1', from: noSender, snippet: 's', date: 'd', bodyHtml: '' }] },
+    ]);
+    expect(out.state.rules).toStrictEqual([{ ...rule, enabled: false, conditions: {}, actions: { star: true } }]);
+    expect(out.state.accounts[0].incomingServer?.port).toBe(0);
+  });
+
+  it('counts each repaired record once and keeps whole records as the same objects', async () => {
+    const doc = {
+      accounts: [goodAccount, { ...badAccount, unreadCount: '3', color: 1 }],
+      emails: [goodEmail, { ...badEmail, subject: 5, isRead: 'no' }, { ...badEmail, id: 'bad-2', from: null, date: undefined }],
+      tasks: [{ id: 'task-1', title: 7, dueDate: '2026-10-14', completed: false, priority: 'low', listName: 'General' }],
+    };
+    const out = await applyStoredWorkspace(JSON.stringify(doc), seedWorkspace(), okHandOver);
+    expect(out.repaired).toBe(4);
+    expect(out.state.accounts[1]).toMatchObject({ unreadCount: 0, color: '1' });
+    expect(out.state.emails.map((e) => [e.id, e.subject, e.isRead, e.from.email, e.date])).toStrictEqual([
+      ['good', 'Fine', false, 'ann@x.test', '2026-10-14T12:00:00Z'],
+      ['bad', '5', false, 'ann@x.test', '2026-10-14T12:00:00Z'],
+      ['bad-2', 'Broken', false, '', ''],
+    ]);
+    expect(out.state.tasks[0].title).toBe('7');
+  });
+
+  it('a repaired stored account still hands its token over, and the repair is counted', async () => {
+    const handOver = vi.fn<TokenHandOver>(async () => true);
+    const out = await apply({ accounts: [account('acc-g', 'g@x.test', { name: 9, oauthToken: { accessToken: 'at' } })] }, handOver);
+    expect(out.ok).toBe(true);
+    expect(out.repaired).toBe(1);
+    expect(handOver).toHaveBeenCalledWith('acc-g', { accessToken: 'at' });
+    expect(out.state.accounts[0]).not.toHaveProperty('oauthToken');
+    expect(out.state.accounts[0].name).toBe('9');
   });
 });
