@@ -11,6 +11,7 @@
 #include "credentials/google_oauth.hpp"
 #include "credentials/link_opener.hpp"
 #include "credentials/secret_store.hpp"
+#include "downloads/downloads.hpp"
 #include "mail/connection_test.hpp"
 #include "mail/mail_sender.hpp"
 #include "mail/mailbox_sync.hpp"
@@ -137,6 +138,12 @@ asio::awaitable<CommandResult> run_open_external_url(const Args& a) {
   co_return co_await credentials::open_external_url(std::move(url));
 }
 
+asio::awaitable<CommandResult> run_save_download(const Args& a) {
+  TRY(file_name, a.required_string("fileName"));
+  TRY(text, a.required_text("text"));
+  co_return co_await downloads::save_download(std::move(file_name), text);
+}
+
 asio::awaitable<CommandResult> run_probe_kestle_mesh(const Args&) {
   co_return co_await monitor::probe_kestle_mesh();
 }
@@ -154,7 +161,7 @@ struct Entry {
   bool in_arrival_order = false;
 };
 
-constexpr std::array<Entry, 12> kCommands{{
+constexpr std::array<Entry, 13> kCommands{{
     {"save_account_secret", run_save_account_secret, true},
     {"has_account_secrets", run_has_account_secrets, true},
     {"load_workspace_state", run_load_workspace_state, false},
@@ -167,6 +174,7 @@ constexpr std::array<Entry, 12> kCommands{{
     {"start_google_oauth", run_start_google_oauth, true},
     {"open_external_url", run_open_external_url, true},
     {"probe_kestle_mesh", run_probe_kestle_mesh, false},
+    {"save_download", run_save_download, true},
 }};
 
 // A call that carried this much leaves large free blocks behind once it ends.

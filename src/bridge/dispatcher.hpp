@@ -1,4 +1,4 @@
-// The command dispatcher: matches the twelve application commands by name and
+// The command dispatcher: matches the thirteen application commands by name and
 // starts each call as a detached task on the runtime, where its arguments are
 // decoded and the serving command runs.
 #pragma once
@@ -26,7 +26,7 @@ struct BridgeCall {
   std::vector<TextArg> texts;
 };
 
-// True when the name is one of the twelve commands: the call has been moved
+// True when the name is one of the thirteen commands: the call has been moved
 // into a task that will answer it. False leaves the call untouched for the
 // shell to answer with command_not_found_text().
 bool dispatch_command(BridgeCall& call);

@@ -82,11 +82,6 @@ inline constexpr const char* kSchemeHost = "app";
 void register_page_scheme(WebKitWebContext* context, Shell::Impl& shell);
 // Saves the page's downloads into the user's Downloads folder, never over a file.
 void connect_downloads(WebKitWebContext* context);
-std::string downloads_dir();
-// The path a download named `suggested` gets in `dir`: the plain file name, with
-// " (2)", " (3)", ... before the extension while `exists` says the path is taken.
-std::string download_destination(const std::string& dir, const std::string& suggested,
-                                 const std::function<bool(const std::string&)>& exists);
 void connect_bridge(WebKitUserContentManager* manager, Shell::Impl& shell);
 // Keeps every frame of the view on the page; web and mail links clicked open outside.
 void connect_navigation_policy(WebKitWebView* view, Shell::Impl& shell);

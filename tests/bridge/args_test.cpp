@@ -159,6 +159,11 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"accountId":"a","secret":"","oauthToken":{"accessToken":"t","clientId":7}})",
                    frame("oauthToken", "save_account_secret",
                          "invalid type: integer `7`, expected a string")},
+        DecodeCase{"SaveDownloadNeedsAName", "save_download", R"({"text":"BEGIN:VCARD"})",
+                   frame("fileName", "save_download",
+                         "command save_download missing required key fileName")},
+        DecodeCase{"SaveDownloadNeedsAText", "save_download", R"({"fileName":"a.vcf","text":7})",
+                   frame("text", "save_download", "invalid type: integer `7`, expected a string")},
         DecodeCase{"ArgumentlessIgnoresAnything", "load_workspace_state", R"({"anything":[1,2,3]})",
                    ""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,11 +1,12 @@
 // The organiser modules in the real executable, driven by real clicks and key presses:
 // an event shows in the month grid and the agenda; a vCard file chosen in the file
-// input becomes a contact, is edited and exported, and the exported file is a valid
-// card; a task is added, completed and deleted; a contact's address link goes to the
-// desktop's mail program (the stand-in xdg-open) while the page stays where it is.
+// input becomes contacts, one is edited and exported twice, each notice naming the
+// file written, and the exported file is a valid card; a task is added, completed and
+// deleted; a contact's address link goes to the desktop's mail program (the stand-in
+// xdg-open) while the page stays where it is.
 //   node tests/e2e/organiser.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -142,11 +143,23 @@ test("a vCard file is imported through the file input, edited and exported as a 
   await app.click(button("Update & Commit Changes"));
   await app.waitFor(`return document.querySelector('[data-testid="contact-details"]')?.textContent.includes("Chief Cartographer at")`);
 
-  await app.click('[title="Export vCard (.vcf)"]');
-  const notice = await app.waitFor(`return document.querySelector('[data-testid="contacts-notice"]')?.textContent`);
-  assert.match(notice, /Saved "Inês_Ferreira\.vcf" to your Downloads folder\./);
+  // Each export's notice comes once its file is written, and names that file: the
+  // second one is numbered beside the first.
+  const notices = [];
+  for (const expected of ["Inês_Ferreira.vcf", "Inês_Ferreira (2).vcf"]) {
+    await app.click('[title="Export vCard (.vcf)"]');
+    const notice = await app.waitFor(
+      `const t = document.querySelector('[data-testid="contacts-notice"]')?.textContent;
+       return t && !t.startsWith("Saving") && t.includes(${JSON.stringify(`"${expected}"`)}) && t;`,
+    );
+    assert.equal(notice, `Saved "${expected}" to your Downloads folder.`);
+    assert.ok(existsSync(join(dir, "Downloads", expected)), expected + " is in Downloads when the notice says so");
+    notices.push(notice);
+  }
+  assert.deepEqual(readdirSync(join(dir, "Downloads")).sort(), ["Inês_Ferreira (2).vcf", "Inês_Ferreira.vcf"]);
   const exported = join(dir, "Downloads", "Inês_Ferreira.vcf");
-  const body = await eventually(() => existsSync(exported) && readFileSync(exported, "utf8"), "the exported file " + exported);
+  const body = readFileSync(exported, "utf8");
+  assert.equal(readFileSync(join(dir, "Downloads", "Inês_Ferreira (2).vcf"), "utf8"), body);
   assert.ok(body.startsWith("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Inês Ferreira\r\nN:Ferreira;Inês;;;\r\n"), body);
   assert.ok(body.endsWith("END:VCARD\r\n"), body);
   assert.match(body, /\r\nTITLE:Chief Cartographer\r\n/);

@@ -10,6 +10,7 @@ import {
   isNativeShell,
   loadWorkspace,
   openExternalUrl,
+  saveDownload,
   probeMesh,
   saveAccountSecret,
   saveWorkspace,
@@ -114,6 +115,7 @@ describe('argument objects sent inside the shell', () => {
     ['oauth, empty texts', () => startGoogleOAuth('', undefined), 'start_google_oauth', { clientId: null, clientSecret: null }],
     ['oauth, given texts', () => startGoogleOAuth('id', 'sec'), 'start_google_oauth', { clientId: 'id', clientSecret: 'sec' }],
     ['mesh', () => probeMesh(), 'probe_kestle_mesh', {}],
+    ['save a file', () => saveDownload('Ann_Lee.vcf', 'BEGIN:VCARD', 'text/vcard'), 'save_download', { fileName: 'Ann_Lee.vcf', text: 'BEGIN:VCARD' }],
   ])('%s', async (_name, call, cmd, args) => {
     const invoke = installShell('__PENDREL_BRIDGE__');
     await call();

@@ -10,6 +10,7 @@ import type {
   MailSettings,
   MeshStatus,
   OAuthResult,
+  SavedDownload,
   SendResult,
   ShellBridge,
   SyncResult,
@@ -295,6 +296,35 @@ export async function openExternalUrl(url: string): Promise<true> {
     return true;
   }
   return invokeCommand<true>('open_external_url', { url });
+}
+
+function offerDownload(name: string, text: string, type: string) {
+  const url = URL.createObjectURL(new Blob([text], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60_000);
+}
+
+/**
+ * Saves a text as a new file in the user's Downloads folder and resolves with the name
+ * it was written under (the native side makes the suggestion a plain file name and
+ * numbers it when the name is taken), or rejects with why it could not be written.
+ * Outside the desktop shell the browser is offered the file as a download.
+ */
+export async function saveDownload(
+  fileName: string,
+  text: string,
+  type: string,
+): Promise<SavedDownload> {
+  if (!isNativeShell()) {
+    offerDownload(fileName, text, type);
+    return { file_name: fileName, path: null };
+  }
+  return invokeCommand<SavedDownload>('save_download', { fileName, text });
 }
 
 export async function startGoogleOAuth(

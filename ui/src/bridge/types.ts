@@ -71,6 +71,13 @@ export interface MeshNode {
   latency_ms: number | null;
 }
 
+/** Where `save_download` wrote a file: its name as written, and its whole path. */
+export interface SavedDownload {
+  file_name: string;
+  /** Null outside the desktop shell, where the browser decides. */
+  path: string | null;
+}
+
 export interface MeshStatus {
   rss_mb: number;
   online_count: number;

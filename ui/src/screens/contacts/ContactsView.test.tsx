@@ -24,7 +24,7 @@ function renderView(over: Partial<ContactsViewProps> = {}) {
     onTriggerSync: vi.fn(),
     isSyncing: false,
     openLink: vi.fn(() => Promise.resolve(true)),
-    saveFile: vi.fn(),
+    saveFile: vi.fn(() => Promise.resolve({ file_name: 'x.vcf', path: '/d/x.vcf' })),
     ...over,
   };
   return { props, ...render(<ContactsView {...props} />) };
@@ -122,16 +122,35 @@ describe('ContactsView', () => {
     expect(props.onImportContacts).not.toHaveBeenCalled();
   });
 
-  it('export offers a valid card named after the contact and says where it went', () => {
-    const { props } = renderView({ contacts: [contact('a', { name: 'Ann  Lee' })] });
+  it('export names the file the native side wrote, once it is written', async () => {
+    let finish: (v: { file_name: string; path: string }) => void = () => {};
+    const saveFile = vi.fn(
+      () => new Promise<{ file_name: string; path: string }>((r) => (finish = r)),
+    );
+    renderView({ contacts: [contact('a', { name: 'Ann  Lee' })], saveFile });
     fireEvent.click(screen.getByTitle('Export vCard (.vcf)'));
-    expect(props.saveFile).toHaveBeenCalledWith(
+    expect(saveFile).toHaveBeenCalledWith(
       'Ann_Lee.vcf',
       expect.stringMatching(/^BEGIN:VCARD\r\nVERSION:3\.0\r\nFN:Ann {2}Lee\r\n/),
       'text/vcard;charset=utf-8;',
     );
-    expect(screen.getByRole('status')).toHaveTextContent(
-      'Saved "Ann_Lee.vcf" to your Downloads folder.',
+    expect(screen.getByRole('status')).not.toHaveTextContent('Saved');
+    finish({ file_name: 'Ann_Lee (2).vcf', path: '/home/u/Downloads/Ann_Lee (2).vcf' });
+    await waitFor(() =>
+      expect(screen.getByRole('status')).toHaveTextContent(
+        'Saved "Ann_Lee (2).vcf" to your Downloads folder.',
+      ),
+    );
+  });
+
+  it('an export that could not be written says why', async () => {
+    renderView({
+      contacts: [contact('a', { name: 'Ann Lee' })],
+      saveFile: () => Promise.reject('No space left on device (os error 28)'),
+    });
+    fireEvent.click(screen.getByTitle('Export vCard (.vcf)'));
+    expect(await screen.findByRole('alert')).toHaveTextContent(
+      'Could not save "Ann_Lee.vcf": No space left on device (os error 28)',
     );
   });
 

@@ -14,7 +14,8 @@ import {
   Upload,
   X,
 } from 'lucide-react';
-import { openExternalUrl } from '../../bridge/commands';
+import { openExternalUrl, saveDownload } from '../../bridge/commands';
+import type { SavedDownload } from '../../bridge/types';
 import type { Contact } from '../../workspace/types';
 import {
   buildContact,
@@ -40,8 +41,8 @@ export interface ContactsViewProps {
   isSyncing: boolean;
   /** Hands a mail link to the desktop; the page's link opener unless a test sets one. */
   openLink?: (url: string) => Promise<unknown>;
-  /** Offers a file as a download; the browser's download unless a test sets one. */
-  saveFile?: (name: string, text: string, type: string) => void;
+  /** Saves a file for the user and tells where; `saveDownload` unless a test sets one. */
+  saveFile?: (name: string, text: string, type: string) => Promise<SavedDownload>;
 }
 
 const sources = ['carddav', 'google', 'microsoft', 'local'];
@@ -51,17 +52,6 @@ const sourceLabels: Record<string, string> = {
   microsoft: 'Microsoft',
   local: 'Local only',
 };
-
-function downloadFile(name: string, text: string, type: string) {
-  const url = URL.createObjectURL(new Blob([text], { type }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
 
 function readText(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -89,7 +79,7 @@ type FormState = { kind: 'closed' } | { kind: 'add' } | { kind: 'edit'; contact:
 export default function ContactsView(p: ContactsViewProps) {
   const dark = p.darkMode;
   const openLink = p.openLink ?? openExternalUrl;
-  const saveFile = p.saveFile ?? downloadFile;
+  const saveFile = p.saveFile ?? saveDownload;
   const [search, setSearch] = useState('');
   const [category, setCategory] = useState('All');
   const [selectedId, setSelectedId] = useState(() => p.contacts[0]?.id ?? '');
@@ -144,10 +134,23 @@ export default function ContactsView(p: ContactsViewProps) {
     setNotice(null);
   };
 
-  const exportShown = (c: Contact) => {
+  // The notice names the file the native side wrote, once it is written: it may have
+  // made the name plainer, or numbered it beside an earlier export.
+  const exportShown = async (c: Contact) => {
     const name = vCardFileName(c);
-    saveFile(name, exportVCard(c), 'text/vcard;charset=utf-8;');
-    setNotice({ text: `Saved "${name}" to your Downloads folder.`, error: false });
+    setNotice({ text: `Saving "${name}"...`, error: false });
+    try {
+      const saved = await saveFile(name, exportVCard(c), 'text/vcard;charset=utf-8;');
+      setNotice({
+        text:
+          saved.path === null
+            ? `Offered "${saved.file_name}" as a download.`
+            : `Saved "${saved.file_name}" to your Downloads folder.`,
+        error: false,
+      });
+    } catch (err) {
+      setNotice({ text: `Could not save "${name}": ${String(err)}`, error: true });
+    }
   };
 
   const mailTo = (c: Contact) => {
@@ -376,7 +379,7 @@ export default function ContactsView(p: ContactsViewProps) {
               <button
                 type="button"
                 title="Export vCard (.vcf)"
-                onClick={() => exportShown(shown)}
+                onClick={() => void exportShown(shown)}
                 className={`rounded-lg border p-1.5 ${surface} ${hover}`}
               >
                 <Download size={15} />
