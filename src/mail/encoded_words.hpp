@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "mail/charset_decoding.hpp"
 #include "mail/mime_decoding.hpp"
 #include "text/base64.hpp"
 #include "text/text.hpp"
@@ -38,13 +39,14 @@ std::string decode_encoded_words_with(std::string_view in, MarkFinder& mark, Clo
     const std::string_view word = in.substr(start, end + 2 - start);
     const std::string encoding = text::ascii_upper(in.substr(q1 + 1, q2 - q1 - 1));
     const std::string_view payload = in.substr(q2 + 1, end - q2 - 1);
+    const std::string_view charset = in.substr(inner, q1 - inner);
     if (encoding == "B") {
       if (auto bytes = text::decode_base64(payload))
-        out += text::lossy_utf8(*bytes);
+        out += decode_charset(*bytes, charset);
       else
         out.append(word);
     } else if (encoding == "Q") {
-      out += text::lossy_utf8(decode_quoted_printable(payload, true));
+      out += decode_charset(decode_quoted_printable(payload, true), charset);
     } else {
       out.append(word);
     }

@@ -115,7 +115,7 @@ std::vector<SyncedEmail> fetch_in_one_run(const ImapTarget& target, const std::s
     if (!ok[i]) continue;
     std::string raw = FetchDir::read(fetches[i].path);
     if (raw.empty()) continue;
-    records.push_back(imap_record(account_id, uids[i], text::lossy_utf8(raw)));
+    records.push_back(imap_record(account_id, uids[i], raw));
   }
   return records;
 }

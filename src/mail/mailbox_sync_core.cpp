@@ -4,6 +4,7 @@
 
 #include "mail/message_parser.hpp"
 #include "mail/white_space_scan.hpp"
+#include "text/text.hpp"
 
 namespace pendrel::mail {
 namespace {
@@ -144,6 +145,10 @@ std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers) 
 SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
                         std::string_view message) {
   ParsedHeaders parsed = parse_message_headers(message);
+  // The bodies are read in their declared charsets from the raw bytes; 8-bit
+  // header text declares none and is read as UTF-8.
+  for (auto& [name, value] : parsed.headers)
+    if (!text::is_valid_utf8(value)) value = text::lossy_utf8(value);
   const HeaderMap& h = parsed.headers;
   MessageBodies bodies = extract_message_bodies(h, parsed.body);
 

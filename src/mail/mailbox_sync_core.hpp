@@ -69,7 +69,7 @@ CurlConfig message_fetch_config(const ImapTarget& target, const std::vector<Fetc
 // with status 0; a fetch it does not report has failed.
 std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers);
 
-// The record of one fetched message (raw text already read as UTF-8).
+// The record of one fetched message, from its raw bytes.
 SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
                         std::string_view message);
 

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include "mail/charset_decoding.hpp"
 #include "mail/delimiter_scan.hpp"
 #include "mail/forward_finder.hpp"
 #include "mail/message_parts.hpp"
+#include "mail/mime_parameters.hpp"
 #include "mail/white_space_scan.hpp"
 #include "text/base64.hpp"
 #include "text/text.hpp"
@@ -83,18 +85,30 @@ void parse_header_block(std::string_view block, HeaderMap& map) {
   store_header(map, name, value);
 }
 
+std::string charset_of(std::string_view content_type) {
+  return find_mime_parameter(content_type, "charset").value().value_or(std::string());
+}
+
 std::string_view content_type_of(const HeaderMap& headers) {
   const std::string* v = find_header(headers, "content-type");
   return v ? std::string_view(*v) : std::string_view("text/plain");
 }
 
 std::string boundary_of(std::string_view content_type) {
-  const size_t at = find_ignoring_case(content_type, "boundary=");
-  if (at == npos) return {};
-  const size_t from = at + 9;
-  const size_t semi = content_type.find(';', from);
-  std::string_view raw = content_type.substr(from, semi == npos ? npos : semi - from);
-  const std::string_view boundary = trim_quotes(text::trim(raw));
+  std::string extended;
+  std::string_view boundary;
+  if (const size_t at = find_ignoring_case(content_type, "boundary="); at != npos) {
+    const size_t from = at + 9;
+    const size_t semi = content_type.find(';', from);
+    std::string_view raw = content_type.substr(from, semi == npos ? npos : semi - from);
+    boundary = trim_quotes(text::trim(raw));
+  } else if (auto value = find_mime_parameter(content_type, "boundary").extended) {
+    // Written as "boundary*=" or in numbered sections.
+    extended = std::move(*value);
+    boundary = extended;
+  } else {
+    return {};
+  }
   // RFC 2046 allows at most 70 characters. A longer boundary is none: each
   // place a delimiter might start is matched against the open boundaries,
   // and a long one that repeats "--" inside would make that cost grow with
@@ -120,7 +134,7 @@ MessageBodies single_part(std::string_view content_type, const HeaderMap& header
   } else {
     decoded.assign(body);
   }
-  std::string x(text::trim(text::lossy_utf8(decoded)));
+  std::string x(text::trim(decode_charset(decoded, charset_of(content_type))));
   if (html) {
     std::string t = want_text ? html_to_text(x) : std::string();
     return {std::move(t), std::move(x)};

@@ -1,7 +1,8 @@
 // Takes one raw message apart: the header map, the decoded text and HTML
 // bodies (walking nested multipart bodies), addresses and encoded header
 // words. Forgiving by design: nothing here fails, every malformed input has
-// a fixed result, and every byte sequence is read as UTF-8.
+// a fixed result. Text is read in the charset declared for it, and as lossy
+// UTF-8 where none is declared or the declared one does not fit.
 #pragma once
 
 #include <string>

@@ -20,9 +20,14 @@ std::string_view content_type_of(const HeaderMap& headers);
 // only the search for the parameter name ignores it. A boundary longer than
 // `max_boundary_length` makes a single part.
 inline constexpr size_t max_boundary_length = 70;
+// A boundary written in the RFC 2231 forms counts only when there is no
+// plain "boundary=".
 std::string boundary_of(std::string_view content_type);
 
-// The bodies of a single part. With `want_text` false the caller already
+// The "charset" parameter, in any of its forms; empty when there is none.
+std::string charset_of(std::string_view content_type);
+
+// The bodies of a single part, read in its declared charset. With `want_text` false the caller already
 // holds its text, so a part that is not HTML cannot change the outcome and is
 // not decoded at all, and an HTML part's text is not derived.
 MessageBodies single_part(std::string_view content_type, const HeaderMap& headers,

@@ -11,7 +11,7 @@ namespace pendrel::mail {
 std::string decode_quoted_printable(std::string_view bytes, bool encoded_word);
 
 // Replaces each well-formed "=?charset?B|Q?text?=" word by its decoded text
-// (read as UTF-8 whatever the charset), leaves malformed words as written and
+// (read in the word's charset), leaves malformed words as written and
 // trims the result.
 std::string decode_encoded_words(std::string_view value);
 

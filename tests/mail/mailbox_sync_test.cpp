@@ -160,8 +160,8 @@ TEST(SyncResult, KeysInOrder) {
 // ---- fixture messages ---------------------------------------------------
 
 // Each tests/fixtures/messages/NAME.eml has NAME.json holding the record
-// fields expected from it (id and account_id aside). The sync reads curl's
-// output as lossy UTF-8 before parsing, and so does this test.
+// fields expected from it (id and account_id aside), built from its raw
+// bytes as the sync does.
 class MessageFixtures : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MessageFixtures, GiveTheirExpectedRecords) {
@@ -170,7 +170,7 @@ TEST_P(MessageFixtures, GiveTheirExpectedRecords) {
   ASSERT_TRUE(std::filesystem::exists(dir / (name + ".eml")));
   Json expected = Json::parse(testing::read_file(dir / (name + ".json")));
   const std::string raw = testing::read_file(dir / (name + ".eml"));
-  Json actual = to_json(imap_record("fx", "9", text::lossy_utf8(raw)));
+  Json actual = to_json(imap_record("fx", "9", raw));
   EXPECT_EQ(actual["id"], "imap-fx-9");
   for (auto& [key, value] : expected.items()) EXPECT_EQ(actual[key], value) << key;
 }
