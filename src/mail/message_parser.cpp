@@ -268,13 +268,9 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
       over = true;
       continue;
     }
-    // Leading CR and LF are stripped; no delimiter starts with them.
-    size_t from = start;
-    while (from < n && (body[from] == '\r' || body[from] == '\n')) ++from;
-
-    // The header block ends at the piece's first CR LF CR LF, else at its
-    // first LF LF, else with the piece; whether a blank line lies inside the
-    // piece is asked of the scan only up to that blank line.
+    // The line end of the delimiter line is not the part's; neither it nor
+    // an empty line after it can hold the start of a delimiter.
+    const size_t from = start + line_end_length(body.substr(start));
     Hit end;
     bool end_known = false;
     const auto ends_before = [&](size_t limit) {
@@ -282,9 +278,15 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
       end_known = static_cast<bool>(end);
       return end_known;
     };
+    // An empty line right after the delimiter line means no header fields.
+    // Otherwise the header block ends at the piece's first CR LF CR LF, else
+    // at its first LF LF, else with the piece; whether a blank line lies
+    // inside the piece is asked of the scan only up to that blank line.
     size_t block_end, body_start;
-    const size_t r1 = crlf.find(from);
-    if (r1 != npos && !ends_before(r1 + 4)) {
+    if (const size_t blank = line_end_length(body.substr(from))) {
+      block_end = from;
+      body_start = from + blank;
+    } else if (const size_t r1 = crlf.find(from); r1 != npos && !ends_before(r1 + 4)) {
       block_end = r1;
       body_start = r1 + 4;
     } else {

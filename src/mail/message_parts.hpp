@@ -13,6 +13,12 @@ namespace pendrel::mail {
 // Reads the header lines of `block` into `map`.
 void parse_header_block(std::string_view block, HeaderMap& map);
 
+// The length of the line end (CR LF or LF) that `s` begins with, or 0.
+inline size_t line_end_length(std::string_view s) {
+  if (s.starts_with("\r\n")) return 2;
+  return s.starts_with('\n') ? 1 : 0;
+}
+
 // The "content-type" value, "text/plain" when there is none.
 std::string_view content_type_of(const HeaderMap& headers);
 

@@ -107,7 +107,8 @@ class MessageMaker {
 
   std::string filler() {
     static const char* tokens[] = {"hi",   " ",    "--", "-",        "<p>",  "</p>", "=41",
-                                   "SGk=", "\r\n", "\n", "\r\n\r\n", "\n\n", "x",    "&amp;"};
+                                   "SGk=", "\r\n", "\n", "\r\n\r\n", "\n\n", "x",    "&amp;",
+                                   "caf\xe9", "\x93\xfa", "=E9"};
     std::string out;
     const int n = pick(8);
     for (int i = 0; i < n; ++i) {
@@ -129,12 +130,19 @@ class MessageMaker {
       // The parameter name's case is ignored, the boundary's is kept.
       static const char* params[] = {
           "boundary=", "boundary=", "boundary=", "BOUNDARY=", "Boundary="};
-      const std::string param = params[pick(5)];
+      std::string param = params[pick(5)] + quoted;
+      if (chance(15)) {
+        // The RFC 2231 forms: percent escapes, or sections.
+        std::string escaped;
+        for (const char c : b) escaped += c == '-' && chance(50) ? std::string("%2D") : std::string(1, c);
+        const size_t cut = static_cast<size_t>(pick(b.size() + 1));
+        param = chance(50) ? "boundary*=us-ascii''" + escaped
+                           : "boundary*0=\"" + b.substr(0, cut) + "\"; boundary*1*=" + b.substr(cut);
+      }
       if (chance(20))
-        out += "Content-Type: multipart/mixed;" + e + " " + param + quoted + e;
+        out += "Content-Type: multipart/mixed;" + e + " " + param + e;
       else
-        out += "Content-Type: multipart/alternative; " + param + quoted +
-               (chance(20) ? "; x=1" : "") + e;
+        out += "Content-Type: multipart/alternative; " + param + (chance(20) ? "; x=1" : "") + e;
       out += e + filler();
       const int parts = pick(4);
       for (int i = 0; i < parts; ++i) {
@@ -146,8 +154,13 @@ class MessageMaker {
       boundaries_.pop_back();
       return out;
     }
+    // An empty line right after the delimiter line: a part without headers,
+    // whose first paragraph may look like headers.
+    if (chance(10)) out += e + (chance(50) ? "Content-Type: text/html" + e + e : std::string());
     static const char* types[] = {"text/plain", "text/html", "image/png", "TEXT/HTML"};
-    if (chance(85)) out += std::string("Content-Type: ") + types[pick(4)] + e;
+    static const char* charsets[] = {"", "; charset=iso-8859-1", "; charset*=''koi8-r",
+                                     "; charset=shift_jis"};
+    if (chance(85)) out += std::string("Content-Type: ") + types[pick(4)] + charsets[pick(4)] + e;
     if (chance(25))
       out += std::string("Content-Transfer-Encoding: ") +
              (chance(50) ? "base64" : "quoted-printable") + e;

@@ -231,22 +231,35 @@ TEST(ExtractMessageBodies, EmptyBoundaryIsASinglePart) {
   EXPECT_EQ(b.text, "--\n\nraw");
 }
 
-TEST(ExtractMessageBodies, PieceStartingWithBlankLineUsesFirstParagraphAsHeaders) {
-  auto b = bodies_of(
-      "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nfirst paragraph\n\nsecond\n--b--");
-  // Leading line breaks are stripped, so "first paragraph" is a header block
-  // (no colon: nothing stored) and "second" is the body.
-  EXPECT_EQ(b.text, "second");
-  auto none = bodies_of("Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nonly one\n--b--");
-  EXPECT_EQ(none.text, "");
+// Only the delimiter line's own line end is dropped: an empty line after it
+// means the part has no header fields (so it is text/plain), and its first
+// paragraph is text, not a header block.
+TEST(ExtractMessageBodies, PieceStartingWithBlankLineHasNoHeaders) {
+  struct Case {
+    std::string piece, text;
+  };
+  const Case cases[] = {
+      {"\n\nfirst paragraph\n\nsecond\n", "first paragraph\n\nsecond"},
+      {"\r\n\r\nonly one\r\n", "only one"},
+      {"\r\n\nContent-Type: text/html\n\n<b>x</b>\n", "Content-Type: text/html\n\n<b>x</b>"},
+      {"\n\n\n\nafter blank lines\n", "after blank lines"},
+      // Headers right after the delimiter line still are headers.
+      {"\nContent-Type: text/html\n\n<b>x</b>\n", "x"},
+      {"\r\nX-A: 1\r\n\r\nbody\r\n", "body"},
+  };
+  for (const Case& c : cases) {
+    auto b = bodies_of("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b" + c.piece + "--b--");
+    EXPECT_EQ(b.text, c.text) << c.piece;
+  }
 }
 
 TEST(ExtractMessageBodies, ClosingDelimiterEndsTheWalk) {
   auto b = bodies_of(
       "Content-Type: multipart/mixed; boundary=b\n\n--b\n\n\nhead: x\n\n"
-      "--b--\n--b\n\nafter close\n");
-  EXPECT_EQ(b.text, "");
-  EXPECT_EQ(b.html, "");
+      "--b--\n--b\nContent-Type: text/html\n\n<i>after close</i>\n");
+  // The part without headers is text; the HTML part after the close is not read.
+  EXPECT_EQ(b.text, "head: x");
+  EXPECT_EQ(b.html, wrapped("head: x"));
 }
 
 TEST(ExtractMessageBodies, NoDelimiterGivesEmptyStrings) {

@@ -69,9 +69,14 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
       walks.back().take(std::move(done));
       continue;
     }
-    const size_t start = piece.find_first_not_of("\r\n");
-    piece.remove_prefix(start == std::string_view::npos ? piece.size() : start);
-    ParsedHeaders part = parse_message_headers(piece);
+    // The delimiter line's own line end is dropped; an empty line after it
+    // leaves the part without header fields.
+    piece.remove_prefix(line_end_length(piece));
+    ParsedHeaders part;
+    if (const size_t blank = line_end_length(piece))
+      part.body = piece.substr(blank);
+    else
+      part = parse_message_headers(piece);
     const std::string_view part_type = content_type_of(part.headers);
     std::string part_boundary = boundary_of(part_type);
     if (part_boundary.empty()) {
