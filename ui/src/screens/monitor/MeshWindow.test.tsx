@@ -104,3 +104,16 @@ describe('the service monitor', () => {
     expect(screen.queryByText('Copied!')).toBeNull();
   });
 });
+
+describe('the hardware tab', () => {
+  it('calls its table a reference configuration and gives this machine its own figure', async () => {
+    probeMesh.mockResolvedValue(null);
+    const threads = vi.spyOn(navigator, 'hardwareConcurrency', 'get').mockReturnValue(8);
+    render(<MeshWindow darkMode isOpen onClose={() => {}} initialTab="hardware" />);
+    await flush();
+    expect(screen.getByTestId('hardware-intro').textContent).toBe(
+      'A reference configuration for running the local engines of the mesh, not a reading of this machine (this machine has 8 processor threads).',
+    );
+    threads.mockRestore();
+  });
+});

@@ -229,8 +229,13 @@ export default function MeshWindow({ darkMode, isOpen, onClose, initialTab }: Me
             <h3 className="text-sm font-bold text-orange-500">
               1. Core Vellor Workstation Hardware Specifications
             </h3>
-            <p className="mt-1 text-[11px] opacity-70">
-              The workstation the local engines of the mesh run on.
+            <p className="mt-1 text-[11px] opacity-70" data-testid="hardware-intro">
+              A reference configuration for running the local engines of the mesh, not a reading of
+              this machine
+              {navigator.hardwareConcurrency > 0
+                ? ` (this machine has ${navigator.hardwareConcurrency} processor threads)`
+                : ''}
+              .
             </p>
             <div className="mt-3 grid gap-2 sm:grid-cols-2">
               {hardwareSpecTable.map(([label, value]) => (
