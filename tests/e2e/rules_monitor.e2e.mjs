@@ -117,12 +117,12 @@ test("a rule made in the editor is counted as it is typed, saved, and run over t
   await app.type(name, "Invoices to Archive");
   const dryRun = () => app.execute(`return document.querySelector('[data-testid="rule-dry-run"]').textContent`);
   assert.equal(await dryRun(), "Dry-run Preview: Matches 0 existing email(s) currently in mailbox");
-  await app.type("input[placeholder='e.g. invoice, benchmark, meetup']", "invoice");
+  await app.type("input[placeholder='e.g. invoice']", "invoice");
   assert.equal(await dryRun(), "Dry-run Preview: Matches 2 existing email(s) currently in mailbox");
   // "(Keep in original folder)", "Inbox", then "Archive".
   await app.type(`${rulesDialog}//label[span[.='Move To Folder']]//select`, ARROW_DOWN + ARROW_DOWN);
   // Enter in a field submits the form, as "Save Automation Rule" does.
-  await app.type("input[placeholder='e.g. VIP, Benchmark, Finance']", "Finance" + ENTER);
+  await app.type("input[placeholder='e.g. Finance']", "Finance" + ENTER);
 
   const cards = await app.execute(`return [...document.querySelectorAll('[data-testid="rule-card"]')].map((c) => c.textContent)`);
   assert.equal(cards.length, 2);

@@ -4,19 +4,23 @@
 // the list or a half-filled form is still there at the next opening.
 
 import { useMemo, useState, type ReactNode } from 'react';
-import { ArrowLeft, Clock, Filter, Pencil, Play, Plus, ShieldCheck, Trash2 } from 'lucide-react';
+import { ArrowLeft, Clock, Filter, Pencil, Play, Plus, ShieldCheck, Trash2, X } from 'lucide-react';
 import { DialogFrame, DialogTitle, dialogRule } from '../../components/DialogFrame';
 import { CompactField, compactInputClass, compactLabelClass } from '../../components/LabelledField';
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import type { Email, Rule } from '../../workspace/types';
 import {
+  clearedFlagLabels,
   dryRunCount,
   formFromRule,
   newRuleForm,
   ruleFromForm,
   tagColors,
   type RuleForm,
+  type FlagKey,
 } from './ruleForm';
+
+const flagKeys: FlagKey[] = ['markAsRead', 'star', 'pin'];
 
 export interface RulesEditorProps {
   darkMode: boolean;
@@ -200,7 +204,7 @@ export default function RulesEditor(p: RulesEditorProps) {
                   <input
                     className={field}
                     value={form.sender}
-                    placeholder="e.g. billing, example.com"
+                    placeholder="e.g. billing@example.com"
                     onChange={(e) => set({ sender: e.target.value })}
                   />
                 </Field>
@@ -208,7 +212,7 @@ export default function RulesEditor(p: RulesEditorProps) {
                   <input
                     className={field}
                     value={form.subject}
-                    placeholder="e.g. invoice, benchmark, meetup"
+                    placeholder="e.g. invoice"
                     onChange={(e) => set({ subject: e.target.value })}
                   />
                 </Field>
@@ -216,7 +220,7 @@ export default function RulesEditor(p: RulesEditorProps) {
                   <input
                     className={field}
                     value={form.body}
-                    placeholder="e.g. confidential, flight ticket"
+                    placeholder="e.g. flight ticket"
                     onChange={(e) => set({ body: e.target.value })}
                   />
                 </Field>
@@ -259,7 +263,7 @@ export default function RulesEditor(p: RulesEditorProps) {
                   <input
                     className={field}
                     value={form.tagName}
-                    placeholder="e.g. VIP, Benchmark, Finance"
+                    placeholder="e.g. Finance"
                     onChange={(e) => set({ tagName: e.target.value })}
                   />
                 </Field>
@@ -293,13 +297,36 @@ export default function RulesEditor(p: RulesEditorProps) {
                   <label key={key} className="flex items-center gap-1.5">
                     <input
                       type="checkbox"
-                      checked={form[key]}
-                      onChange={(e) => set({ [key]: e.target.checked })}
+                      checked={form[key] === true}
+                      onChange={(e) => set({ [key]: e.target.checked ? true : null })}
                     />
                     {text}
                   </label>
                 ))}
               </div>
+              {flagKeys.some((key) => form[key] === false) && (
+                <div className="mt-2 flex flex-wrap items-center gap-1.5 text-[11px]">
+                  {flagKeys
+                    .filter((key) => form[key] === false)
+                    .map((key) => (
+                      <span
+                        key={key}
+                        data-testid="cleared-flag-chip"
+                        className="flex items-center gap-1 rounded bg-slate-500/15 py-0.5 pl-1.5 pr-0.5 font-mono text-[10px]"
+                      >
+                        {clearedFlagLabels[key]}
+                        <button
+                          type="button"
+                          title={`Remove "${clearedFlagLabels[key]}"`}
+                          onClick={() => set({ [key]: null })}
+                          className="rounded p-0.5 hover:bg-slate-500/30"
+                        >
+                          <X size={10} />
+                        </button>
+                      </span>
+                    ))}
+                </div>
+              )}
             </section>
 
             <div className="flex justify-end gap-2">
@@ -415,6 +442,7 @@ function RuleList(p: RulesEditorProps & { onEdit: (rule: Rule) => void }) {
                 {a.assignCategory && <Chip>Categorize as {a.assignCategory.toUpperCase()}</Chip>}
                 {a.addTag?.name && <Chip color={a.addTag.color}>#{a.addTag.name}</Chip>}
                 {a.markAsRead && <Chip>Mark Read</Chip>}
+                {a.markAsRead === false && <Chip>{clearedFlagLabels.markAsRead}</Chip>}
                 {a.star && <Chip>Star</Chip>}
               </div>
             </div>

@@ -47,7 +47,7 @@ describe('saving the rule form', () => {
     ],
     [
       'unticking star',
-      { star: false },
+      { star: null },
       (r: Rule) => ({ ...r, actions: { moveToFolder: 'archive', markAsRead: false } }),
     ],
     [

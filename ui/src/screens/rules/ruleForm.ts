@@ -19,10 +19,21 @@ export interface RuleForm {
   category: string;
   tagName: string;
   tagColor: string;
-  markAsRead: boolean;
-  star: boolean;
-  pin: boolean;
+  /** true: set the flag; false: clear it (an edited rule's explicit false); null: leave it. */
+  markAsRead: ActionFlag;
+  star: ActionFlag;
+  pin: ActionFlag;
 }
+
+export type ActionFlag = boolean | null;
+export type FlagKey = 'markAsRead' | 'star' | 'pin';
+
+/** What a flag set to false does, as the form's removable chip says it. */
+export const clearedFlagLabels: Record<FlagKey, string> = {
+  markAsRead: 'Mark as unread',
+  star: 'Remove star',
+  pin: 'Unpin',
+};
 
 export const defaultTagColor = '#3B82F6';
 export const tagColors = ['#3B82F6', '#EF4444', '#10B981', '#F59E0B', '#8B5CF6', '#EC4899'];
@@ -40,9 +51,9 @@ export function newRuleForm(): RuleForm {
     category: 'updates',
     tagName: '',
     tagColor: defaultTagColor,
-    markAsRead: false,
-    star: false,
-    pin: false,
+    markAsRead: null,
+    star: null,
+    pin: null,
   };
 }
 
@@ -61,9 +72,9 @@ export function formFromRule(rule: Rule): RuleForm {
     category: a.assignCategory ?? '',
     tagName: a.addTag?.name ?? '',
     tagColor: a.addTag?.color ?? defaultTagColor,
-    markAsRead: a.markAsRead === true,
-    star: a.star === true,
-    pin: a.pin === true,
+    markAsRead: a.markAsRead ?? null,
+    star: a.star ?? null,
+    pin: a.pin ?? null,
   };
 }
 
@@ -78,7 +89,7 @@ const text = (value: string) => value.trim() || undefined;
 /**
  * The conditions and actions the form stands for. An edited rule keeps whatever the
  * form does not show (its account filter, the custom hours of an unchanged time
- * condition, an action set to false): editing replaces only what is on screen.
+ * condition): editing replaces only what is on screen.
  */
 function conditionsAndActions(form: RuleForm): Pick<Rule, 'conditions' | 'actions'> {
   const base = form.editing;
@@ -102,10 +113,8 @@ function conditionsAndActions(form: RuleForm): Pick<Rule, 'conditions' | 'action
   put(actions, 'assignCategory', form.category || undefined);
   const tagName = form.tagName.trim();
   put(actions, 'addTag', tagName ? { name: tagName, color: form.tagColor } : undefined);
-  for (const key of ['markAsRead', 'star', 'pin'] as const) {
-    // Unticked: an explicit "false" of the edited rule stays, a "true" goes.
-    put(actions, key, form[key] ? true : base?.actions?.[key] === false ? false : undefined);
-  }
+  for (const key of ['markAsRead', 'star', 'pin'] as const)
+    put(actions, key, form[key] ?? undefined);
   return { conditions, actions };
 }
 
