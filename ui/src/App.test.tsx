@@ -3,9 +3,24 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { createElement } from 'react';
 import App from './App';
 import type { SyncedEmail } from './bridge/types';
 import { makeSyncedEmail } from './workspace/testFixtures';
+
+// The calendar, made to fault while drawing when a test asks, as a screen given data
+// it cannot draw would.
+const faults = vi.hoisted(() => ({ calendar: false }));
+vi.mock('./screens/calendar/CalendarView', async (importOriginal) => {
+  const real = await importOriginal<typeof import('./screens/calendar/CalendarView')>();
+  return {
+    ...real,
+    default: (props: Parameters<typeof real.default>[0]) => {
+      if (faults.calendar) throw new Error('an event of the wrong shape');
+      return createElement(real.default, props);
+    },
+  };
+});
 
 type Handler = (args: Record<string, unknown>) => unknown;
 let calls: Array<{ cmd: string; args: Record<string, unknown> }>;
@@ -69,6 +84,7 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  faults.calendar = false;
   delete window.__PENDREL_IPC__;
   vi.unstubAllGlobals();
   vi.useRealTimers();
@@ -230,6 +246,42 @@ describe('start-up', () => {
       ['nobody', 'Subject nobody'],
     ]);
     expect(saved[2].from).toStrictEqual({ name: '', email: '' });
+  });
+
+  it('a screen that faults while drawing shows why in its place; the window and the data stay', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const event = {
+      id: 'cal-1',
+      calendarId: 'cal-work',
+      calendarName: 'Work',
+      calendarColor: '#000000',
+      title: 'Kept',
+      start: '2026-10-14T09:00:00Z',
+      end: '2026-10-14T10:00:00Z',
+      location: '',
+      description: '',
+      source: 'caldav',
+    };
+    handlers.load_workspace_state = () => JSON.stringify({ events: [event] });
+    await started();
+    faults.calendar = true;
+    await userEvent.click(screen.getAllByTitle('Calendar (2)')[0]);
+    const fault = screen.getByRole('alert');
+    expect(fault).toHaveTextContent('The calendar could not be drawn.');
+    expect(fault).toHaveTextContent('an event of the wrong shape');
+    expect(fault.closest('main')).not.toBeNull();
+    // The rest of the window works, and the record is there once the screen can draw.
+    await userEvent.click(screen.getByTitle('Switch to Light Mode'));
+    expect(document.documentElement).toHaveClass('light');
+    await userEvent.click(screen.getAllByTitle('Mail (1)')[0]);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    faults.calendar = false;
+    await userEvent.click(screen.getAllByTitle('Calendar (2)')[0]);
+    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(screen.getByTestId('calendar-view')).toBeInTheDocument();
+    await waitFor(() => expect(saves().length).toBeGreaterThan(0));
+    const last = JSON.parse(saves()[saves().length - 1].args.stateJson as string);
+    expect(last.events).toStrictEqual([event]);
   });
 
   it('a stored message without a date loads as undated instead of failing the load', async () => {

@@ -7,6 +7,7 @@ import { defaultAiConfig } from './ai/providers';
 import type { AiConfig } from './ai/types';
 import { probeMesh, sendEmail, syncImapAccount } from './bridge/commands';
 import { toUiEmail } from './bridge/toUiEmail';
+import ScreenBoundary from './components/ScreenBoundary';
 import { categorizeAll } from './mail/categorize';
 import {
   confirmReadReceipt,
@@ -488,24 +489,25 @@ export default function App() {
 
   // Keyed by module: each module shows a sidebar of its own, with fresh folding flags.
   const sidebar = (
-    <Sidebar
-      key={activeModule}
-      darkMode={darkMode}
-      accounts={accounts}
-      selectedFolder={selectedFolder}
-      onSelectFolder={setSelectedFolder}
-      selectedAccountId={selectedAccountId}
-      onSelectAccount={setSelectedAccountId}
-      activeModule={activeModule}
-      onSelectModule={(m: Module) => setActiveModule(m)}
-      onOpenNewAccountModal={() => openDialog('accountWizard')}
-      onEmptyTrash={() => mailbox.requestEmpty('trash')}
-      onEmptyJunk={() => mailbox.requestEmpty('junk')}
-      onOpenComposer={openers.onOpenComposer}
-      counts={counts}
-      collapsed={sidebarCollapsed}
-      onToggleCollapse={() => setSidebarCollapsed((c) => !c)}
-    />
+    <ScreenBoundary name="The sidebar" darkMode={darkMode} key={activeModule}>
+      <Sidebar
+        darkMode={darkMode}
+        accounts={accounts}
+        selectedFolder={selectedFolder}
+        onSelectFolder={setSelectedFolder}
+        selectedAccountId={selectedAccountId}
+        onSelectAccount={setSelectedAccountId}
+        activeModule={activeModule}
+        onSelectModule={(m: Module) => setActiveModule(m)}
+        onOpenNewAccountModal={() => openDialog('accountWizard')}
+        onEmptyTrash={() => mailbox.requestEmpty('trash')}
+        onEmptyJunk={() => mailbox.requestEmpty('junk')}
+        onOpenComposer={openers.onOpenComposer}
+        counts={counts}
+        collapsed={sidebarCollapsed}
+        onToggleCollapse={() => setSidebarCollapsed((c) => !c)}
+      />
+    </ScreenBoundary>
   );
 
   const knownModules = ['mail', 'calendar', 'contacts', 'tasks', 'templates'];
@@ -526,112 +528,126 @@ export default function App() {
     main = (
       <>
         {sidebar}
-        <MessageList
-          darkMode={darkMode}
-          emails={visible}
-          selectedEmailId={root.selectedEmailId}
-          onSelectEmail={mailbox.onSelectEmail}
-          onToggleStar={mailbox.onToggleStar}
-          activeCategory={activeCategory}
-          setActiveCategory={setActiveCategory}
-          onReclassifyEmail={mailbox.onReclassifyEmail}
-          onRunAutoCategorize={mailbox.onRunAutoCategorize}
-          isCategorizing={isCategorizing}
-          selectedFolder={selectedFolder}
-          onEmptyTrash={() => mailbox.requestEmpty('trash')}
-          onEmptyJunk={() => mailbox.requestEmpty('junk')}
-          contacts={contacts}
-        />
-        <ReaderPane
-          darkMode={darkMode}
-          email={selectedEmail}
-          templates={root.templates}
-          ollamaConfig={aiConfig}
-          onOpenFullComposer={openers.onOpenFullComposer}
-          onForward={openers.onForwardEmail}
-          onSendQuickReply={mailbox.onSendQuickReply}
-          onAddTask={records.onAddTaskFromMessage}
-          onOpenOllamaSettings={() => openDialog('aiSettings')}
-          onConfirmReadReceipt={mailbox.onConfirmReadReceipt}
-          onMoveToJunk={mailbox.onMoveToJunk}
-          onDeleteEmail={mailbox.onDeleteEmail}
-          contacts={contacts}
-        />
-        <AiPanel
-          darkMode={darkMode}
-          selectedEmail={selectedEmail}
-          contacts={contacts}
-          events={root.events}
-          tasks={root.tasks}
-          templates={root.templates}
-          ollamaConfig={aiConfig}
-          onSelectOllamaModel={selectModel}
-          onOpenOllamaSettings={() => openDialog('aiSettings')}
-          onInsertReplyText={openers.onInsertReplyText}
-          onAddTask={records.onAddTaskFromMessage}
-          isOpen={aiPanelOpen}
-          onToggleOpen={() => setAiPanelOpen((o) => !o)}
-        />
+        <ScreenBoundary name="The message list" darkMode={darkMode} resetKey={visible}>
+          <MessageList
+            darkMode={darkMode}
+            emails={visible}
+            selectedEmailId={root.selectedEmailId}
+            onSelectEmail={mailbox.onSelectEmail}
+            onToggleStar={mailbox.onToggleStar}
+            activeCategory={activeCategory}
+            setActiveCategory={setActiveCategory}
+            onReclassifyEmail={mailbox.onReclassifyEmail}
+            onRunAutoCategorize={mailbox.onRunAutoCategorize}
+            isCategorizing={isCategorizing}
+            selectedFolder={selectedFolder}
+            onEmptyTrash={() => mailbox.requestEmpty('trash')}
+            onEmptyJunk={() => mailbox.requestEmpty('junk')}
+            contacts={contacts}
+          />
+        </ScreenBoundary>
+        <ScreenBoundary name="The reader pane" darkMode={darkMode} resetKey={selectedEmail}>
+          <ReaderPane
+            darkMode={darkMode}
+            email={selectedEmail}
+            templates={root.templates}
+            ollamaConfig={aiConfig}
+            onOpenFullComposer={openers.onOpenFullComposer}
+            onForward={openers.onForwardEmail}
+            onSendQuickReply={mailbox.onSendQuickReply}
+            onAddTask={records.onAddTaskFromMessage}
+            onOpenOllamaSettings={() => openDialog('aiSettings')}
+            onConfirmReadReceipt={mailbox.onConfirmReadReceipt}
+            onMoveToJunk={mailbox.onMoveToJunk}
+            onDeleteEmail={mailbox.onDeleteEmail}
+            contacts={contacts}
+          />
+        </ScreenBoundary>
+        <ScreenBoundary name="The AI panel" darkMode={darkMode} resetKey={selectedEmail}>
+          <AiPanel
+            darkMode={darkMode}
+            selectedEmail={selectedEmail}
+            contacts={contacts}
+            events={root.events}
+            tasks={root.tasks}
+            templates={root.templates}
+            ollamaConfig={aiConfig}
+            onSelectOllamaModel={selectModel}
+            onOpenOllamaSettings={() => openDialog('aiSettings')}
+            onInsertReplyText={openers.onInsertReplyText}
+            onAddTask={records.onAddTaskFromMessage}
+            isOpen={aiPanelOpen}
+            onToggleOpen={() => setAiPanelOpen((o) => !o)}
+          />
+        </ScreenBoundary>
       </>
     );
   } else if (activeModule === 'calendar') {
     main = (
       <>
         {sidebar}
-        <CalendarView
-          darkMode={darkMode}
-          events={root.events}
-          onAddEvent={records.onAddEvent}
-          onTriggerSync={triggerSync}
-          isSyncing={isSyncing}
-        />
+        <ScreenBoundary name="The calendar" darkMode={darkMode} resetKey={root.events}>
+          <CalendarView
+            darkMode={darkMode}
+            events={root.events}
+            onAddEvent={records.onAddEvent}
+            onTriggerSync={triggerSync}
+            isSyncing={isSyncing}
+          />
+        </ScreenBoundary>
       </>
     );
   } else if (activeModule === 'contacts') {
     main = (
       <>
         {sidebar}
-        <ContactsView
-          darkMode={darkMode}
-          contacts={contacts}
-          onAddContact={records.onAddContact}
-          onImportContacts={records.onImportContacts}
-          onUpdateContact={records.onUpdateContact}
-          onDeleteContact={records.onDeleteContact}
-          onOpenComposerWithRecipient={openers.onOpenComposerWithRecipient}
-          onTriggerSync={triggerSync}
-          isSyncing={isSyncing}
-        />
+        <ScreenBoundary name="The contacts view" darkMode={darkMode} resetKey={contacts}>
+          <ContactsView
+            darkMode={darkMode}
+            contacts={contacts}
+            onAddContact={records.onAddContact}
+            onImportContacts={records.onImportContacts}
+            onUpdateContact={records.onUpdateContact}
+            onDeleteContact={records.onDeleteContact}
+            onOpenComposerWithRecipient={openers.onOpenComposerWithRecipient}
+            onTriggerSync={triggerSync}
+            isSyncing={isSyncing}
+          />
+        </ScreenBoundary>
       </>
     );
   } else if (activeModule === 'tasks') {
     main = (
       <>
         {sidebar}
-        <TasksView
-          darkMode={darkMode}
-          tasks={root.tasks}
-          accounts={accounts}
-          onAddTask={records.onAddTask}
-          onUpdateTask={records.onUpdateTask}
-          onDeleteTask={records.onDeleteTask}
-          onToggleComplete={records.onToggleComplete}
-        />
+        <ScreenBoundary name="The tasks view" darkMode={darkMode} resetKey={root.tasks}>
+          <TasksView
+            darkMode={darkMode}
+            tasks={root.tasks}
+            accounts={accounts}
+            onAddTask={records.onAddTask}
+            onUpdateTask={records.onUpdateTask}
+            onDeleteTask={records.onDeleteTask}
+            onToggleComplete={records.onToggleComplete}
+          />
+        </ScreenBoundary>
       </>
     );
   } else if (activeModule === 'templates') {
     main = (
       <>
         {sidebar}
-        <TemplatesView
-          darkMode={darkMode}
-          templates={root.templates}
-          accounts={accounts}
-          onAddTemplate={records.onAddTemplate}
-          onUpdateTemplate={records.onUpdateTemplate}
-          onDeleteTemplate={records.onDeleteTemplate}
-          onInsertTemplate={openers.onInsertTemplate}
-        />
+        <ScreenBoundary name="The templates view" darkMode={darkMode} resetKey={root.templates}>
+          <TemplatesView
+            darkMode={darkMode}
+            templates={root.templates}
+            accounts={accounts}
+            onAddTemplate={records.onAddTemplate}
+            onUpdateTemplate={records.onUpdateTemplate}
+            onDeleteTemplate={records.onDeleteTemplate}
+            onInsertTemplate={openers.onInsertTemplate}
+          />
+        </ScreenBoundary>
       </>
     );
   } else {
@@ -651,149 +667,219 @@ export default function App() {
         .filter((name) => dialogs[name])
         .join(' ')}
     >
-      <TopBar
-        darkMode={darkMode}
-        setDarkMode={setDarkMode}
-        selectedEmail={selectedEmail}
-        onOpenComposer={openers.onOpenComposer}
-        onOpenNewEvent={() => setActiveModule('calendar')}
-        onOpenNewContact={() => setActiveModule('contacts')}
-        onOpenNewTask={() => setActiveModule('tasks')}
-        onTriggerSync={triggerSync}
-        isSyncing={isSyncing}
-        onReply={openers.onReply}
-        onForward={openers.onForward}
-        onArchive={mailbox.onArchive}
-        onDelete={mailbox.onDelete}
-        onTogglePin={mailbox.onTogglePin}
-        onOpenMeshWindow={() => openDialog('monitor')}
-        onOpenSyncModal={() => openDialog('accountManager')}
-        onOpenShortcuts={() => openDialog('shortcuts')}
-        onOpenRulesModal={() => openDialog('rules')}
-        onOpenSignaturesModal={() => openDialog('signatures')}
-        searchQuery={searchQuery}
-        setSearchQuery={setSearchQuery}
-        ollamaConfig={aiConfig}
-        onSelectOllamaModel={selectModel}
-        onOpenOllamaSettings={() => openDialog('aiSettings')}
-        {...windowButtons}
-      />
+      <ScreenBoundary name="The top bar" darkMode={darkMode} strip>
+        <TopBar
+          darkMode={darkMode}
+          setDarkMode={setDarkMode}
+          selectedEmail={selectedEmail}
+          onOpenComposer={openers.onOpenComposer}
+          onOpenNewEvent={() => setActiveModule('calendar')}
+          onOpenNewContact={() => setActiveModule('contacts')}
+          onOpenNewTask={() => setActiveModule('tasks')}
+          onTriggerSync={triggerSync}
+          isSyncing={isSyncing}
+          onReply={openers.onReply}
+          onForward={openers.onForward}
+          onArchive={mailbox.onArchive}
+          onDelete={mailbox.onDelete}
+          onTogglePin={mailbox.onTogglePin}
+          onOpenMeshWindow={() => openDialog('monitor')}
+          onOpenSyncModal={() => openDialog('accountManager')}
+          onOpenShortcuts={() => openDialog('shortcuts')}
+          onOpenRulesModal={() => openDialog('rules')}
+          onOpenSignaturesModal={() => openDialog('signatures')}
+          searchQuery={searchQuery}
+          setSearchQuery={setSearchQuery}
+          ollamaConfig={aiConfig}
+          onSelectOllamaModel={selectModel}
+          onOpenOllamaSettings={() => openDialog('aiSettings')}
+          {...windowButtons}
+        />
+      </ScreenBoundary>
       <main className="relative flex min-h-0 min-w-0 flex-1">{main}</main>
-      <Footer
+      <ScreenBoundary name="The footer" darkMode={darkMode} strip>
+        <Footer
+          darkMode={darkMode}
+          memoryMb={memoryMb}
+          modelName={aiConfig.selectedModel}
+          aiConnected={aiConfig.isConnected}
+          serviceText={serviceText}
+          lastSyncText={lastSyncText}
+          onOpenAiSettings={() => openDialog('aiSettings')}
+          onOpenMonitor={() => openDialog('monitor')}
+          onTestNotification={mailbox.onTestNotification}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The composer"
         darkMode={darkMode}
-        memoryMb={memoryMb}
-        modelName={aiConfig.selectedModel}
-        aiConnected={aiConfig.isConnected}
-        serviceText={serviceText}
-        lastSyncText={lastSyncText}
-        onOpenAiSettings={() => openDialog('aiSettings')}
-        onOpenMonitor={() => openDialog('monitor')}
-        onTestNotification={mailbox.onTestNotification}
-      />
-      <Composer
-        darkMode={darkMode}
-        isOpen={dialogs.composer}
         onClose={() => closeDialog('composer')}
-        accounts={accounts}
-        templates={root.templates}
-        initialRecipient={composerFields.to}
-        initialSubject={composerFields.subject}
-        initialBody={composerFields.body}
-        ollamaConfig={aiConfig}
-        signatures={root.signatures}
-        signatureAssignments={root.signatureAssignments}
-        onOpenSignaturesSettings={() => openDialog('signatures')}
-        onSendEmail={mailbox.onSendEmail}
-        editsProbe={composerEdits}
-      />
-      <ReplaceDraftDialog
+      >
+        <Composer
+          darkMode={darkMode}
+          isOpen={dialogs.composer}
+          onClose={() => closeDialog('composer')}
+          accounts={accounts}
+          templates={root.templates}
+          initialRecipient={composerFields.to}
+          initialSubject={composerFields.subject}
+          initialBody={composerFields.body}
+          ollamaConfig={aiConfig}
+          signatures={root.signatures}
+          signatureAssignments={root.signatureAssignments}
+          onOpenSignaturesSettings={() => openDialog('signatures')}
+          onSendEmail={mailbox.onSendEmail}
+          editsProbe={composerEdits}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The draft question"
         darkMode={darkMode}
-        shown={heldOpening !== null}
-        onKeep={() => setHeldOpening(null)}
-        onReplace={() => {
-          const held = heldOpening;
-          setHeldOpening(null);
-          if (!held) return;
-          // Closed first and opened afresh, so the fields are replaced even when the
-          // held opening fills in what the last one did.
-          closeDialog('composer');
-          later(() => openComposerNow(held));
-        }}
-      />
-      <SignatureEditor
+        onClose={() => setHeldOpening(null)}
+      >
+        <ReplaceDraftDialog
+          darkMode={darkMode}
+          shown={heldOpening !== null}
+          onKeep={() => setHeldOpening(null)}
+          onReplace={() => {
+            const held = heldOpening;
+            setHeldOpening(null);
+            if (!held) return;
+            // Closed first and opened afresh, so the fields are replaced even when the
+            // held opening fills in what the last one did.
+            closeDialog('composer');
+            later(() => openComposerNow(held));
+          }}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The signature editor"
         darkMode={darkMode}
-        isOpen={dialogs.signatures}
         onClose={() => closeDialog('signatures')}
-        accounts={accounts}
-        signatures={root.signatures}
-        assignments={root.signatureAssignments}
-        onSaveSignature={records.onSaveSignature}
-        onDeleteSignature={records.onDeleteSignature}
-        onUpdateAssignments={records.onUpdateAssignments}
-      />
-      <AiSettingsDialog
+      >
+        <SignatureEditor
+          darkMode={darkMode}
+          isOpen={dialogs.signatures}
+          onClose={() => closeDialog('signatures')}
+          accounts={accounts}
+          signatures={root.signatures}
+          assignments={root.signatureAssignments}
+          onSaveSignature={records.onSaveSignature}
+          onDeleteSignature={records.onDeleteSignature}
+          onUpdateAssignments={records.onUpdateAssignments}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The AI settings"
         darkMode={darkMode}
-        isOpen={dialogs.aiSettings}
         onClose={() => closeDialog('aiSettings')}
-        config={aiConfig}
-        onUpdateConfig={setAiConfig}
-        onSelectModel={selectModel}
-      />
-      <RulesEditor
+      >
+        <AiSettingsDialog
+          darkMode={darkMode}
+          isOpen={dialogs.aiSettings}
+          onClose={() => closeDialog('aiSettings')}
+          config={aiConfig}
+          onUpdateConfig={setAiConfig}
+          onSelectModel={selectModel}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The rules editor"
         darkMode={darkMode}
-        isOpen={dialogs.rules}
         onClose={() => closeDialog('rules')}
-        rules={root.rules}
-        emails={root.emails}
-        onSaveRule={records.onSaveRule}
-        onDeleteRule={records.onDeleteRule}
-        onToggleRule={records.onToggleRule}
-        onRunRulesNow={mailbox.onRunRulesNow}
-      />
-      <MeshWindow
+      >
+        <RulesEditor
+          darkMode={darkMode}
+          isOpen={dialogs.rules}
+          onClose={() => closeDialog('rules')}
+          rules={root.rules}
+          emails={root.emails}
+          onSaveRule={records.onSaveRule}
+          onDeleteRule={records.onDeleteRule}
+          onToggleRule={records.onToggleRule}
+          onRunRulesNow={mailbox.onRunRulesNow}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The service monitor"
         darkMode={darkMode}
-        isOpen={dialogs.monitor}
         onClose={() => closeDialog('monitor')}
-        initialTab="mesh"
-      />
-      <EmptyFolderDialog
+      >
+        <MeshWindow
+          darkMode={darkMode}
+          isOpen={dialogs.monitor}
+          onClose={() => closeDialog('monitor')}
+          initialTab="mesh"
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The empty-folder question"
         darkMode={darkMode}
-        target={emptyTarget}
-        onCancel={() => setEmptyTarget(null)}
-        onConfirm={mailbox.confirmEmpty}
-      />
-      <AccountWizard
+        onClose={() => setEmptyTarget(null)}
+      >
+        <EmptyFolderDialog
+          darkMode={darkMode}
+          target={emptyTarget}
+          onCancel={() => setEmptyTarget(null)}
+          onConfirm={mailbox.confirmEmpty}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The account wizard"
         darkMode={darkMode}
-        isOpen={dialogs.accountWizard}
         onClose={() => closeDialog('accountWizard')}
-        onAddAccount={records.onAddAccount}
-        accounts={accounts}
-      />
-      <AccountManager
+      >
+        <AccountWizard
+          darkMode={darkMode}
+          isOpen={dialogs.accountWizard}
+          onClose={() => closeDialog('accountWizard')}
+          onAddAccount={records.onAddAccount}
+          accounts={accounts}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The account manager"
         darkMode={darkMode}
-        isOpen={dialogs.accountManager}
         onClose={() => closeDialog('accountManager')}
-        accounts={accounts}
-        onUpdateAccount={records.onUpdateAccount}
-        onDeleteAccount={records.onDeleteAccount}
-        onAddNew={() => {
-          closeDialog('accountManager');
-          openDialog('accountWizard');
-        }}
-        onSyncAccount={mailbox.onSyncAccount}
-      />
-      <ShortcutsDialog
+      >
+        <AccountManager
+          darkMode={darkMode}
+          isOpen={dialogs.accountManager}
+          onClose={() => closeDialog('accountManager')}
+          accounts={accounts}
+          onUpdateAccount={records.onUpdateAccount}
+          onDeleteAccount={records.onDeleteAccount}
+          onAddNew={() => {
+            closeDialog('accountManager');
+            openDialog('accountWizard');
+          }}
+          onSyncAccount={mailbox.onSyncAccount}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The shortcuts list"
         darkMode={darkMode}
-        isOpen={dialogs.shortcuts}
         onClose={() => closeDialog('shortcuts')}
-      />
-      <NotificationCard
+      >
+        <ShortcutsDialog
+          darkMode={darkMode}
+          isOpen={dialogs.shortcuts}
+          onClose={() => closeDialog('shortcuts')}
+        />
+      </ScreenBoundary>
+      <ScreenBoundary
+        name="The notification"
         darkMode={darkMode}
-        notification={notification}
         onClose={() => setNotification(null)}
-        onSendQuickReply={mailbox.onSendQuickReply}
-        onOpenComposer={openers.onNotificationComposer}
-      />
+      >
+        <NotificationCard
+          darkMode={darkMode}
+          notification={notification}
+          onClose={() => setNotification(null)}
+          onSendQuickReply={mailbox.onSendQuickReply}
+          onOpenComposer={openers.onNotificationComposer}
+        />
+      </ScreenBoundary>
       <Toast
         darkMode={darkMode}
         text={toast}
