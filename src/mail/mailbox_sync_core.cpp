@@ -33,14 +33,7 @@ std::vector<std::string> recipient_addresses(const HeaderMap& h, const std::stri
   std::vector<std::string> out;
   const std::string* value = find_header(h, name);
   if (!value) return out;
-  std::string_view rest(*value);
-  while (true) {
-    const size_t comma = rest.find(',');
-    ParsedAddress a = parse_address(rest.substr(0, comma));
-    if (!a.address.empty()) out.push_back(std::move(a.address));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
+  for (ParsedAddress& a : parse_address_list(*value)) out.push_back(std::move(a.address));
   return out;
 }
 

@@ -50,6 +50,38 @@ size_t find_ignoring_case(std::string_view s, std::string_view lower) {
   return npos;
 }
 
+// Splits `d` into the text outside parenthesised comments and the text of
+// the comments (nested ones kept with their parentheses, several joined by a
+// space, a backslash escaping the next character). Quoted strings hold no
+// comments. False when there is no comment.
+bool split_comments(std::string_view d, std::string& outside, std::string& comments) {
+  size_t depth = 0;
+  bool quoted = false, found = false;
+  for (size_t i = 0; i < d.size(); ++i) {
+    const char c = d[i];
+    if (depth == 0) {
+      if (c == '(' && !quoted) {
+        depth = 1;
+        found = true;
+        if (!comments.empty()) comments += ' ';
+        continue;
+      }
+      outside += c;
+      if (c == '"') quoted = !quoted;
+      if (c == '\\' && quoted && i + 1 < d.size()) outside += d[++i];
+      continue;
+    }
+    if (c == '\\' && i + 1 < d.size()) {
+      comments += d[++i];
+      continue;
+    }
+    if (c == '(') ++depth;
+    if (c == ')' && --depth == 0) continue;
+    comments += c;
+  }
+  return found;
+}
+
 }  // namespace
 
 void parse_header_block(std::string_view block, HeaderMap& map) {
@@ -339,8 +371,77 @@ ParsedAddress parse_address(std::string_view input) {
     if (out.name.empty()) out.name = out.address;
     return out;
   }
+  // Without an angle address, parenthesised comments are not part of the
+  // address ("jo@x.test (Jo Doe)"): their text is the name.
+  std::string outside, comments;
+  if (split_comments(d, outside, comments)) {
+    ParsedAddress out;
+    out.address.assign(text::trim(trim_quotes(text::trim(outside))));
+    out.name.assign(text::trim(comments));
+    if (out.name.empty()) out.name = out.address;
+    return out;
+  }
   std::string both(trim_quotes(text::trim(d)));
   return {both, both};
+}
+
+std::vector<ParsedAddress> parse_address_list(std::string_view value) {
+  std::vector<ParsedAddress> out;
+  const auto add = [&](std::string_view piece) {
+    ParsedAddress a = parse_address(piece);
+    if (!a.address.empty()) out.push_back(std::move(a));
+  };
+  const size_t n = value.size();
+  size_t piece = 0;  // where the current entry starts
+  size_t depth = 0;  // of nested comments
+  bool quoted = false, in_group = false;
+  // A ':' opens a group only before anything of an address in the entry.
+  bool address_seen = false;
+  for (size_t i = 0; i < n; ++i) {
+    const char c = value[i];
+    if (depth > 0) {
+      if (c == '\\')
+        ++i;
+      else if (c == '(')
+        ++depth;
+      else if (c == ')')
+        --depth;
+      continue;
+    }
+    if (quoted && c == '\\') {
+      ++i;
+      continue;
+    }
+    if (quoted && c == '"') {
+      quoted = false;
+      continue;
+    }
+    // A comma ends an entry even inside quotes, as it always has.
+    if (c == ',') {
+      add(value.substr(piece, i - piece));
+      piece = i + 1;
+      quoted = address_seen = false;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == '(') {
+      depth = 1;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '<' || c == '@') {
+      address_seen = true;
+    } else if (c == ':' && !in_group && !address_seen) {
+      // "name: member, member;" stands for its members; the name is none.
+      in_group = true;
+      piece = i + 1;
+    } else if (c == ';' && in_group) {
+      add(value.substr(piece, i - piece));
+      in_group = address_seen = false;
+      piece = i + 1;
+    }
+  }
+  add(value.substr(std::min(piece, n)));
+  return out;
 }
 
 }  // namespace pendrel::mail

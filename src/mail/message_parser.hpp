@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "mail/html_text.hpp"
 #include "mail/mime_decoding.hpp"
@@ -37,7 +38,13 @@ ParsedHeaders parse_message_headers(std::string_view raw);
 
 MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view body);
 
+// One address: "Name <addr>", "addr (Name)" or a bare address.
 ParsedAddress parse_address(std::string_view input);
+
+// The entries of an address list (To, Cc) whose address is not empty, in
+// order. Entries end at commas outside comments; a group ("name: a, b;")
+// gives its members, and an empty group none.
+std::vector<ParsedAddress> parse_address_list(std::string_view value);
 
 // Removes every double quote at the start and at the end.
 std::string_view trim_quotes(std::string_view text);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace pendrel::mail {
 namespace {
@@ -413,6 +414,15 @@ TEST(ParseAddress, Forms) {
       {"\"\" <only@x.test>", "only@x.test", "only@x.test"},
       {"", "", ""},
       {"\" x\"", " x", " x"},  // no trim after trim_quotes in the bare form
+      // Without an angle address a comment is the name, not part of the address.
+      {"bbb@ddd.com (John X. Doe)", "John X. Doe", "bbb@ddd.com"},
+      {"(Jo) jo@x.test (Sales (North))", "Jo Sales (North)", "jo@x.test"},
+      {"jo@x.test (a \\) b)", "a ) b", "jo@x.test"},
+      {"jo@x.test ()", "jo@x.test", "jo@x.test"},
+      {"jo@x.test (=?ISO-8859-1?Q?Ren=E9?=)", "Ren\u00e9", "jo@x.test"},
+      {"\"a (not a comment)\"@x.test", "a (not a comment)\"@x.test", "a (not a comment)\"@x.test"},
+      // With an angle address comments stay as they always were.
+      {"Jo <jo@x.test> (work)", "Jo", "jo@x.test"},
   };
   for (const auto& c : cases) {
     auto a = parse_address(c.in);
@@ -422,6 +432,37 @@ TEST(ParseAddress, Forms) {
 }
 
 // ---- HTML helpers -------------------------------------------------------
+
+TEST(ParseAddressList, EntriesGroupsAndComments) {
+  struct Case {
+    std::string in;
+    std::vector<std::string> addresses;
+  };
+  const Case cases[] = {
+      {"a@x.test, B <b@x.test>,, <>", {"a@x.test", "b@x.test"}},
+      {"IETF-Announce:;", {}},
+      {"undisclosed-recipients: ;", {}},
+      {"Team: a@x.test, B <b@x.test>; c@x.test", {"a@x.test", "b@x.test", "c@x.test"}},
+      {"a@x.test, Empty:;, Friends: f@x.test;", {"a@x.test", "f@x.test"}},
+      {"Open group: a@x.test, b@x.test", {"a@x.test", "b@x.test"}},
+      {"c@x.test (Doe, John), d@x.test", {"c@x.test", "d@x.test"}},
+      {"\"Team: North\" <n@x.test>", {"n@x.test"}},
+      {"<mailto:m@x.test>", {"mailto:m@x.test"}},
+      {"x@y.test: z@w.test", {"x@y.test: z@w.test"}},
+      {"a@x.test; b@x.test", {"a@x.test; b@x.test"}},  // ';' ends nothing outside a group
+      // Commas inside quotes still end an entry.
+      {"\"Doe, Jane\" <jane@x.test>", {"Doe", "jane@x.test"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& a : parse_address_list(c.in)) got.push_back(a.address);
+    EXPECT_EQ(got, c.addresses) << c.in;
+  }
+  const auto named = parse_address_list("Team: j@x.test (Jo), K <k@x.test>;");
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_EQ(named[0].name, "Jo");
+  EXPECT_EQ(named[1].name, "K");
+}
 
 TEST(HtmlToText, TagsBecomeSpacesAndEntitiesStay) {
   EXPECT_EQ(html_to_text("<b>a</b>&amp;<br>b"), "a &amp; b");
