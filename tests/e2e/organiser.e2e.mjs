@@ -105,6 +105,23 @@ test("a new event shows in the month grid and in the agenda", async () => {
   assert.equal(saved.calendarId, "cal-work");
 });
 
+test("an emptied event date is the form's own error and saves nothing", async () => {
+  await app.click('[title="Calendar (2)"]');
+  await app.click(button("New Event"));
+  try {
+    await app.type("#event-title", "No date");
+    const date = await app.find("#event-date");
+    await app.call("POST", `/element/${date[ELEMENT]}/clear`, {});
+    await app.click(button("Save Event"));
+    const alert = await app.waitFor(`return document.querySelector('[role="alert"]')?.textContent`);
+    assert.equal(alert, "Enter a valid date, start time and end time.");
+  } finally {
+    await app.click(button("Cancel"));
+    await app.waitFor(`return !document.querySelector('#event-title')`);
+  }
+  assert.equal(workspace().events.filter((e) => e.title === "No date").length, 0);
+});
+
 test("a vCard file is imported through the file input, edited and exported as a valid card", async () => {
   await app.click('[title="Contacts (3)"]');
   await app.waitFor(`return document.querySelector('[data-testid="contacts-view"]')`);

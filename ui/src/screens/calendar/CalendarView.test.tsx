@@ -52,6 +52,37 @@ describe('CalendarView', () => {
     expect(screen.queryByText('New Calendar Event')).toBeNull();
   });
 
+  it.each([
+    ['emptied', (el: HTMLInputElement) => fireEvent.change(el, { target: { value: '' } })],
+    [
+      'left unreadable while it still shows the old date',
+      (el: HTMLInputElement) =>
+        Object.defineProperty(el, 'validity', { value: { badInput: true, valid: false } }),
+    ],
+  ])("a date %s is the form's own error, not a saved event", (_label, spoil) => {
+    const { props } = renderView({ now: () => new Date(2026, 9, 14, 9) });
+    fireEvent.click(screen.getByText('New Event'));
+    fireEvent.change(screen.getByLabelText('Event Title'), { target: { value: 'Kickoff' } });
+    spoil(screen.getByLabelText('Date') as HTMLInputElement);
+    fireEvent.click(screen.getByText('Save Event'));
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      'Enter a valid date, start time and end time.',
+    );
+    expect(props.onAddEvent).not.toHaveBeenCalled();
+  });
+
+  it('an empty title still stops the form with its "required" bubble', () => {
+    const { props } = renderView();
+    fireEvent.click(screen.getByText('New Event'));
+    const title = screen.getByLabelText('Event Title') as HTMLInputElement;
+    const invalid = vi.fn();
+    title.addEventListener('invalid', invalid);
+    fireEvent.click(screen.getByText('Save Event'));
+    expect(invalid).toHaveBeenCalled();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(props.onAddEvent).not.toHaveBeenCalled();
+  });
+
   it('the agenda keeps the stored order and the filter hides other calendars', () => {
     const ev = (id: string, calendarId: string, start: string) => ({
       id,

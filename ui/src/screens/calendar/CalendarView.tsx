@@ -8,6 +8,7 @@ import { tomorrowLocalDateKey } from '../../localDates';
 import type { CalendarEvent } from '../../workspace/types';
 import {
   buildEvent,
+  invalidWhenText,
   calendars,
   eventsOnDay,
   monthCells,
@@ -55,8 +56,25 @@ export default function CalendarView(p: CalendarViewProps) {
   const month = shown.getMonth();
   const todayInView = today.getFullYear() === year && today.getMonth() === month;
 
-  const submit = (e: FormEvent) => {
+  // The form checks its fields itself (noValidate): a date the engine cannot read (one
+  // partly emptied) would otherwise stop the submit with the engine's own bubble, while
+  // the field still shows the old date; the title keeps its "required" bubble.
+  const submit = (e: FormEvent<HTMLFormElement>) => {
     e.preventDefault();
+    const fields = e.currentTarget.elements;
+    const title = fields.namedItem('event-title');
+    if (title instanceof HTMLInputElement && !title.checkValidity()) {
+      title.reportValidity();
+      return;
+    }
+    const unreadable = ['event-date', 'event-start', 'event-end'].some((id) => {
+      const el = fields.namedItem(id);
+      return el instanceof HTMLInputElement && (el.validity.badInput || el.value === '');
+    });
+    if (unreadable) {
+      setFormError(invalidWhenText);
+      return;
+    }
     const made = buildEvent(form, clock());
     if (made === null) return;
     if ('error' in made) {
@@ -288,6 +306,7 @@ export default function CalendarView(p: CalendarViewProps) {
         <Backdrop onEscape={closeForm}>
           <form
             onSubmit={submit}
+            noValidate
             aria-labelledby="new-event-title"
             className={`w-[28rem] max-w-full rounded-xl border p-5 shadow-xl ${surface}`}
           >
