@@ -21,7 +21,7 @@ if(PENDREL_AUTOMATION)
   endforeach()
   # The mail view's and the composer's runs start the sandbox stand-in on its fixed
   # ports; the accounts journeys send to and read from those ports too.
-  foreach(name mail_view accounts composer)
+  foreach(name mail_view accounts composer message_frame)
     if(TEST e2e.${name})
       set_tests_properties(e2e.${name} PROPERTIES RESOURCE_LOCK sandbox)
     endif()

@@ -28,18 +28,20 @@ NavigationVerdict decide_navigation(const NavigationRequest& request,
     return clicked && is_outside_link(request.uri) ? NavigationVerdict::open_outside
                                                    : NavigationVerdict::ignore;
   }
-  if (on_origin(request.uri, page_origin)) return NavigationVerdict::allow;
   // The page's own objects, such as a file it builds for the user to download.
   if (request.uri.starts_with("blob:") &&
       on_origin(std::string_view(request.uri).substr(5), page_origin)) {
     return NavigationVerdict::allow;
   }
-  // A click never turns a frame into an empty document, and nothing else leaves
-  // the page; a click on a web or mail link opens it outside.
+  // A click opens a web or mail link outside and loads nothing in the view. The page
+  // itself has no links to its own documents, so a click that would load one comes
+  // from a message frame (a relative link resolves against the page's address) and
+  // would replace the message with the page; the same for an empty document.
   if (clicked) {
     return is_outside_link(request.uri) ? NavigationVerdict::open_outside
                                         : NavigationVerdict::ignore;
   }
+  if (on_origin(request.uri, page_origin)) return NavigationVerdict::allow;
   return is_frame_document(request.uri) ? NavigationVerdict::allow : NavigationVerdict::ignore;
 }
 

@@ -13,6 +13,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, afterEach, before, test } from "node:test";
 
+import { stubCalls } from "../support/app_harness.mjs";
 import { startSandbox } from "../support/mail_servers.mjs";
 import { startModelServer } from "../support/model_server.mjs";
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
@@ -57,16 +58,10 @@ const workspace = () => {
   const file = join(dir, "home/.local/share/com.kestlesoft.pendrel/workspace.json");
   return existsSync(file) ? JSON.parse(readFileSync(file, "utf8")) : null;
 };
-const opened = () => {
-  const file = join(dir, "stubs.log");
-  if (!existsSync(file)) return [];
-  return readFileSync(file, "utf8")
-    .trim()
-    .split("\n")
-    .map((l) => JSON.parse(l))
+const opened = () =>
+  stubCalls(join(dir, "stubs.log"))
     .filter((c) => (c.program ?? "xdg-open") === "xdg-open")
     .map((c) => c.argv);
-};
 
 // --- page helpers: real clicks and key presses through WebDriver ---------------------
 const id = (ref) => ref[ELEMENT];

@@ -41,7 +41,11 @@ const Case kCases[] = {
     {"ClickOnScriptLink", click("javascript:alert(1)"), NavigationVerdict::ignore},
     {"ClickOnDataLink", click("data:text/html,<p>x</p>"), NavigationVerdict::ignore},
     {"ClickToEmptyDocument", click("about:blank"), NavigationVerdict::ignore},
-    {"ClickInsideThePage", click("pendrel://app/index.html#top"), NavigationVerdict::allow},
+    {"ClickOnPageAddress", click("pendrel://app/index.html"), NavigationVerdict::ignore},
+    {"ClickOnRelativeLinkOfAFrame", click("pendrel://app/page.html"), NavigationVerdict::ignore},
+    {"ClickOnDashLinkOfAFrame", click("pendrel://app/-oX"), NavigationVerdict::ignore},
+    {"ClickInsideThePage", click("pendrel://app/index.html#top"), NavigationVerdict::ignore},
+    {"ClickInsideAMessage", click("about:srcdoc#part"), NavigationVerdict::ignore},
     {"DownloadOfThePagesOwnFile", click("blob:pendrel://app/6f1c0a2e-77b4-4c1e-9a55-0d7c1e2f3a4b"),
      NavigationVerdict::allow},
     {"ObjectOfAnotherOrigin", click("blob:https://example.org/6f1c0a2e"),
@@ -55,6 +59,9 @@ const Case kCases[] = {
     {"NewWindowByUser", popup("https://example.org/", true), NavigationVerdict::open_outside},
     {"NewWindowByScript", popup("https://example.org/", false), NavigationVerdict::ignore},
     {"NewWindowOnThePage", popup("pendrel://app/index.html", true), NavigationVerdict::ignore},
+    {"NewWindowForMailLink", popup("mailto:ada@example.org", true),
+     NavigationVerdict::open_outside},
+    {"NewWindowForRelativeLink", popup("pendrel://app/page.html", true), NavigationVerdict::ignore},
     {"NewWindowOtherScheme", popup("ftp://example.org/", true), NavigationVerdict::ignore},
 };
 

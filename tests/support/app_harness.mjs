@@ -3,6 +3,7 @@
 // stand-ins of tests/e2e/bus_standin.cpp.
 import { execFile, spawn } from "node:child_process";
 import { createInterface } from "node:readline";
+import { existsSync, readFileSync } from "node:fs";
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -112,6 +113,16 @@ export async function startWindowManager() {
     if (Date.now() > end) throw new Error("window manager did not start: " + wm.stderr());
     await sleep(50);
   }
+}
+
+// What the stand-ins of tests/support/stub_bin wrote to their $PENDREL_STUB_LOG, one
+// record per run, oldest first; nothing yet when the file does not exist.
+export function stubCalls(logFile) {
+  if (!existsSync(logFile)) return [];
+  return readFileSync(logFile, "utf8")
+    .trim()
+    .split("\n")
+    .map((l) => JSON.parse(l));
 }
 
 // Waits for a condition checked by an async function.

@@ -1,16 +1,20 @@
-// Shows message and signature HTML in a frame of its own. The sandbox grants
-// same-origin but never scripts: no script of the mail runs at all, so it cannot reach
-// the page, its storage or the command bridge, and without top-navigation, popup or
-// form rights it cannot move the page anywhere. Same-origin is what lets the page read
-// the frame's height (no script inside the frame is needed to size it) and catch link
-// clicks, which it opens through the desktop instead of inside the frame. Where the
-// parent's listener cannot run (a frame without scripts, in WebKitGTK), a click is a
-// navigation of the frame itself, which the native side refuses and opens outside.
+// Shows message and signature HTML in a frame of its own. The sandbox never grants
+// scripts: no script of the mail runs at all, so it cannot reach the page, its storage
+// or the command bridge, and without form rights it submits nothing. Same-origin is
+// what lets the page read the frame's height (no script inside the frame is needed to
+// size it) and catch link clicks, which it opens through the desktop instead of inside
+// the frame. Where the parent's listener cannot run (a frame without scripts, in
+// WebKitGTK), a click is a navigation, which the native side refuses and opens
+// outside. Popups and top navigation on a user's click are granted so that links
+// with a target ("_blank", "_top", a name) reach that same native decision too,
+// instead of being dropped by the sandbox before anyone sees them; the native side
+// never opens a window and never lets a click load anything in the view.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { openExternalUrl } from '../bridge/commands';
 
-export const frameSandbox = 'allow-same-origin';
+export const frameSandbox =
+  'allow-same-origin allow-popups allow-top-navigation-by-user-activation';
 
 // Belt and braces behind the sandbox: even a browser that ignored it would run no
 // script, plugin, nested frame or form from the message. No connection either: a
@@ -21,11 +25,18 @@ const framePolicy =
 const sansStack =
   "'Plus Jakarta Sans', system-ui, -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif";
 
-/** The frame's whole document: our base rules, then the message HTML as given. */
-export function frameDocument(html: string, darkMode: boolean): string {
-  const scheme = darkMode ? 'dark' : 'light';
-  const text = darkMode ? '#f1f5f9' : '#0f172a';
-  const link = darkMode ? '#60a5fa' : '#2563eb';
+/**
+ * The frame's whole document: our base rules, then the message HTML as given.
+ * On `paper` the HTML is shown as its author made it, on a white sheet with dark
+ * default text whatever the app's theme: mail is written for a light background and
+ * often sets dark colours of its own. Otherwise (plain text) it follows the theme.
+ */
+export function frameDocument(html: string, darkMode: boolean, paper = false): string {
+  const dark = darkMode && !paper;
+  const scheme = dark ? 'dark' : 'light';
+  const text = dark ? '#f1f5f9' : '#0f172a';
+  const link = dark ? '#60a5fa' : '#2563eb';
+  const surface = paper ? '#ffffff;padding:12px 16px' : 'transparent';
   return (
     '<!DOCTYPE html><html><head><meta charset="utf-8">' +
     '<meta http-equiv="Content-Security-Policy" content="' +
@@ -33,7 +44,9 @@ export function frameDocument(html: string, darkMode: boolean): string {
     '">' +
     '<style>:root{color-scheme:' +
     scheme +
-    ';}html,body{margin:0;padding:0;background:transparent;}' +
+    ';}html,body{margin:0;padding:0;}html{background:' +
+    surface +
+    ';}' +
     // The frame grows to its content, so it never needs a scroll bar of its own; one
     // that came and went while measuring would change the width and so the height,
     // and the measuring would chase it for ever.
@@ -69,6 +82,8 @@ export interface IsolatedHtmlFrameProps {
   className?: string;
   /** Height shown before the content is measured, and the least height after. */
   minHeight?: number;
+  /** HTML as its author made it, on a white sheet in both themes (see frameDocument). */
+  paper?: boolean;
   /** Opens a web or mail link clicked inside the frame. */
   onOpenLink?: (url: string) => void;
 }
@@ -83,6 +98,7 @@ export function IsolatedHtmlFrame({
   title = 'Message content',
   className = '',
   minHeight = 24,
+  paper = false,
   onOpenLink = openInDesktop,
 }: IsolatedHtmlFrameProps) {
   const frameRef = useRef<HTMLIFrameElement>(null);
@@ -135,17 +151,17 @@ export function IsolatedHtmlFrame({
       ref={frameRef}
       title={title}
       sandbox={frameSandbox}
-      srcDoc={frameDocument(html, darkMode)}
+      srcDoc={frameDocument(html, darkMode, paper)}
       referrerPolicy="no-referrer"
       onLoad={onLoad}
-      className={'block w-full border-0 ' + className}
+      className={'block w-full border-0 ' + (paper ? 'rounded-lg ' : '') + className}
       // The same scheme inside and out keeps the frame's canvas transparent.
       style={{
         width: '100%',
         height,
         border: 0,
         boxSizing: 'border-box',
-        colorScheme: darkMode ? 'dark' : 'light',
+        colorScheme: darkMode && !paper ? 'dark' : 'light',
       }}
     />
   );

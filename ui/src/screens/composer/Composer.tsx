@@ -654,6 +654,7 @@ export default function Composer({
               <IsolatedHtmlFrame
                 html={signature.contentHtml}
                 darkMode={darkMode}
+                paper
                 title="Signature preview"
               />
             </div>

@@ -52,7 +52,14 @@ function ClipNotice(props: { dark: boolean; length: number; onShowWhole: () => v
  * while it is too large to lay out at once, until the user asks for the whole of it.
  * That choice holds for the message `id` and is forgotten with another message.
  */
-function Body(props: { dark: boolean; id: string; kind: ViewMode; body: string }) {
+function Body(props: {
+  dark: boolean;
+  id: string;
+  kind: ViewMode;
+  body: string;
+  /** The body is the author's HTML, not plain text shown in the frame. */
+  authored: boolean;
+}) {
   const [wholeFor, setWholeFor] = useState<string | null>(null);
   // A stored record may lack a body field altogether.
   const body: string = props.body ?? '';
@@ -70,7 +77,7 @@ function Body(props: { dark: boolean; id: string; kind: ViewMode; body: string }
         />
       )}
       {props.kind === 'html' ? (
-        <IsolatedHtmlFrame html={clip.shown} darkMode={props.dark} />
+        <IsolatedHtmlFrame html={clip.shown} darkMode={props.dark} paper={props.authored} />
       ) : (
         <PlainText text={clip.shown} />
       )}
@@ -159,6 +166,7 @@ export function SingleMessage(props: {
           dark={dark}
           id={email.id}
           kind={props.mode}
+          authored={(email.bodyHtml ?? '') !== ''}
           body={
             props.mode === 'html'
               ? email.bodyHtml !== ''
@@ -220,6 +228,7 @@ function ThreadCard(props: {
             dark={dark}
             id={message.id}
             kind={props.mode}
+            authored={(message.bodyHtml ?? '') !== ''}
             body={props.mode === 'html' ? message.bodyHtml : message.snippet}
           />
           {attachments.length > 0 && (

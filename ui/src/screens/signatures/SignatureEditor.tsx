@@ -352,6 +352,9 @@ export default function SignatureEditor({
                 <IsolatedHtmlFrame
                   html={form.html}
                   darkMode={darkPreview}
+                  // The light preview shows the sheet mail programs draw HTML on; the
+                  // dark one shows the signature on a dark background as asked.
+                  paper={!darkPreview}
                   title="Signature live preview"
                 />
               </div>
