@@ -74,7 +74,7 @@ int main() {
     const double sync = median_ms(
         [&] {
           auto r = mail::fetch_imap_messages(t, "bench", static_cast<size_t>(n));
-          fetched = r ? r->size() : 0;
+          fetched = r ? r->emails.size() : 0;
         },
         rounds);
     std::vector<mail::FetchTarget> all;

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +18,6 @@
 
 namespace pendrel::mail {
 namespace {
-
-// A finished run's standard output as text, or the run's error text.
-std::expected<std::string, std::string> run_inbox_command(const ImapTarget& target,
-                                                          std::string_view request) {
-  auto config = inbox_command_config(target, request).text();
-  if (!config) return std::unexpected(config.error());
-  CurlOutcome outcome = run_curl_config_blocking(*config);
-  if (!outcome) return std::unexpected(outcome.error());
-  if (!outcome->succeeded()) return std::unexpected(outcome->error_text());
-  return text::lossy_utf8(outcome->stdout_bytes);
-}
 
 // A directory of our own under the temporary directory (created owner-only
 // by mkdtemp), removed with everything in it when done.
@@ -77,24 +67,51 @@ std::string restore_unseen_request(const std::vector<std::string>& fetched,
   return set.empty() ? std::string() : "UID STORE " + set + " -FLAGS (\\Seen)";
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The time from now until `until`, rounded up, and never below zero.
+std::chrono::milliseconds time_left(Clock::time_point until) {
+  return std::max(std::chrono::milliseconds(0),
+                  std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()));
+}
+
+std::string seconds_text(std::chrono::milliseconds d) {
+  return std::to_string(std::chrono::ceil<std::chrono::seconds>(d).count());
+}
+
 // The listing run: the UIDs, then the unread UIDs into a file of `dir` over
 // the same login. It is judged by the listing's own transfer, so a failing
 // unread listing changes nothing; without a directory the listing runs alone.
-std::expected<std::string, std::string> list_inbox(const ImapTarget& target, const FetchDir* dir) {
-  if (!dir) return run_inbox_command(target, "UID SEARCH ALL");
-  auto config = inbox_listing_config(target, (dir->path() / "unseen").string()).text();
+// A run still going at `until` is stopped, and the sync with it.
+std::expected<std::string, std::string> list_inbox(const ImapTarget& target, const FetchDir* dir,
+                                                   Clock::time_point until,
+                                                   std::chrono::milliseconds deadline) {
+  const auto config = dir ? inbox_listing_config(target, (dir->path() / "unseen").string()).text()
+                          : inbox_command_config(target, "UID SEARCH ALL").text();
   if (!config) return std::unexpected(config.error());
-  CurlOutcome outcome = run_curl_config_blocking(*config);
+  CurlOutcome outcome = run_curl_config_blocking(*config, time_left(until));
   if (!outcome) return std::unexpected(outcome.error());
-  if (!outcome->succeeded() && !fetch_successes(outcome->stdout_bytes, 1)[0])
-    return std::unexpected(outcome->error_text());
+  if (!outcome->exited && Clock::now() >= until)
+    return std::unexpected("The server did not answer the inbox listing within " +
+                           seconds_text(deadline) + " seconds.");
+  const bool listed = dir ? outcome->succeeded() || fetch_successes(outcome->stdout_bytes, 1)[0]
+                          : outcome->succeeded();
+  if (!listed) return std::unexpected(outcome->error_text());
   return text::lossy_utf8(outcome->stdout_bytes);
 }
 
-std::vector<SyncedEmail> fetch_in_one_run(const ImapTarget& target, const std::string& account_id,
-                                          const std::vector<std::string>& uids, long long max_time,
-                                          const FetchDir& dir, const std::string& then_request) {
+// The records of the fetches that ended well, and whether the run was
+// stopped at its limit.
+struct FetchRun {
   std::vector<SyncedEmail> records;
+  bool stopped = false;
+};
+
+FetchRun fetch_in_one_run(const ImapTarget& target, const std::string& account_id,
+                          const std::vector<std::string>& uids, long long max_time,
+                          const FetchDir& dir, const std::string& then_request,
+                          std::optional<std::chrono::milliseconds> limit) {
+  FetchRun run;
   std::vector<FetchTarget> fetches;
   fetches.reserve(uids.size());
   for (size_t i = 0; i < uids.size(); ++i)
@@ -104,39 +121,64 @@ std::vector<SyncedEmail> fetch_in_one_run(const ImapTarget& target, const std::s
   if (!then_request.empty())
     add_next_inbox_command(config, target, then_request, (dir.path() / "then").string());
   auto text = config.text();
-  if (!text) return records;
-  CurlOutcome outcome = run_curl_config_blocking(*text);
-  if (!outcome) return records;
+  if (!text) return run;
+  CurlOutcome outcome = run_curl_config_blocking(*text, limit);
+  if (!outcome) return run;
+  run.stopped = !outcome->exited;
   // The run's own status is the last transfer's; each fetch is judged by its
-  // own line, and a failed or empty one leaves only its message out.
-  const std::vector<bool> ok = fetch_successes(outcome->stdout_bytes, fetches.size());
-  records.reserve(uids.size());
+  // own line, and a failed or empty one leaves only its message out. The
+  // file of a fetch cut off by the limit has no line.
+  const std::vector<bool> ok = fetch_successes(outcome->stderr_bytes, fetches.size());
+  run.records.reserve(uids.size());
   for (size_t i = 0; i < fetches.size(); ++i) {
     if (!ok[i]) continue;
     std::string raw = FetchDir::read(fetches[i].path);
     if (raw.empty()) continue;
-    records.push_back(imap_record(account_id, uids[i], raw));
+    run.records.push_back(imap_record(account_id, uids[i], raw));
   }
-  return records;
+  return run;
 }
 
 }  // namespace
 
-std::expected<std::vector<SyncedEmail>, std::string> fetch_imap_messages(
-    const ImapTarget& target, const std::string& account_id, size_t limit) {
+std::expected<ImapFetch, std::string> fetch_imap_messages(const ImapTarget& target,
+                                                          const std::string& account_id,
+                                                          size_t limit,
+                                                          std::chrono::milliseconds deadline) {
+  const Clock::time_point until = Clock::now() + deadline;
   // The raw messages and the unread listing go to files of a private
   // directory, so that each run can carry several transfers over one login.
   const std::optional<FetchDir> dir = FetchDir::create();
-  auto listed = list_inbox(target, dir ? &*dir : nullptr);
+  auto listed = list_inbox(target, dir ? &*dir : nullptr, until, deadline);
   if (!listed) return std::unexpected(listed.error());
   const std::vector<std::string> selected = select_uids(search_uids(*listed), limit);
+  ImapFetch out;
+  if (selected.empty()) return out;
+  out.missing = selected.size();
   // A directory that cannot be made leaves every message out, as a fetch
   // run that cannot start would.
-  if (selected.empty() || !dir) return std::vector<SyncedEmail>{};
+  if (!dir) return out;
+  // The fetch run ends early enough to leave time for the flag restore.
+  const Clock::time_point fetch_until = until - sync_restore_reserve;
+  if (Clock::now() >= fetch_until) {
+    out.out_of_time = true;
+    return out;
+  }
   const std::vector<std::string> unseen =
       search_uids(text::lossy_utf8(FetchDir::read((dir->path() / "unseen").string())));
-  return fetch_in_one_run(target, account_id, selected, sync_max_time_seconds, *dir,
-                          restore_unseen_request(selected, unseen));
+  const std::string restore = restore_unseen_request(selected, unseen);
+  FetchRun run = fetch_in_one_run(target, account_id, selected, sync_max_time_seconds, *dir,
+                                  restore, time_left(fetch_until));
+  if (run.stopped && !restore.empty()) {
+    // Stopped before its last transfer, the run left the fetched messages
+    // marked as read: the restore gets a short run of its own.
+    if (auto config = inbox_command_config(target, restore).text())
+      (void)run_curl_config_blocking(*config, time_left(until));
+  }
+  out.out_of_time = run.stopped && Clock::now() >= fetch_until;
+  out.missing = selected.size() - run.records.size();
+  out.emails = std::move(run.records);
+  return out;
 }
 
 std::vector<SyncedEmail> fetch_imap_uids(const ImapTarget& target, const std::string& account_id,
@@ -144,7 +186,7 @@ std::vector<SyncedEmail> fetch_imap_uids(const ImapTarget& target, const std::st
   if (uids.empty()) return {};
   const std::optional<FetchDir> dir = FetchDir::create();
   if (!dir) return {};
-  return fetch_in_one_run(target, account_id, uids, max_time, *dir, {});
+  return fetch_in_one_run(target, account_id, uids, max_time, *dir, {}, std::nullopt).records;
 }
 
 asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
@@ -187,10 +229,10 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
   target.password = std::move(creds.password);
   target.allow_insecure = args.allow_insecure_ssl.value_or(false);
 
-  std::expected<std::vector<SyncedEmail>, std::string> imap;
+  std::expected<ImapFetch, std::string> imap;
   try {
-    auto work = [target, id = args.account_id, limit] {
-      return fetch_imap_messages(target, id, limit);
+    auto work = [target, id = args.account_id, limit, deadline = args.deadline] {
+      return fetch_imap_messages(target, id, limit, deadline);
     };
     imap = co_await runtime::run_blocking(work);
   } catch (const std::exception& e) {
@@ -201,9 +243,9 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
     co_return sync_result(args.account_id, !sandbox.empty(), "error",
                           "IMAP sync error: " + imap.error(), sandbox);
   }
-  std::vector<SyncedEmail> emails = std::move(*imap);
+  std::vector<SyncedEmail> emails = std::move(imap->emails);
   const std::string status =
-      "Synchronized " + std::to_string(emails.size()) + " message(s) via IMAPS TLS 1.3.";
+      sync_status(emails.size(), imap->missing, imap->out_of_time, args.deadline, target);
   emails.insert(emails.end(), std::make_move_iterator(sandbox.begin()),
                 std::make_move_iterator(sandbox.end()));
   co_return sync_result(args.account_id, true, "imap", status, emails);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -24,6 +25,8 @@ struct SyncArgs {
   std::optional<uint64_t> max_messages;
   std::optional<bool> allow_insecure_ssl;
   std::optional<std::string> oauth_token;
+  // Not from the call: how long the IMAP work may take (shortened by tests).
+  std::chrono::milliseconds deadline = sync_deadline;
 };
 
 // The command: answers a SyncResult, or an error text when the IMAP task
@@ -33,11 +36,21 @@ asio::awaitable<CommandResult> imap_sync_account(SyncArgs args);
 // The command's body, run as its task.
 asio::awaitable<CommandResult> run_imap_sync(SyncArgs args);
 
+// What the IMAP work brought: the records, newest first, and how many of the
+// selected messages gave none.
+struct ImapFetch {
+  std::vector<SyncedEmail> emails;
+  size_t missing = 0;
+  bool out_of_time = false;  // the deadline stopped the fetches
+};
+
 // The IMAP work (blocking; the curl runs one after another): list the inbox,
 // fetch the selected UIDs newest first and parse them, leaving the messages'
-// read state as it was. The error is the list run's error text.
-std::expected<std::vector<SyncedEmail>, std::string> fetch_imap_messages(
-    const ImapTarget& target, const std::string& account_id, size_t limit);
+// read state as it was, all within `deadline` (plus the time to start the
+// runs). The error is the list run's error text.
+std::expected<ImapFetch, std::string> fetch_imap_messages(
+    const ImapTarget& target, const std::string& account_id, size_t limit,
+    std::chrono::milliseconds deadline = sync_deadline);
 
 // Fetches the UIDs in one curl run over one connection and answers their
 // records in the same order; a fetch that fails, takes longer than

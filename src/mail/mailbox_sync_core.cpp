@@ -38,7 +38,8 @@ std::vector<std::string> recipient_addresses(const HeaderMap& h, const std::stri
 }
 
 // One line per transfer: its place in the run and its own exit status.
-constexpr std::string_view fetch_write_out = "%{urlnum} %{exitcode}\\n";
+constexpr std::string_view listing_write_out = "%{urlnum} %{exitcode}\\n";
+constexpr std::string_view fetch_write_out = "%{stderr}%{urlnum} %{exitcode}\\n";
 
 void add_run_lines(CurlConfig& c, const ImapTarget& t) {
   c.number("max-time", sync_max_time_seconds).flag("silent").flag("show-error");
@@ -77,6 +78,28 @@ std::vector<std::string> select_uids(const std::vector<std::string>& listed, siz
   return std::vector<std::string>(listed.rbegin(), listed.rbegin() + static_cast<long>(keep));
 }
 
+std::string security_used(const ImapTarget& t) {
+  if (t.scheme == "imaps") return "IMAPS";
+  if (needs_ssl_reqd(MailProtocol::imap, t.scheme, t.port, t.security))
+    return "IMAP with STARTTLS";
+  return "IMAP without encryption";
+}
+
+std::string sync_status(size_t fetched, size_t missing, bool out_of_time,
+                        std::chrono::milliseconds deadline, const ImapTarget& target) {
+  const std::string via = security_used(target);
+  if (missing == 0)
+    return "Synchronized " + std::to_string(fetched) + " message(s) via " + via + ".";
+  const std::string reason =
+      out_of_time ? "the server did not send them within " +
+                        std::to_string(std::chrono::ceil<std::chrono::seconds>(deadline).count()) +
+                        " seconds"
+                  : "the server did not send them";
+  return std::to_string(fetched) + " of " + std::to_string(fetched + missing) +
+         " messages synchronized; " + std::to_string(missing) + " could not be fetched: " +
+         reason + " (via " + via + ").";
+}
+
 CurlConfig inbox_command_config(const ImapTarget& t, std::string_view request) {
   CurlConfig c;
   c.quoted("url", mail_url(t.scheme, t.host, t.port, "/INBOX"));
@@ -96,7 +119,7 @@ void add_next_inbox_command(CurlConfig& c, const ImapTarget& t, std::string_view
 
 CurlConfig inbox_listing_config(const ImapTarget& t, const std::string& unseen_output) {
   CurlConfig c = inbox_command_config(t, "UID SEARCH ALL");
-  c.quoted("write-out", fetch_write_out);
+  c.quoted("write-out", listing_write_out);
   // A failing listing ends the run with its own status and error text.
   c.flag("fail-early");
   add_next_inbox_command(c, t, "UID SEARCH UNSEEN", unseen_output);

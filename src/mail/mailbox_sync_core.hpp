@@ -4,6 +4,7 @@
 // and the answer's form.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,26 @@ struct ImapTarget {
 // ends after this many seconds.
 inline constexpr long long sync_max_time_seconds = 15;
 
+// The IMAP work of one synchronisation, listing and fetches together, ends
+// after this long with what it has: a server that lets every fetch run into
+// its own limit would otherwise hold one sync for that limit times the
+// number of messages.
+inline constexpr std::chrono::seconds sync_deadline{60};
+// The last part of that time, kept for taking the \Seen flag off the fetched
+// messages again when the fetch run had to be stopped before it did so.
+inline constexpr std::chrono::seconds sync_restore_reserve{5};
+
+// How the runs reach the server, for the status text: "IMAPS", "IMAP
+// with STARTTLS" (required, so a run that succeeded used it) or "IMAP without
+// encryption".
+std::string security_used(const ImapTarget& target);
+
+// The status text of a synchronisation that fetched `fetched` of the
+// selected messages and could not fetch `missing` more; `out_of_time` when
+// the deadline (of `deadline`) cut the fetches short.
+std::string sync_status(size_t fetched, size_t missing, bool out_of_time,
+                        std::chrono::milliseconds deadline, const ImapTarget& target);
+
 // A run against the inbox with an IMAP command of its own ("UID SEARCH ALL").
 CurlConfig inbox_command_config(const ImapTarget& target, std::string_view request);
 
@@ -61,12 +82,14 @@ struct FetchTarget {
 };
 // The fetches of a synchronisation in one run, in the order given, so that
 // curl logs in once and fetches the messages one by one over that
-// connection; curl's time limit holds for each fetch. Standard output gets
-// one "{index} {exit status}" line per fetch.
+// connection; curl's time limit holds for each fetch. Standard error gets
+// one "{index} {exit status}" line per fetch as it ends: unbuffered, so the
+// lines of the fetches that ended survive a run killed at the deadline.
 CurlConfig message_fetch_config(const ImapTarget& target, const std::vector<FetchTarget>& fetches,
                                 long long max_time = sync_max_time_seconds);
-// Which of `transfers` fetches the run's standard output reports as finished
-// with status 0; a fetch it does not report has failed.
+// Which of `transfers` fetches the run's write-out lines report as finished
+// with status 0; a fetch they do not report has failed. Other lines (curl's
+// error messages) are skipped.
 std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers);
 
 // The record of one fetched message, from its raw bytes.

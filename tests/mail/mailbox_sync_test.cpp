@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "mail/mailbox_sync_core.hpp"
 #include "mail/message_parser.hpp"
@@ -67,7 +68,7 @@ TEST(SyncConfig, ListAndFetchLinesInOrder) {
             "url = \"imap://mail.example.test:1143/INBOX;UID=7\"\n"
             "output = \"/tmp/d/1\"\n"
             "max-time = 15\nsilent\nshow-error\n"
-            "write-out = \"%{urlnum} %{exitcode}\\\\n\"\n"
+            "write-out = \"%{stderr}%{urlnum} %{exitcode}\\\\n\"\n"
             "user = \"jo:p\\\"w\"\n"
             "ssl-reqd\ninsecure\n");
 }
@@ -87,13 +88,37 @@ TEST(SyncConfig, SchemeAndTokenRules) {
             "url = \"imaps://mail.example.test:993/INBOX;UID=1\"\n"
             "output = \"f\"\n"
             "max-time = 15\nsilent\nshow-error\n"
-            "write-out = \"%{urlnum} %{exitcode}\\\\n\"\n"
+            "write-out = \"%{stderr}%{urlnum} %{exitcode}\\\\n\"\n"
             "oauth2-bearer = \"tok\"\nuser = \"jo\"\n");
   ImapTarget broken = target(143, "None");
   broken.password = "a\nb";
   auto refused = inbox_command_config(broken, "UID SEARCH ALL").text();
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), kLineBreakRefusal);
+}
+
+// The status names the security the runs used, which the scheme and the
+// required STARTTLS decide, not the one a setting's name suggests.
+TEST(SyncStatus, NamesTheSecurityUsedAndWhatIsMissing) {
+  const std::tuple<uint16_t, std::string, std::string> cases[] = {
+      {993, "SSL/TLS", "IMAPS"},
+      {993, "None", "IMAPS"},
+      {143, "None", "IMAP with STARTTLS"},
+      {1143, "STARTTLS", "IMAP with STARTTLS"},
+      {1143, "None", "IMAP without encryption"},
+      {1143, "SSL/TLS", "IMAPS"},
+  };
+  for (const auto& [port, security, used] : cases)
+    EXPECT_EQ(security_used(target(port, security)), used) << port << " " << security;
+  const ImapTarget plain = target(1143, "None");
+  EXPECT_EQ(sync_status(0, 0, false, sync_deadline, plain),
+            "Synchronized 0 message(s) via IMAP without encryption.");
+  EXPECT_EQ(sync_status(18, 2, true, sync_deadline, plain),
+            "18 of 20 messages synchronized; 2 could not be fetched: the server did not send "
+            "them within 60 seconds (via IMAP without encryption).");
+  EXPECT_EQ(sync_status(0, 3, false, sync_deadline, target(993, "SSL/TLS")),
+            "0 of 3 messages synchronized; 3 could not be fetched: the server did not send them "
+            "(via IMAPS).");
 }
 
 // ---- records ------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <set>
 #include <memory>
 #include <regex>
 
@@ -14,6 +16,7 @@
 #include "runtime/runtime.hpp"
 #include "support/dovecot_server.hpp"
 #include "support/keyring_session.hpp"
+#include "support/misbehaving_imap.hpp"
 #include "support/path_stand_in.hpp"
 #include "support/sandbox_server.hpp"
 #include "support/temp_home.hpp"
@@ -138,7 +141,7 @@ TEST_F(MailboxSyncTest, LimitSelectsTheNewestUidsNewestFirst) {
     EXPECT_EQ(r["ok"], true);
     EXPECT_EQ(r["source"], "imap");
     EXPECT_EQ(r["status_message"],
-              "Synchronized " + std::to_string(count) + " message(s) via IMAPS TLS 1.3.");
+              "Synchronized " + std::to_string(count) + " message(s) via IMAP with STARTTLS.");
     EXPECT_THAT(ids(r), ElementsAreArray(imap_ids("acc-alice", alice_messages, count)));
   }
 }
@@ -165,7 +168,7 @@ TEST_F(MailboxSyncTest, RecordsComeFromTheParsedMessagesThenTheSandbox) {
   EXPECT_EQ(r["emails"][2]["subject"], "from the sandbox");
   EXPECT_THAT(r["emails"][2]["id"].get<std::string>(), StartsWith("mailpit-acc-alice-"));
   // The count covers the IMAP records only.
-  EXPECT_EQ(r["status_message"], "Synchronized 2 message(s) via IMAPS TLS 1.3.");
+  EXPECT_EQ(r["status_message"], "Synchronized 2 message(s) via IMAPS.");
 }
 
 TEST_F(MailboxSyncTest, EmptyMailboxAnswersZeroAndTheSandboxMessages) {
@@ -173,7 +176,7 @@ TEST_F(MailboxSyncTest, EmptyMailboxAnswersZeroAndTheSandboxMessages) {
   Json r = sync(args("acc-carol", "carol"));
   EXPECT_EQ(r["source"], "imap");
   EXPECT_EQ(r["ok"], true);
-  EXPECT_EQ(r["status_message"], "Synchronized 0 message(s) via IMAPS TLS 1.3.");
+  EXPECT_EQ(r["status_message"], "Synchronized 0 message(s) via IMAP with STARTTLS.");
   ASSERT_EQ(r["emails"].size(), 1u);
   EXPECT_EQ(r["emails"][0]["subject"], "only here");
 }
@@ -248,7 +251,7 @@ TEST_F(MailboxSyncTest, OneSyncLogsInOnceForAllItsFetches) {
   SyncArgs a = args("acc-alice", "alice");
   a.max_messages = 50;
   Json r = sync(a);
-  EXPECT_EQ(r["status_message"], "Synchronized 50 message(s) via IMAPS TLS 1.3.");
+  EXPECT_EQ(r["status_message"], "Synchronized 50 message(s) via IMAP with STARTTLS.");
   EXPECT_EQ(ids(r), imap_ids("acc-alice", alice_messages, 50));
   // One for the list and the unread list, one for all 50 fetches and the
   // flag restore.
@@ -285,6 +288,48 @@ TEST_F(MailboxSyncTest, MessageDeletedAfterTheListingDropsOnlyItself) {
   for (const auto& e : fetch_imap_uids(t, "acc-carol", uids)) got.push_back(e.id);
   EXPECT_THAT(got, ElementsAreArray({"imap-acc-carol-3"}));
   ASSERT_TRUE(dovecot_->doveadm({"expunge", "-u", "carol", "mailbox", "INBOX", "all"}));
+}
+
+// A server whose fetches stall (a literal announced longer than what follows,
+// a FETCH whose completion never comes) would hold a sync for curl's limit
+// per message: the sync's own deadline ends it with the messages it has and
+// says how many are missing. The fetches run newest first, so the faulty
+// UIDs are the last ones asked for, and each of them alone would stall past
+// the deadline.
+TEST_F(MailboxSyncTest, AStallingServerCannotHoldTheSyncPastItsDeadline) {
+  struct Case {
+    testing::FetchFault fault;
+    std::set<int> faulty;
+  };
+  const Case cases[] = {{testing::FetchFault::overlong_literal, {1, 2}},
+                        {testing::FetchFault::never_completes, {1, 2, 3, 4, 5}}};
+  for (const Case& c : cases) {
+    testing::MisbehavingImap server(20, c.faulty, c.fault);
+    ASSERT_NE(server.port(), 0);
+    SyncArgs a = args("acc-alice", "alice");
+    a.port = server.port();
+    a.security = "None";
+    a.max_messages = 20;
+    a.deadline = std::chrono::seconds(8);
+    const auto start = std::chrono::steady_clock::now();
+    Json r = sync(a);
+    const auto took = std::chrono::steady_clock::now() - start;
+    const size_t missing = c.faulty.size();
+    // Without the deadline each faulty fetch would wait out curl's 15 s.
+    EXPECT_LT(took, a.deadline + std::chrono::seconds(6));
+    EXPECT_EQ(r["source"], "imap");
+    EXPECT_EQ(r["status_message"],
+              std::to_string(20 - missing) + " of 20 messages synchronized; " +
+                  std::to_string(missing) +
+                  " could not be fetched: the server did not send them within 8 seconds (via "
+                  "IMAP without encryption).");
+    EXPECT_THAT(ids(r),
+                ElementsAreArray(imap_ids("acc-alice", 20, 20 - static_cast<int>(missing))));
+    // The fetches set \Seen; stopped before it could take the flag off again,
+    // the sync still did so in a run of its own.
+    const auto commands = server.commands();
+    EXPECT_THAT(commands, ::testing::Contains(StartsWith("UID STORE ")));
+  }
 }
 
 // curl is put behind a wrapper first on PATH that logs each configuration
@@ -330,7 +375,10 @@ TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {
   a.host = "\t127.0.0.1  ";
   Json r = sync(a);
   EXPECT_EQ(r["source"], "imap");
-  EXPECT_EQ(r["status_message"], "Synchronized 4 message(s) via IMAPS TLS 1.3.");
+  // The answer says one is missing rather than passing four for all there is.
+  EXPECT_EQ(r["status_message"],
+            "4 of 5 messages synchronized; 1 could not be fetched: the server did not send them "
+            "(via IMAP with STARTTLS).");
   EXPECT_THAT(ids(r), ElementsAreArray({"imap-acc-bob-5", "imap-acc-bob-4", "imap-acc-bob-2",
                                         "imap-acc-bob-1"}));
 
@@ -339,6 +387,8 @@ TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {
   const std::string tail =
       "max-time = 15\nsilent\nshow-error\nuser = \"bob:bob-pass\"\nssl-reqd\ninsecure\n";
   const std::string write_out = "write-out = \"%{urlnum} %{exitcode}\\\\n\"\n";
+  // The fetches' lines go to standard error, which is not buffered.
+  const std::string fetch_write_out = "write-out = \"%{stderr}%{urlnum} %{exitcode}\\\\n\"\n";
   // Two runs, two logins: the listing with the unread listing, then every
   // fetch, each with its own output file in a private directory (written
   // here as {dir}), with the flag restore.
@@ -349,7 +399,7 @@ TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {
   std::vector<std::string> expected = {
       inbox + "request = \"UID SEARCH ALL\"\n" + tail + write_out + "fail-early\nnext\n" + inbox +
           "request = \"UID SEARCH UNSEEN\"\noutput = \"{dir}/unseen\"\n" + tail,
-      fetch + "max-time = 15\nsilent\nshow-error\n" + write_out +
+      fetch + "max-time = 15\nsilent\nshow-error\n" + fetch_write_out +
           "user = \"bob:bob-pass\"\nssl-reqd\ninsecure\nnext\n" + inbox +
           "request = \"UID STORE 5,4,3,2,1 -FLAGS (\\\\Seen)\"\noutput = \"{dir}/then\"\n" + tail};
   EXPECT_THAT(configs(), ElementsAreArray(expected));

@@ -17,6 +17,10 @@ namespace pendrel::testing {
 // The IPv4 address 127.0.0.1:port.
 sockaddr_in loopback(uint16_t port);
 
+// A socket listening on 127.0.0.1 on a port of the system's choice, which
+// goes to `port`; -1 (and port 0) when that fails.
+int listen_on_loopback(uint16_t& port);
+
 // A TCP port on 127.0.0.1 that was free a moment ago (bound to port 0, then
 // released), for servers that cannot be told to pick one themselves.
 uint16_t find_free_port();

@@ -156,10 +156,11 @@ CurlOutcome curl_outcome(std::expected<process::ProcessOutput, std::string> out)
 
 }  // namespace
 
-CurlOutcome run_curl_config_blocking(const std::string& config) {
+CurlOutcome run_curl_config_blocking(const std::string& config,
+                                     std::optional<std::chrono::milliseconds> limit) {
   process::RunOptions options;
   options.stdin_data = config;
-  // No timer of our own: the configuration's max-time bounds the run.
+  options.timeout = limit;
   return curl_outcome(process::run_process(curl_argv({"-K", "-"}), options));
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -99,7 +100,11 @@ using CurlOutcome = std::expected<CurlRun, std::string>;
 // Runs `curl -q -K -` (found through PATH) with the configuration written whole
 // to its standard input, which is then closed; collects both outputs. Blocks:
 // for code already on the blocking pool (sending wraps it with its file).
-CurlOutcome run_curl_config_blocking(const std::string& config);
+// With a `limit`, a run still going after it is killed (and answered as
+// ended by a signal, with what it wrote until then); without one, the
+// configuration's max-time bounds each of its transfers.
+CurlOutcome run_curl_config_blocking(
+    const std::string& config, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // The same, awaited without holding a thread (the child's pipes and exit are
 // waited for on the event loop); a failure comes back as its error text
