@@ -1,5 +1,5 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { makeNumberedEmail } from '../workspace/testFixtures';
 import type { Email } from '../workspace/types';
 import MessageList, { type MessageListProps } from './MessageList';
@@ -40,6 +40,29 @@ function renderList(over: Partial<MessageListProps> = {}) {
 }
 
 describe('Today and Older', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('an open list moves on at local midnight: the day gone by becomes Older', () => {
+    vi.useFakeTimers({
+      now: new Date(2026, 10, 2, 23, 59, 40),
+      toFake: ['setTimeout', 'clearTimeout', 'Date'],
+    });
+    renderList({
+      now: undefined,
+      emails: [
+        email('m1', { date: new Date(2026, 10, 2, 8, 15).toISOString() }),
+        email('m2', { date: new Date(2026, 10, 1, 20, 0).toISOString() }),
+      ],
+    });
+    expect(screen.getByText('Today (1)')).toBeInTheDocument();
+    expect(screen.getByText('Older (1)')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(15_000));
+    expect(screen.getByText('Today (1)')).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(10_000));
+    expect(screen.queryByText('Today (1)')).toBeNull();
+    expect(screen.getByText('Older (2)')).toBeInTheDocument();
+  });
+
   it.each([
     // [date text, clock day, in Today]
     ['2026-10-14T09:30:00', new Date(2031, 0, 5), false],

@@ -12,6 +12,7 @@ import {
 import { ChevronDown, ChevronRight, Inbox, Sparkles } from 'lucide-react';
 import type { Contact, Email } from '../workspace/types';
 import { isTodayGroup } from './messageDates';
+import { useLocalDay } from './useLocalDay';
 import MessageRow, { categoryInfo } from './MessageRow';
 import {
   estimatedHeight,
@@ -66,7 +67,10 @@ const tabIds: CategoryTab[] = ['all', 'primary', 'updates', 'social', 'promotion
 
 export default function MessageList(p: MessageListProps) {
   const dark = p.darkMode;
-  const now = (p.now ?? (() => new Date()))();
+  const clock = p.now ?? (() => new Date());
+  // Renders the list again when the local day turns, so Today moves on at midnight.
+  useLocalDay(clock);
+  const now = clock();
   const [todayOpen, setTodayOpen] = useState(true);
   const [olderOpen, setOlderOpen] = useState(true);
   const [threads, setThreads] = useState<Record<string, boolean>>({});

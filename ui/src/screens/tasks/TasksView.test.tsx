@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { makeTask as task } from '../../workspace/testFixtures';
 import TasksView, { type TasksViewProps } from './TasksView';
@@ -21,6 +21,37 @@ function renderView(over: Partial<TasksViewProps> = {}) {
 }
 
 describe('TasksView', () => {
+  it('an open view moves on at local midnight: a task due that day becomes overdue', () => {
+    process.env.TZ = 'America/New_York';
+    vi.useFakeTimers({
+      now: new Date(2026, 9, 14, 23, 59, 50),
+      toFake: ['setTimeout', 'clearTimeout', 'Date'],
+    });
+    try {
+      renderView({ tasks: [task('today'), task('tomorrow', { dueDate: '2026-10-15' })] });
+      const overdue = () =>
+        screen
+          .getAllByTestId('task-row')
+          .map((r) => [r.dataset.taskId, r.dataset.overdue === 'true']);
+      expect(overdue()).toEqual([
+        ['today', false],
+        ['tomorrow', false],
+      ]);
+      act(() => vi.advanceTimersByTime(5_000));
+      expect(overdue()).toEqual([
+        ['today', false],
+        ['tomorrow', false],
+      ]);
+      act(() => vi.advanceTimersByTime(6_000));
+      expect(overdue()).toEqual([
+        ['today', true],
+        ['tomorrow', false],
+      ]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('a new task proposes the next local day, even late in the evening east of UTC', () => {
     process.env.TZ = 'Australia/Sydney';
     const now = new Date(2026, 9, 14, 23, 10);

@@ -28,6 +28,7 @@ import {
   type TaskForm,
 } from './taskRules';
 import { DeleteQuestion, DialogButtons, palette } from '../formKit';
+import { useLocalDay } from '../useLocalDay';
 
 export interface TasksViewProps {
   darkMode: boolean;
@@ -78,6 +79,8 @@ export default function TasksView(p: TasksViewProps) {
   const [deleting, setDeleting] = useState<string | null>(null);
   const titleRef = useRef<HTMLInputElement>(null);
 
+  // Renders the view again when the local day turns: a task due today becomes overdue.
+  useLocalDay(clock);
   const now = clock();
   const lists = useMemo(() => taskLists(p.tasks), [p.tasks]);
   const shown = sortTasks(filterTasks(p.tasks, stateFilter, listFilter, now));
