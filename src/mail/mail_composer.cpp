@@ -1,38 +1,20 @@
 #include "mail/mail_composer.hpp"
 
+#include "mail/mime_encoding.hpp"
+
 namespace pendrel::mail {
 namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
 constexpr std::string_view kMailer = "Kestle Pendrel 1.0.0 (GTK WebKit shell; C++)";
 
-std::string join(const std::vector<std::string>& items) {
+std::string mailbox_list(const std::vector<std::string>& written) {
   std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
+  for (size_t i = 0; i < written.size(); ++i) {
     if (i) out += ", ";
-    out += items[i];
+    out += mailbox_text(parse_mailbox(written[i]));
   }
   return out;
-}
-
-// A double quote inside the name would end the quoted display name early and
-// let the rest read as an address; everything else stays as typed.
-std::string display_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (char c : name)
-    if (c != '"') out += c;
-  return out;
-}
-
-// A line break inside a value would end the header line early: a subject
-// decoded from a received message could then add header lines, or the empty
-// line and a body of its own, to our reply. Each CR or LF becomes a space.
-void add_header(std::string& out, std::string_view name, std::string_view value) {
-  out += name;
-  out += ": ";
-  for (char c : value) out += (c == '\r' || c == '\n') ? ' ' : c;
-  out += kCrlf;
 }
 
 }  // namespace
@@ -51,27 +33,35 @@ std::string make_message_id(uint64_t send_time, std::string_view account_id,
 
 ComposedMail compose_mail(const SendArgs& args, uint64_t send_time,
                           std::string_view message_id_domain) {
+  const std::string from = parse_mailbox(args.from_email).address;
+  const std::string body = encode_quoted_printable(args.body_html);
   std::string text;
-  text.reserve(args.body_html.size() + 512);
-  add_header(text, "From", "\"" + display_name(args.from_name) + "\" <" + args.from_email + ">");
-  add_header(text, "To", join(args.to));
-  if (!args.cc.empty()) add_header(text, "Cc", join(args.cc));
-  add_header(text, "Subject", args.subject);
-  add_header(text, "Message-ID", make_message_id(send_time, args.account_id, message_id_domain));
+  text.reserve(body.size() + 1024);
+  // The display name is always there, quoted even when empty.
+  text += header_line("From", display_name_phrase(args.from_name) + " <" + from + ">");
+  text += header_line("To", mailbox_list(args.to));
+  if (!args.cc.empty()) text += header_line("Cc", mailbox_list(args.cc));
+  text += header_line("Subject", unstructured_value(args.subject));
+  // The same send time names the message and dates it.
+  text += header_line("Date", rfc5322_date(send_time));
+  text += header_line("Message-ID", make_message_id(send_time, args.account_id, message_id_domain));
   if (args.request_read_receipt)
-    add_header(text, "Disposition-Notification-To", "<" + args.from_email + ">");
-  add_header(text, "MIME-Version", "1.0");
-  add_header(text, "Content-Type", "text/html; charset=utf-8");
-  add_header(text, "X-Mailer", kMailer);
+    text += header_line("Disposition-Notification-To", "<" + from + ">");
+  text += header_line("MIME-Version", "1.0");
+  text += header_line("Content-Type", "text/html; charset=utf-8");
+  text += header_line("Content-Transfer-Encoding", "quoted-printable");
+  text += header_line("X-Mailer", kMailer);
   text += kCrlf;
-  text += args.body_html;
+  text += body;
   text += kCrlf;
 
+  // The envelope takes bare addresses: a display name inside RCPT TO or MAIL
+  // FROM is a syntax error to the server.
   std::vector<std::string> recipients;
   recipients.reserve(args.to.size() + args.cc.size());
-  recipients.insert(recipients.end(), args.to.begin(), args.to.end());
-  recipients.insert(recipients.end(), args.cc.begin(), args.cc.end());
-  return {std::move(text), std::move(recipients)};
+  for (const auto* list : {&args.to, &args.cc})
+    for (const auto& r : *list) recipients.push_back(parse_mailbox(r).address);
+  return {std::move(text), from, std::move(recipients)};
 }
 
 }  // namespace pendrel::mail

@@ -14,7 +14,9 @@ namespace pendrel::mail {
 struct ComposedMail {
   // Header lines, an empty line, the body and one final CR LF.
   std::string text;
-  // `to` then `cc`, unchanged.
+  // The envelope: the sender's bare address, and the bare addresses of `to`
+  // then `cc` in their order (duplicates kept).
+  std::string sender;
   std::vector<std::string> recipients;
 };
 

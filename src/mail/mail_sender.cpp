@@ -39,11 +39,16 @@ Json send_result(std::string transport, std::string status_message) {
 
 }  // namespace
 
-CurlConfig send_curl_config(const SendArgs& a, const std::vector<std::string>& recipients,
-                            const std::string& scheme, const MailCredentials& creds) {
+CurlConfig send_curl_config(const SendArgs& a, const std::string& sender,
+                            const std::vector<std::string>& recipients, const std::string& scheme,
+                            const MailCredentials& creds) {
   CurlConfig config;
-  config.quoted("url", mail_url(scheme, a.smtp_host, a.smtp_port, ""));
-  config.quoted("mail-from", a.from_email);
+  // curl greets the server with the URL's path; without one it appends the
+  // upload file's name and says EHLO with that. Our own domain is the name we
+  // present.
+  config.quoted("url", mail_url(scheme, a.smtp_host, a.smtp_port,
+                                "/" + mail_module_settings().message_id_domain));
+  config.quoted("mail-from", sender);
   add_auth_lines(config, a.smtp_username, creds.token, creds.password);
   for (const auto& r : recipients) config.quoted("mail-rcpt", r);
   add_tls_lines(config, MailProtocol::smtp, scheme, a.smtp_port, a.smtp_security,
@@ -127,9 +132,7 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   // The blocking jobs borrow from this frame, which outlives each await. They
   // are named rather than written inside the co_await: g++ 12 destroys a
   // lambda temporary of a co_await expression twice.
-  auto offer = [&mail, &a] {
-    return send_to_local_mailpit(a.from_email, mail.recipients, mail.text);
-  };
+  auto offer = [&mail] { return send_to_local_mailpit(mail.sender, mail.recipients, mail.text); };
   bool in_sandbox = false;
   try {
     in_sandbox = co_await runtime::run_blocking(offer);
@@ -148,7 +151,7 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   }
 
   const std::string scheme = mail_scheme(MailProtocol::smtp, a.smtp_port, a.smtp_security);
-  CurlConfig config = send_curl_config(a, mail.recipients, scheme, creds);
+  CurlConfig config = send_curl_config(a, mail.sender, mail.recipients, scheme, creds);
   auto send = [&mail, &config, send_time] {
     return send_with_curl(send_time, mail.text, std::move(config));
   };

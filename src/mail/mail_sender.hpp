@@ -42,8 +42,10 @@ bool send_to_local_mailpit(const std::string& from, const std::vector<std::strin
 
 // The configuration of the server run, all but its last line (upload-file,
 // which send_with_curl adds once the message file exists).
-CurlConfig send_curl_config(const SendArgs& args, const std::vector<std::string>& recipients,
-                            const std::string& scheme, const MailCredentials& creds);
+// `sender` and `recipients` are the envelope's bare addresses.
+CurlConfig send_curl_config(const SendArgs& args, const std::string& sender,
+                            const std::vector<std::string>& recipients, const std::string& scheme,
+                            const MailCredentials& creds);
 
 // What a send through the account's server came to.
 struct ServerSendOutcome {

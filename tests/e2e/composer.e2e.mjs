@@ -1,9 +1,10 @@
 // Writing and signing mail in the real executable: a reply to a message the sandbox
 // stand-in holds goes out through the account's own SMTP server (with AUTH, the
 // password in the keyring of this test's private bus) and through the sandbox; both
-// receive the Body escaped, the chosen signature after it and the read-receipt
-// request; the Sent copy is stored; a new signature designed from a starter and made
-// the account's default shows in the next reply.
+// receive a message that a standard reader (Python's email package) reads back as
+// typed — a long Body escaped, a non-ASCII subject, the chosen signature after it and
+// the read-receipt request; the Sent copy is stored; a new signature designed from a
+// starter and made the account's default shows in the next reply.
 //   node tests/e2e/composer.e2e.mjs <pendrel-test> <bus stand-in> <pendrel_test_servers>
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -13,6 +14,7 @@ import { after, afterEach, before, test } from "node:test";
 
 import { eventually, runProgram } from "../support/app_harness.mjs";
 import { startSandbox, startTestServers } from "../support/mail_servers.mjs";
+import { readWithPythonEmail } from "../support/python_email.mjs";
 import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 
 const [binary, , serversBinary] = process.argv.slice(2);
@@ -21,9 +23,12 @@ const [binary, , serversBinary] = process.argv.slice(2);
 const accountId = "acc-kestle-owner";
 const address = "rowan@kestleworks.com";
 const password = "composer-test-password";
-const subject = "Quarterly numbers for the composer";
-const typed = "Thanks Ada <b>not bold</b> & 2 < 3";
-const typedHtml = "Thanks Ada &lt;b&gt;not bold&lt;/b&gt; &amp; 2 &lt; 3";
+const subject = "Quarterly numbers for the composer — Grüße 日本";
+// A second paragraph of 1,710 characters: one line of the HTML, since line breaks
+// become <br/> without a line end.
+const longLine = "The figures for every office follow, one after the other, as sent in. ".repeat(24) + "x".repeat(30);
+const shortTyped = "Thanks Ada <b>not bold</b> & 2 < 3";
+const typedHtml = "Thanks Ada &lt;b&gt;not bold&lt;/b&gt; &amp; 2 &lt; 3<br/>" + longLine;
 // A seed signature other than the account's default, and a mark from its HTML.
 const pickedSignature = "Kestleworks Operations Desk";
 const pickedMark = "border-left:3px solid #0EA5E9";
@@ -138,9 +143,12 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
     actions: [{
       type: "key",
       id: "keyboard",
-      actions: [...typed].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]),
+      actions: [...shortTyped, "\uE007"].flatMap((c) => [{ type: "keyDown", value: c }, { type: "keyUp", value: c }]),
     }],
   });
+  // The long paragraph is pasted where the caret stands, as the editor's own
+  // insertion: typed key by key it would take longer than one step may.
+  assert.equal(await app.execute("return document.execCommand('insertText', false, arguments[0])", [longLine]), true);
 
   await clickText("button", "CC");
   await type("#composer-cc", "cc@example.org");
@@ -161,17 +169,26 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
   assert.equal(message.mailFrom, address);
   assert.deepEqual(message.rcptTo, ["ada@example.org", "cc@example.org"]);
   const fromSandbox = await sandbox.raw("Re: " + subject);
+  const accountName = workspace().accounts.find((a) => a.id === accountId).name;
   for (const raw of [message.raw, fromSandbox]) {
-    assert.match(raw, /^To: ada@example\.org\r?$/m);
-    assert.match(raw, /^Cc: cc@example\.org\r?$/m);
-    assert.match(raw, new RegExp(`^Subject: Re: ${subject}\\r?$`, "m"));
+    const [head, ...body] = raw.split("\r\n\r\n");
+    for (const line of head.split("\r\n")) assert.ok(line.length <= 76, "header line: " + line);
+    for (const line of body.join("\r\n\r\n").split("\r\n")) assert.ok(line.length <= 76, "body line: " + line);
     assert.match(raw, /^Disposition-Notification-To: <rowan@kestleworks\.com>\r?$/m);
-    const text = raw.indexOf(typedHtml);
-    assert.ok(text > 0, "the typed text, escaped:\n" + raw);
+    const read = await readWithPythonEmail(raw);
+    assert.deepEqual(read.defects, []);
+    assert.equal(read.subject, "Re: " + subject);
+    assert.deepEqual(read.from, [{ name: accountName, address }]);
+    assert.deepEqual(read.to, [{ name: "", address: "ada@example.org" }]);
+    assert.deepEqual(read.cc, [{ name: "", address: "cc@example.org" }]);
+    assert.equal(read.transfer_encoding, "quoted-printable");
+    const html = read.body;
+    const text = html.indexOf("<p>" + typedHtml + "<br/>");
+    assert.equal(text, 0, "the typed text, escaped:\n" + html);
     // The quoted original keeps its sender's address as text.
-    assert.ok(raw.includes("From: Ada Sender &lt;ada@example.org&gt;"), raw);
-    assert.ok(!raw.includes("<b>not bold"), raw);
-    assert.ok(raw.indexOf(pickedMark) > text, "the signature follows the text");
+    assert.ok(html.includes("From: Ada Sender &lt;ada@example.org&gt;"), html);
+    assert.ok(!html.includes("<b>not bold"), html);
+    assert.ok(html.indexOf(pickedMark) > text, "the signature follows the text");
   }
   await dispatched.seen();
 });

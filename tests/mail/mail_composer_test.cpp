@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "mail/mime_encoding.hpp"
+
 namespace pendrel::mail {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 SendArgs base_args() {
   SendArgs a;
@@ -25,7 +28,9 @@ SendArgs base_args() {
 struct HeaderCase {
   std::string name;
   void (*edit)(SendArgs&);
-  std::string expected;
+  // The header lines from From to Subject; the rest is the same for all.
+  std::string head;
+  std::string body;
 };
 
 class ComposeHeaders : public ::testing::TestWithParam<HeaderCase> {};
@@ -33,91 +38,107 @@ class ComposeHeaders : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(ComposeHeaders, WritesTheWholeMessage) {
   SendArgs a = base_args();
   GetParam().edit(a);
-  EXPECT_EQ(compose_mail(a, 1760000000, "mail.test").text, GetParam().expected);
+  const std::string tail = "Date: " + rfc5322_date(1760000000) +
+                           "\r\n"
+                           "Message-ID: <1760000000.acc-1@mail.test>\r\n"
+                           "MIME-Version: 1.0\r\n"
+                           "Content-Type: text/html; charset=utf-8\r\n"
+                           "Content-Transfer-Encoding: quoted-printable\r\n"
+                           "X-Mailer: Kestle Pendrel 1.0.0 (GTK WebKit shell; C++)\r\n"
+                           "\r\n";
+  EXPECT_EQ(compose_mail(a, 1760000000, "mail.test").text,
+            GetParam().head + tail + GetParam().body);
 }
-
-constexpr const char* kTail =
-    "MIME-Version: 1.0\r\n"
-    "Content-Type: text/html; charset=utf-8\r\n"
-    "X-Mailer: Kestle Pendrel 1.0.0 (GTK WebKit shell; C++)\r\n"
-    "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ComposeHeaders,
     ::testing::Values(
         HeaderCase{"Plain", [](SendArgs&) {},
-                   std::string("From: \"Ada Byron\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Hello\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "<p>Hi</p>\r\n"},
-        HeaderCase{"QuotesRemovedCommaAndNonAsciiKept",
-                   [](SendArgs& a) { a.from_name = "\"Byr\u00f6n, \"Ada\"\""; },
-                   std::string("From: \"Byr\u00f6n, Ada\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Hello\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "<p>Hi</p>\r\n"},
-        HeaderCase{"CcAndSeveralToJoined",
+                   "From: \"Ada Byron\" <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: Hello\r\n",
+                   "<p>Hi</p>\r\n"},
+        HeaderCase{"QuotesAndBackslashEscapedInTheName",
+                   [](SendArgs& a) { a.from_name = "Ada \"the\" C:\\Byron, Jr."; },
+                   "From: \"Ada \\\"the\\\" C:\\\\Byron, Jr.\" <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: Hello\r\n",
+                   "<p>Hi</p>\r\n"},
+        HeaderCase{"NonAsciiNameAndSubjectAsEncodedWords",
+                   [](SendArgs& a) {
+                     a.from_name = "J\u00fcrgen \"JJ\" Doe, Jr.";
+                     a.subject = "Gr\u00fc\u00dfe \u2013 \u65e5\u672c";
+                   },
+                   "From: =?UTF-8?B?SsO8cmdlbiAiSkoiIERvZSwgSnIu?= <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: =?UTF-8?B?R3LDvMOfZSDigJMg5pel5pys?=\r\n",
+                   "<p>Hi</p>\r\n"},
+        HeaderCase{"CcAndSeveralToWithDisplayNames",
                    [](SendArgs& a) {
                      a.to = {"bob@example.org", " Carl <carl@example.org>"};
-                     a.cc = {"dan@example.org", "bob@example.org"};
+                     a.cc = {"\"Dan \\\"D\\\"\" <dan@example.org>", "<bob@example.org>"};
                    },
-                   std::string("From: \"Ada Byron\" <ada@example.org>\r\n"
-                               "To: bob@example.org,  Carl <carl@example.org>\r\n"
-                               "Cc: dan@example.org, bob@example.org\r\n"
-                               "Subject: Hello\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "<p>Hi</p>\r\n"},
-        HeaderCase{"ReadReceiptAfterMessageId", [](SendArgs& a) { a.request_read_receipt = true; },
-                   std::string("From: \"Ada Byron\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Hello\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n"
-                               "Disposition-Notification-To: <ada@example.org>\r\n") +
-                       kTail + "<p>Hi</p>\r\n"},
-        HeaderCase{"NonAsciiSubjectUnencoded",
-                   [](SendArgs& a) { a.subject = "Gr\u00fc\u00dfe \u2013 \u65e5\u672c"; },
-                   std::string("From: \"Ada Byron\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Gr\u00fc\u00dfe \u2013 \u65e5\u672c\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "<p>Hi</p>\r\n"},
-        HeaderCase{"BodyLineEndsUnchangedOneFinalCrlf",
-                   [](SendArgs& a) { a.body_html = "<p>a</p>\n<p>b</p>\r\n.\r\n"; },
-                   std::string("From: \"Ada Byron\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Hello\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "<p>a</p>\n<p>b</p>\r\n.\r\n\r\n"},
-        HeaderCase{"LineBreaksInHeaderValuesBecomeSpaces",
+                   "From: \"Ada Byron\" <ada@example.org>\r\n"
+                   "To: bob@example.org, \"Carl\" <carl@example.org>\r\n"
+                   "Cc: \"Dan \\\"D\\\"\" <dan@example.org>, bob@example.org\r\n"
+                   "Subject: Hello\r\n",
+                   "<p>Hi</p>\r\n"},
+        HeaderCase{"LongSubjectFoldedAtBlanks",
+                   [](SendArgs& a) {
+                     a.subject =
+                         "Quarterly planning notes for the infrastructure group and everyone "
+                         "else who asked";
+                   },
+                   "From: \"Ada Byron\" <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: Quarterly planning notes for the infrastructure group and everyone\r\n"
+                   " else who asked\r\n",
+                   "<p>Hi</p>\r\n"},
+        HeaderCase{"BodyLineEndsBecomeCrlfAndAreQuotedPrintable",
+                   [](SendArgs& a) { a.body_html = "<p>a=b</p>\n<p>b </p>\r\n.\r\n"; },
+                   "From: \"Ada Byron\" <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: Hello\r\n",
+                   "<p>a=3Db</p>\r\n<p>b </p>\r\n.\r\n\r\n"},
+        HeaderCase{"LineBreaksInHeaderValuesCannotAddHeaders",
                    [](SendArgs& a) {
                      a.from_name = "Ada\r\nBcc: eve@example.org";
-                     a.subject = "Re: Hi\r\nX-Evil: 1\r\n\r\n<p>evil</p>\n";
+                     a.subject = "Re: Hi\r\nX-Evil: 1\r\n\r\n<p>evil</p>";
                    },
-                   std::string("From: \"Ada  Bcc: eve@example.org\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Re: Hi  X-Evil: 1    <p>evil</p> \r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "<p>Hi</p>\r\n"},
+                   "From: \"Ada  Bcc: eve@example.org\" <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: Re: Hi  X-Evil: 1    <p>evil</p>\r\n",
+                   "<p>Hi</p>\r\n"},
         HeaderCase{"EmptyBodyAndName",
                    [](SendArgs& a) {
                      a.body_html.clear();
-                     a.from_name = "\"\"";
+                     a.from_name = "";
                    },
-                   std::string("From: \"\" <ada@example.org>\r\n"
-                               "To: bob@example.org\r\n"
-                               "Subject: Hello\r\n"
-                               "Message-ID: <1760000000.acc-1@mail.test>\r\n") +
-                       kTail + "\r\n"}),
+                   "From: \"\" <ada@example.org>\r\n"
+                   "To: bob@example.org\r\n"
+                   "Subject: Hello\r\n",
+                   "\r\n"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(ComposeMail, RecipientsAreToThenCcUnchanged) {
+TEST(ComposeMail, ReadReceiptFollowsTheMessageIdWithTheBareSender) {
   SendArgs a = base_args();
+  a.request_read_receipt = true;
+  a.from_email = " Ada <ada@example.org> ";
+  const std::string text = compose_mail(a, 7, "d").text;
+  EXPECT_THAT(text, HasSubstr("From: \"Ada Byron\" <ada@example.org>\r\n"));
+  EXPECT_THAT(text, HasSubstr("Message-ID: <7.acc-1@d>\r\n"
+                              "Disposition-Notification-To: <ada@example.org>\r\n"
+                              "MIME-Version: 1.0\r\n"));
+}
+
+TEST(ComposeMail, EnvelopeHoldsBareAddressesToThenCc) {
+  SendArgs a = base_args();
+  a.from_email = "Ada <ada@example.org>";
   a.to = {" b@x.org ", "c@x.org"};
-  a.cc = {"c@x.org", "Dee <d@x.org>"};
-  EXPECT_THAT(compose_mail(a, 1, "d").recipients,
-              ElementsAre(" b@x.org ", "c@x.org", "c@x.org", "Dee <d@x.org>"));
+  a.cc = {"c@x.org", "Dee <d@x.org>", "\"E, F\" <e@x.org>"};
+  const ComposedMail m = compose_mail(a, 1, "d");
+  EXPECT_EQ(m.sender, "ada@example.org");
+  EXPECT_THAT(m.recipients, ElementsAre("b@x.org", "c@x.org", "c@x.org", "d@x.org", "e@x.org"));
 }
 
 TEST(ComposeMail, MessageIdKeepsAccountIdAndSendTime) {

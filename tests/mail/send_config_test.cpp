@@ -31,9 +31,9 @@ TEST_P(SendConfig, WritesTheLinesInOrder) {
   a.smtp_username = "ada";
   if (c.insecure) a.allow_insecure_ssl = true;
   const std::vector<std::string> recipients = {"b@x.org", "c@x.org"};
-  auto text =
-      send_curl_config(a, recipients, mail_scheme(MailProtocol::smtp, c.port, c.security), c.creds)
-          .text();
+  auto text = send_curl_config(a, a.from_email, recipients,
+                               mail_scheme(MailProtocol::smtp, c.port, c.security), c.creds)
+                  .text();
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(*text, c.expected);
 }
@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SendConfig,
     ::testing::Values(ConfigCase{"PasswordStarttlsInsecure", "mail.x.org", 587, "STARTTLS",
                                  MailCredentials{"p\"w\\", std::nullopt}, true,
-                                 "url = \"smtp://mail.x.org:587\"\n"
+                                 "url = \"smtp://mail.x.org:587/pendrel.kestlesoft.com\"\n"
                                  "mail-from = \"ada@x.org\"\n"
                                  "user = \"ada:p\\\"w\\\\\"\n"
                                  "mail-rcpt = \"b@x.org\"\n"
@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "show-error\n"},
                       ConfigCase{"TokenWinsImplicitTlsTrimmedHost", " \tmail.x.org\u00a0", 465,
                                  "SSL/TLS", MailCredentials{"pw", "tok"}, false,
-                                 "url = \"smtps://mail.x.org:465\"\n"
+                                 "url = \"smtps://mail.x.org:465/pendrel.kestlesoft.com\"\n"
                                  "mail-from = \"ada@x.org\"\n"
                                  "oauth2-bearer = \"tok\"\n"
                                  "user = \"ada\"\n"
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A chosen STARTTLS is required on the relay port too.
                       ConfigCase{"Port25StarttlsIsRequired", "mx.x.org", 25, "STARTTLS",
                                  MailCredentials{"pw", std::nullopt}, false,
-                                 "url = \"smtp://mx.x.org:25\"\n"
+                                 "url = \"smtp://mx.x.org:25/pendrel.kestlesoft.com\"\n"
                                  "mail-from = \"ada@x.org\"\n"
                                  "user = \"ada:pw\"\n"
                                  "mail-rcpt = \"b@x.org\"\n"
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "show-error\n"},
                       ConfigCase{"Port25UnchosenStaysPlain", "mx.x.org", 25, "None",
                                  MailCredentials{"pw", std::nullopt}, false,
-                                 "url = \"smtp://mx.x.org:25\"\n"
+                                 "url = \"smtp://mx.x.org:25/pendrel.kestlesoft.com\"\n"
                                  "mail-from = \"ada@x.org\"\n"
                                  "user = \"ada:pw\"\n"
                                  "mail-rcpt = \"b@x.org\"\n"
@@ -91,7 +91,8 @@ TEST(SendConfig, HostWithALineBreakIsRefused) {
   SendArgs a;
   a.smtp_host = "mail.x.org\r\nurl = \"smtp://evil\"";
   a.smtp_port = 587;
-  auto config = send_curl_config(a, {"b@x.org"}, "smtp", MailCredentials{"pw", std::nullopt});
+  auto config =
+      send_curl_config(a, "ada@x.org", {"b@x.org"}, "smtp", MailCredentials{"pw", std::nullopt});
   EXPECT_TRUE(config.refused());
   EXPECT_EQ(config.text().error(), kLineBreakRefusal);
 }

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "credentials/secrets_file.hpp"
 #include "mail/mail_composer.hpp"
 #include "mail/settings.hpp"
 #include "runtime/runtime.hpp"
+#include "send_fixture.hpp"
 #include "support/keyring_session.hpp"
 #include "support/sandbox_server.hpp"
 #include "support/smtp_server.hpp"
@@ -34,24 +34,6 @@ using ::testing::StartsWith;
 using testing::TempDir;
 using testing::TempHome;
 
-SendArgs make_args(uint16_t port) {
-  SendArgs a;
-  a.account_id = "acc-7";
-  a.from_name = "Ada \"the\" Byron";
-  a.from_email = "ada@example.org";
-  a.to = {"bob@example.org", "carl@example.org"};
-  a.cc = {"dan@example.org"};
-  a.subject = "Gr\u00fc\u00dfe";
-  a.body_html = "<p>one</p>\n.\r\n<p>two</p>";
-  a.smtp_host = "127.0.0.1";
-  a.smtp_port = port;
-  a.smtp_security = "None";
-  a.smtp_username = "ada";
-  return a;
-}
-
-CommandResult send(SendArgs a) { return runtime::block_on(smtp_send_email(std::move(a))); }
-
 // The message as we compose it for the send time its Message-ID names.
 std::string expected_text(const SendArgs& a, const std::string& received) {
   std::smatch m;
@@ -59,29 +41,6 @@ std::string expected_text(const SendArgs& a, const std::string& received) {
   if (!std::regex_search(received, m, id)) return "(no Message-ID in: " + received + ")";
   return compose_mail(a, std::stoull(m[1]), mail_module_settings().message_id_domain).text;
 }
-
-// Every send runs with its own HOME (no stored password unless a test writes
-// one), a secret service that cannot be reached, and its own TMPDIR, which
-// must be empty again afterwards.
-class SendTest : public ::testing::Test {
- protected:
-  void TearDown() override {
-    // Test servers keep their own folders here too; only message files count.
-    const auto left = testing::entry_names(
-        tmp_.path(), [](const std::string& name) { return name.starts_with("pendrel-msg"); });
-    EXPECT_TRUE(left.empty()) << "left in TMPDIR: " << ::testing::PrintToString(left);
-  }
-
-  void store_password(const std::string& account, const std::string& password) {
-    Json j = {{account, password}};
-    testing::write_file(credentials::secrets_file_path(), j.dump(), 0600);
-  }
-
-  TempHome home_;
-  TempDir tmp_{"pendrel-send-tmp"};
-  ScopedEnv tmpdir_{"TMPDIR", tmp_.path().string()};
-  testing::NoSessionBus no_bus_;
-};
 
 class SandboxSendTest : public SendTest {
  protected:
@@ -124,7 +83,7 @@ TEST_F(SandboxSendTest, WithoutCredentialsTheSandboxAloneTakesTheMessage) {
   auto got = raw_messages();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0], expected_text(a, got[0]));
-  EXPECT_THAT(got[0], StartsWith("From: \"Ada the Byron\" <ada@example.org>\r\n"));
+  EXPECT_THAT(got[0], StartsWith("From: \"Ada \\\"the\\\" Byron\" <ada@example.org>\r\n"));
 }
 
 TEST_F(SendTest, WithoutCredentialsAndWithoutTheSandboxTheSendFails) {

@@ -23,6 +23,10 @@ const char* mode_name(SmtpMode m) {
 }  // namespace
 
 SmtpServer::SmtpServer(SmtpOptions options) : options_(std::move(options)), dir_("pendrel-smtp") {
+  if (options_.raw && options_.mode == SmtpMode::starttls) {
+    error_ = "the raw recorder offers no STARTTLS: use plain or implicit TLS";
+    return;
+  }
   const auto& d = dir_.path();
   std::filesystem::create_directories(d / "messages");
   cert_path_ = d / "cert.pem";
@@ -43,7 +47,8 @@ SmtpServer::SmtpServer(SmtpOptions options) : options_(std::move(options)), dir_
     opts["cert"] = cert_path_.string();
     opts["key"] = (d / "key.pem").string();
   }
-  std::string script = std::string(PENDREL_SOURCE_DIR) + "/tests/support/node/smtp_server.mjs";
+  std::string script = std::string(PENDREL_SOURCE_DIR) + "/tests/support/node/" +
+                       (options_.raw ? "raw_smtp_server.mjs" : "smtp_server.mjs");
   auto started = process_.start({"node", script, opts.dump()}, d / "stdout.log", d / "stderr.log");
   if (!started) {
     error_ = started.error();
@@ -76,6 +81,8 @@ std::vector<ReceivedMessage> SmtpServer::received() const {
     if (env["user"].is_string()) m.user = env["user"].get<std::string>();
     if (env["mailFrom"].is_string()) m.mail_from = env["mailFrom"].get<std::string>();
     m.rcpt_to = env["rcptTo"].get<std::vector<std::string>>();
+    if (env["ehlo"].is_string()) m.ehlo = env["ehlo"].get<std::string>();
+    if (env["commands"].is_array()) m.commands = env["commands"].get<std::vector<std::string>>();
     m.data = read_file(base.string() + ".eml");
     out.push_back(std::move(m));
   }

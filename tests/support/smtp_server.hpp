@@ -2,7 +2,9 @@
 // and XOAUTH2 against one configured user, password and bearer token; plain,
 // STARTTLS or implicit TLS with a self-signed certificate made per run; every
 // accepted message recorded with its envelope and exact bytes. Listens on
-// 127.0.0.1 on a free port; killed and reaped by the destructor.
+// 127.0.0.1 on a free port; killed and reaped by the destructor. In raw mode
+// a hand-written recorder (tests/support/node/raw_smtp_server.mjs) stands in:
+// it takes any login and keeps the wire as it came, dot-stuffing included.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,9 @@ struct SmtpOptions {
   std::vector<std::string> disabled_commands;
   // Accept mail without AUTH.
   bool auth_optional = false;
+  // Record the wire as it came (plain or implicit TLS only; any login is
+  // taken, so user, password, token and disabled commands do not apply).
+  bool raw = false;
   // The port to listen on; 0 picks a free one. A fixed low port needs the
   // private network namespace.
   uint16_t port = 0;
@@ -37,7 +42,11 @@ struct ReceivedMessage {
   std::optional<std::string> user;  // the AUTH user, none when not logged in
   std::string mail_from;
   std::vector<std::string> rcpt_to;
-  std::string data;  // exact bytes as received after DATA
+  std::string data;  // exact bytes as received after DATA (raw: before un-stuffing)
+  // Raw mode only: the EHLO (or HELO) name and every command line of the
+  // message's transaction as written, from the greeting or the last message on.
+  std::string ehlo;
+  std::vector<std::string> commands;
 };
 
 class SmtpServer {
