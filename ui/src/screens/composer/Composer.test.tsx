@@ -1,16 +1,13 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
-import { createServer, type Server } from 'node:http';
-import type { AddressInfo } from 'node:net';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { setAiClock } from '../../ai/client';
+import { describe, expect, it, vi } from 'vitest';
 import { defaultAiConfig } from '../../ai/providers';
-import type { AiConfig } from '../../ai/types';
+import { answerJson, modelStandIns, offlineAiConfig } from '../../ai/testModelServer';
 import type { OutgoingMessage } from '../../mail/mailboxActions';
 import { makeAccount, makeSignature } from '../../workspace/testFixtures';
 import type { SignatureAssignment } from '../../workspace/types';
 import Composer, { type ComposerProps } from './Composer';
-import { noModelAnsweredError, recipientError } from './composerRules';
+import { noModelAnsweredError, recipientError, sampleTextNotice } from './composerRules';
 
 const accounts = [
   makeAccount({ id: 'work', name: 'Work', email: 'me@work.test', type: 'imap' }),
@@ -22,17 +19,8 @@ const assignments: SignatureAssignment[] = [
   { accountId: 'work', newEmailSignatureId: 's-work', replyEmailSignatureId: 's-home' },
   { accountId: 'home', newEmailSignatureId: 's-home' },
 ];
-// Nothing listens on port 9 of the loopback: every AI call is simulated.
-const offline: AiConfig = { ...defaultAiConfig, host: 'http://127.0.0.1:9' };
-
-let server: Server | undefined;
-beforeEach(() => setAiClock({ setTimeout: (fn, ms) => setTimeout(fn, ms === 650 ? 0 : ms) }));
-afterEach(async () => {
-  setAiClock();
-  server?.closeAllConnections();
-  if (server) await new Promise((resolve) => server!.close(resolve));
-  server = undefined;
-});
+const offline = offlineAiConfig;
+const standIns = modelStandIns();
 
 function setup(extra: Partial<ComposerProps> = {}) {
   const sent: OutgoingMessage[] = [];
@@ -188,18 +176,10 @@ describe('the composer', { timeout: 20_000 }, () => {
 
   it('a live polish replaces the Body; the Body cannot be typed into meanwhile', async () => {
     let answer: (() => void) | undefined;
-    server = createServer((req, res) => {
-      req.resume();
-      answer = () => {
-        res.writeHead(200, { 'Content-Type': 'application/json' });
-        res.end(JSON.stringify({ message: { content: ' Dear team. ' } }));
-      };
+    const host = await standIns.start((req, res) => {
+      answer = () => answerJson({ message: { content: ' Dear team. ' } })(req, res);
     });
-    await new Promise<void>((resolve) => server!.listen(0, '127.0.0.1', resolve));
-    const live = {
-      ...defaultAiConfig,
-      host: 'http://127.0.0.1:' + (server.address() as AddressInfo).port,
-    };
+    const live = { ...defaultAiConfig, host };
     const { user } = setup({
       initialRecipient: 'a@x.test',
       initialBody: 'hi team',
@@ -226,6 +206,54 @@ describe('the composer', { timeout: 20_000 }, () => {
     await waitFor(() => expect(body().value).toContain('Suggested email draft:'), {
       timeout: 5000,
     });
+    // The sample text is said to be one, not passed off as a model's draft.
+    expect(screen.getByRole('alert').textContent).toContain(sampleTextNotice);
+  });
+
+  it.each([
+    ['a typed Body', 'a@x.test', 'My own words.'],
+    ['a forwarded original', '', '\n\n---------- Forwarded message ---------\nFrom: Ada'],
+  ])(
+    'Draft from Subject without a model keeps %s and says no model answered',
+    async (_n, to, text) => {
+      const { user } = setup({
+        initialRecipient: to,
+        initialSubject: 'Roadmap',
+        initialBody: text,
+      });
+      await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+      await user.click(screen.getByText('✍️ Draft from Subject'));
+      await waitFor(() =>
+        expect(screen.getByRole('alert').textContent).toContain(noModelAnsweredError),
+      );
+      expect(body().value).toBe(text);
+      expect(screen.getByText('Ollama Assistant')).toBeTruthy();
+    },
+  );
+
+  it('a Body of blanks counts as empty: the sample text fills it', async () => {
+    const { user } = setup({ initialSubject: 'Roadmap', initialBody: '  \n ' });
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('✍️ Draft from Subject'));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toContain(sampleTextNotice));
+    expect(body().value).toContain('Suggested email draft:');
+  });
+
+  it('a live draft from Subject replaces a typed Body, with no notice', async () => {
+    const host = await standIns.start(
+      answerJson({ message: { content: 'Dear Ada, the roadmap.' } }),
+    );
+    const live = { ...defaultAiConfig, host };
+    const { user } = setup({
+      initialRecipient: 'a@x.test',
+      initialSubject: 'Roadmap',
+      initialBody: 'notes',
+      ollamaConfig: live,
+    });
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('✍️ Draft from Subject'));
+    await waitFor(() => expect(body().value).toBe('Dear Ada, the roadmap.'), { timeout: 5000 });
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('inserting a template fills {{my_name}} with the owner, not the account label', async () => {

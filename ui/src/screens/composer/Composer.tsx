@@ -34,6 +34,7 @@ import {
 } from 'react';
 import { chatWithModel } from '../../ai/client';
 import { rewriteDraft } from '../../ai/emailTasks';
+import { placeAnswer, type AnswerPlacement } from '../../ai/placeAnswer';
 import type { AiConfig, RewriteMode } from '../../ai/types';
 import { DialogFrame } from '../../components/DialogFrame';
 import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
@@ -55,6 +56,7 @@ import {
   fillTemplateVariables,
   fromAccount,
   noModelAnsweredError,
+  sampleTextNotice,
   placeholderAttachment,
   recipientError,
   shortModelName,
@@ -215,6 +217,17 @@ export default function Composer({
     setMenu(null);
   };
 
+  // The Body cannot be typed into while the AI is busy, so the Body an answer was asked
+  // for is still the one shown.
+  const showAnswer = (placed: AnswerPlacement) => {
+    if (placed.kind === 'kept') {
+      setError(noModelAnsweredError);
+      return;
+    }
+    setBody(placed.text);
+    if (placed.kind === 'sample') setError(sampleTextNotice);
+  };
+
   const draftFromSubject = async () => {
     if (subject.trim() === '') {
       setError(subjectFirstError);
@@ -228,7 +241,7 @@ export default function Composer({
       const result = await chatWithModel(ollamaConfig, [
         { role: 'user', content: draftPrompt(subject, to) },
       ]);
-      if (opening.current === mine) setBody(result.text);
+      if (opening.current === mine) showAnswer(placeAnswer(body, result));
     } finally {
       if (opening.current === mine) setAiBusy(false);
     }
@@ -241,10 +254,7 @@ export default function Composer({
     const mine = opening.current;
     try {
       const result = await rewriteDraft(body, mode, ollamaConfig);
-      if (opening.current !== mine) return;
-      // Canned text never replaces what the user wrote.
-      if (result.isSimulated) setError(noModelAnsweredError);
-      else setBody(result.text);
+      if (opening.current === mine) showAnswer(placeAnswer(body, result));
     } finally {
       if (opening.current === mine) setAiBusy(false);
     }

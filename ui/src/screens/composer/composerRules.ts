@@ -98,6 +98,8 @@ export const subjectFirstError =
   'Please enter a Subject first so the local Ollama model has context to draft your email.';
 export const noModelAnsweredError =
   'No AI model answered, so your message was left as you wrote it. Check the Ollama settings and try again.';
+export const sampleTextNotice =
+  'No AI model answered: the Body holds sample text, not a draft about your subject. Check the Ollama settings and try again.';
 
 /** The model name the AI menu shows: the part before the first ":". */
 export function shortModelName(model: string): string {

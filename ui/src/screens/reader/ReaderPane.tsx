@@ -6,6 +6,7 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { MailOpen } from 'lucide-react';
 import { draftReply, rewriteDraft, summarizeEmail } from '../../ai/emailTasks';
+import { placeAnswer } from '../../ai/placeAnswer';
 import type { AiConfig, ReplyTone, RewriteMode } from '../../ai/types';
 import { openExternalUrl } from '../../bridge/commands';
 import { ownerName } from '../../settings';
@@ -178,12 +179,15 @@ export default function ReaderPane(p: ReaderPaneProps) {
     draftReply(source, tone, '', p.ollamaConfig)
       .then((draft) => {
         if (!alive.current) return;
-        // A canned draft may fill an empty box, never replace what the user wrote.
-        if (draft.isSimulated && before.trim() !== '') {
+        const placed = placeAnswer(before, {
+          text: draft.replyText,
+          isSimulated: draft.isSimulated,
+        });
+        if (placed.kind === 'kept') {
           setNotice({ emailId: source.id, text: noModelNotice });
           return;
         }
-        setReplyFor(source.id, draft.replyText);
+        setReplyFor(source.id, placed.text);
         focusReply(source.id);
       })
       .catch(() => undefined)
@@ -199,13 +203,14 @@ export default function ReaderPane(p: ReaderPaneProps) {
     rewriteDraft(draft, polishMode, p.ollamaConfig)
       .then((result) => {
         if (!alive.current) return;
-        if (result.isSimulated) {
+        const placed = placeAnswer(draft, result);
+        if (placed.kind === 'kept') {
           setNotice({ emailId: source.id, text: noModelNotice });
           return;
         }
         // Only the text that was polished is replaced, not what was typed meanwhile.
         setReplies((r) =>
-          replyTextFor(r, source.id) === draft ? withReplyText(r, source.id, result.text) : r,
+          replyTextFor(r, source.id) === draft ? withReplyText(r, source.id, placed.text) : r,
         );
       })
       .catch(() => undefined)
