@@ -244,8 +244,8 @@ export async function rewriteDraft(
     : { text: cannedRewrite(draft, mode), isSimulated: true };
 }
 
-export async function extractActionTasks(email: Email, config: AiConfig): Promise<TaskSeed[]> {
-  const summary = await summarizeEmail(email, config);
+/** The tasks a summary's action items make: the first takes the urgency, the rest medium. */
+export function taskSeedsFrom(summary: Pick<EmailSummary, 'actionItems' | 'urgency'>): TaskSeed[] {
   // Due tomorrow by the user's own calendar, the one tasks are overdue against.
   const dueDate = tomorrowLocalDateKey(new Date(aiClock().wallClock()));
   return summary.actionItems.map((title, index) => ({
@@ -253,4 +253,8 @@ export async function extractActionTasks(email: Email, config: AiConfig): Promis
     dueDate,
     priority: index === 0 ? summary.urgency.toLowerCase() : 'medium',
   }));
+}
+
+export async function extractActionTasks(email: Email, config: AiConfig): Promise<TaskSeed[]> {
+  return taskSeedsFrom(await summarizeEmail(email, config));
 }

@@ -72,8 +72,22 @@ export const defaultAiConfig: AiConfig = {
   openaiModel: '',
 };
 
+/**
+ * The provider's name for running text: its label without the parenthesised note
+ * ("Ollama (Kestle Mesh)" reads "Ollama"). A provider not in the table counts as Ollama.
+ */
+export function providerName(provider: string | undefined): string {
+  return providerTable[providerKey(provider)].label.replace(/\s*\(.*\)$/, '');
+}
+
+/** The table's key for a provider; one that is not in the table counts as Ollama. */
+export function providerKey(value: string | undefined): ProviderKey {
+  return value !== undefined && Object.hasOwn(providerTable, value)
+    ? (value as ProviderKey)
+    : 'ollama';
+}
+
 /** A provider that is not in the table counts as Ollama. */
 export function isOpenAiCompatible(provider: string | undefined): boolean {
-  const key = provider ?? 'ollama';
-  return Object.hasOwn(providerTable, key) && providerTable[key as ProviderKey].openAiCompatible;
+  return providerTable[providerKey(provider)].openAiCompatible;
 }

@@ -10,12 +10,20 @@ import {
   Send,
   ShieldCheck,
   Sparkles,
+  TriangleAlert,
 } from 'lucide-react';
-import { fallbackModels } from '../../ai/providers';
+import { fallbackModels, providerName } from '../../ai/providers';
 import type { AiConfig, ReplyTone } from '../../ai/types';
 import type { Email } from '../../workspace/types';
 import { shortModelName } from '../ModelPicker';
-import { capitalised, replyTones, type PanelMessage } from './panelTexts';
+import {
+  capitalised,
+  insertLabel,
+  insertSampleLabel,
+  replyTones,
+  sampleNote,
+  type PanelMessage,
+} from './panelTexts';
 
 export interface AgentTabProps {
   darkMode: boolean;
@@ -173,17 +181,26 @@ export default function AgentTab(p: AgentTabProps) {
               </div>
             </div>
           ) : (
-            <div key={i} className="flex flex-col items-start">
+            <div key={i} data-testid="ai-answer" className="flex flex-col items-start">
               <div
                 data-sender="assistant"
                 className={`max-w-[92%] whitespace-pre-wrap break-words rounded-lg border px-2.5 py-1.5 text-xs ${card}`}
               >
                 {m.text}
               </div>
-              <div className="mt-0.5 text-[10px] opacity-60">
-                {m.model ?? config.selectedModel}
-                {m.tokenSpeed ? ' · ' + m.tokenSpeed : ''}
-              </div>
+              {m.sample ? (
+                <div
+                  data-testid="ai-sample-note"
+                  className={`mt-0.5 flex items-center gap-1 text-[10px] font-semibold ${darkMode ? 'text-amber-300' : 'text-amber-700'}`}
+                >
+                  <TriangleAlert size={11} aria-hidden /> {sampleNote}
+                </div>
+              ) : (
+                <div className="mt-0.5 text-[10px] opacity-60">
+                  {m.model ?? config.selectedModel}
+                  {m.tokenSpeed ? ' · ' + m.tokenSpeed : ''}
+                </div>
+              )}
               {m.actionType === 'reply' && typeof m.actionPayload === 'string' && (
                 <button
                   type="button"
@@ -195,7 +212,7 @@ export default function AgentTab(p: AgentTabProps) {
                   ) : (
                     <CornerDownLeft size={11} />
                   )}{' '}
-                  Insert into Reply
+                  {m.sample ? insertSampleLabel : insertLabel}
                 </button>
               )}
             </div>
@@ -206,8 +223,8 @@ export default function AgentTab(p: AgentTabProps) {
             className="flex items-center gap-1.5 text-[11px] opacity-70"
             data-testid="ai-thinking"
           >
-            <LoaderCircle size={12} className="animate-spin" /> Ollama ({config.selectedModel}) is
-            thinking...
+            <LoaderCircle size={12} className="animate-spin" />
+            {`${providerName(config.provider)} (${config.selectedModel}) is thinking...`}
           </div>
         )}
       </div>

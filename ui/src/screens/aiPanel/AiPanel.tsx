@@ -13,7 +13,7 @@ import {
   UserRound,
 } from 'lucide-react';
 import { chatWithModel } from '../../ai/client';
-import { draftReply, extractActionTasks, summarizeEmail } from '../../ai/emailTasks';
+import { draftReply, summarizeEmail, taskSeedsFrom } from '../../ai/emailTasks';
 import type { AiConfig, ReplyTone } from '../../ai/types';
 import type { CalendarEvent, Contact, Email, Task, Template } from '../../workspace/types';
 import AgentTab from './AgentTab';
@@ -127,9 +127,8 @@ export default function AiPanel(props: AiPanelProps) {
   const [busy, setBusy] = useState(false);
   const [tone, setTone] = useState<ReplyTone>('professional');
   const [inserted, setInserted] = useState(false);
-  const [messages, setMessages] = useState<PanelMessage[]>(() => [
-    greeting(ollamaConfig.selectedModel),
-  ]);
+  // The conversation after the greeting; the greeting names the model in use at each render.
+  const [messages, setMessages] = useState<PanelMessage[]>([]);
 
   // Read at the time of each call, so an answer is about the message selected then.
   const latest = useRef({ selectedEmail, ollamaConfig });
@@ -178,6 +177,7 @@ export default function AiPanel(props: AiPanelProps) {
         text: answer.text,
         model: config.selectedModel,
         tokenSpeed: answer.tokenSpeed,
+        sample: answer.isSimulated,
       };
     });
   };
@@ -194,6 +194,7 @@ export default function AiPanel(props: AiPanelProps) {
         tokenSpeed: s.tokenSpeed,
         actionType: 'summary',
         actionPayload: s.actionItems,
+        sample: s.isSimulated,
       };
     });
   };
@@ -202,14 +203,15 @@ export default function AiPanel(props: AiPanelProps) {
     const { selectedEmail: email, ollamaConfig: config } = latest.current;
     if (!email) return;
     void run('Extract action items & tasks from "' + email.subject + '"', async () => {
-      const seeds = await extractActionTasks(email, config);
-      const added = seeds.map((seed) => taskFromSeed(seed, email));
+      const summary = await summarizeEmail(email, config);
+      const added = taskSeedsFrom(summary).map((seed) => taskFromSeed(seed, email));
       for (const task of added) props.onAddTask(task);
       return {
         sender: 'assistant',
         text: tasksText(added),
         model: config.selectedModel,
         actionType: 'tasks',
+        sample: summary.isSimulated,
       };
     });
   };
@@ -227,6 +229,7 @@ export default function AiPanel(props: AiPanelProps) {
         tokenSpeed: d.tokenSpeed,
         actionType: 'reply',
         actionPayload: d.replyText,
+        sample: d.isSimulated,
       };
     });
   };
@@ -326,7 +329,7 @@ export default function AiPanel(props: AiPanelProps) {
             darkMode={darkMode}
             config={ollamaConfig}
             selectedEmail={selectedEmail}
-            messages={messages}
+            messages={[greeting(ollamaConfig.selectedModel), ...messages]}
             busy={busy}
             tone={tone}
             inserted={inserted}

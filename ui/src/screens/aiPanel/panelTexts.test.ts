@@ -66,6 +66,9 @@ describe('tasks taken from a message', () => {
       '✓ [HIGH] Ship it',
       '✓ [HIGH] Ship it',
     ]);
+    expect(tasksText(tasks.slice(0, 1)).split('\n')[0]).toBe(
+      'Extracted and synchronized 1 action item into your Tasks list:',
+    );
   });
 });
 

@@ -2,6 +2,7 @@
 // context block of the selected message, the answers' texts and the tasks it adds.
 
 import type { EmailSummary, ReplyTone, TaskSeed } from '../../ai/types';
+import { counted } from '../../counted';
 import type { Contact, Email, Task } from '../../workspace/types';
 
 export const replyTones: ReplyTone[] = [
@@ -27,7 +28,13 @@ export interface PanelMessage {
   tokenSpeed?: string;
   actionType?: 'summary' | 'reply' | 'tasks';
   actionPayload?: string[] | string;
+  /** Canned text, because no model answered: shown as such, credited to no model. */
+  sample?: boolean;
 }
+
+export const sampleNote = 'No model answered — sample text';
+export const insertLabel = 'Insert into Reply';
+export const insertSampleLabel = 'Insert sample text into Reply';
 
 export function greeting(model: string): PanelMessage {
   return {
@@ -69,7 +76,7 @@ export function summaryText(s: Pick<EmailSummary, 'summary' | 'actionItems' | 'u
 
 export function tasksText(tasks: Pick<Task, 'title' | 'priority'>[]): string {
   return [
-    `Extracted and synchronized ${tasks.length} action items into your Tasks list:`,
+    `Extracted and synchronized ${counted(tasks.length, 'action item')} into your Tasks list:`,
     ...tasks.map((t) => '✓ [' + t.priority.toUpperCase() + '] ' + t.title),
   ].join('\n');
 }
