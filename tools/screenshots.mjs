@@ -187,6 +187,27 @@ const screens = [
     },
   ],
   [
+    "mail-ai-sample",
+    async (p) => {
+      await select(p, "plain");
+      const open = p.getByTitle("Open AI Agent (foldable sidebar)");
+      if (await open.isVisible()) await open.click();
+      await p.getByRole("button", { name: "Friendly" }).click();
+      await p.getByText("Insert sample text into Reply").waitFor();
+    },
+  ],
+  [
+    "composer-draft-kept",
+    async (p) => {
+      await key(p, "c");
+      await p.getByLabel("Subject:").fill("Quarterly review");
+      await p.getByLabel("Message body").fill("Thursday works for me.");
+      await click(p, "Draft or polish with local Ollama model");
+      await p.getByText("✍️ Draft from Subject").click();
+      await p.getByRole("alert").waitFor();
+    },
+  ],
+  [
     "notification",
     (p) => click(p, "Test desktop notification with inline quick reply"),
   ],

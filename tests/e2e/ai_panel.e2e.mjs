@@ -126,6 +126,8 @@ before(async () => {
   await app.waitFor(`return document.querySelectorAll('[data-testid="message-row"]').length === 2`, 20_000);
 });
 
+const composerCss = 'form[aria-label="New Message"]';
+
 after(async () => {
   await app?.close();
   for (const s of [ollama, compatible, blocked]) s?.close();
@@ -264,7 +266,7 @@ test("a compatible server tested and then cancelled never gets the chat", async 
   await replaceText("#ai-key", "sk-standin-123");
   await replaceText("#ai-model-id", "compat-b");
   const result = await testConnection(compatible);
-  assert.match(result, /^Successfully reached Ollama at .*\/v1 \((\d+)ms ping\)\. Detected 2 models\.$/);
+  assert.match(result, /^Successfully reached llama\.cpp at .*\/v1 \((\d+)ms ping\)\. Detected 2 models\.$/);
   const probes = await compatible.requests();
   assert.deepEqual(
     probes.filter((r) => r.method === "GET").map((r) => [r.path, r.headers.authorization]),
@@ -293,11 +295,11 @@ test("Save makes the compatible server live, with the key as a bearer token", as
   assert.equal(chat.headers.authorization, "Bearer sk-standin-123");
   assert.equal(chat.json.model, "compat-b");
   assert.equal(chat.json.stream, false);
-  const chip = await (async () => {
-    await openSettings();
-    return app.execute(`return document.querySelector('[data-testid="ai-status-chip"]').textContent`);
-  })();
-  assert.match(chip, /^Connected \(\d+ms\)$/);
+  // The top bar names the provider now in use.
+  const picker = await app.execute(`return document.querySelector('[title^="Active Local Agent"]').textContent`);
+  assert.ok(picker.includes("llama.cpp:compat-b"), picker);
+  await openSettings();
+  await app.waitFor(`return /^Connected \\(\\d+ms\\)$/.test(document.querySelector('[data-testid="ai-status-chip"]').textContent)`);
   await app.click(byText("button", "Cancel", dialog));
   await app.waitFor(`return !document.querySelector('${dialogCss}')`);
 });
@@ -316,22 +318,70 @@ test("a copy button puts its command on the clipboard", async () => {
   await app.type("#ai-question", BACKSPACE);
 });
 
-test("a server without CORS headers fails the test and the chat answers simulated", async () => {
+test("a server without CORS headers fails the test; the answers say no model answered", async () => {
   await openSettings();
   await app.click(byText("button", "Ollama (Kestle Mesh)", dialog));
   await replaceText("#ai-endpoint", blocked.base);
   const result = await testConnection(blocked);
   assert.match(result, new RegExp(`^Could not connect to ${blocked.base} \\((.+)\\)\\. Using high-fidelity local simulator\\.$`));
+  // The chip says what this test found, not the live settings' connection, and the
+  // list holds the fallback models, not the last server's.
+  assert.equal(
+    await app.execute(`return document.querySelector('[data-testid="ai-status-chip"]').textContent`),
+    "Ready (Simulation Fallback)",
+  );
+  const cards = await app.execute(
+    `return [...document.querySelectorAll('[data-testid="model-card"]')]
+      .map((c) => c.querySelector('.font-mono').textContent + ' ' + c.lastElementChild.textContent)`,
+  );
+  assert.deepEqual(cards, [
+    "gemma4e4b:latest Select",
+    "creative-gemma-4-e4b-it-q4:latest Select",
+    "qwen2.5-coder-7b:q8_0-oc Select",
+  ]);
   await app.click(byText("button", "Save AI Config", dialog));
   await app.waitFor(`return !document.querySelector('${dialogCss}')`);
   await blocked.clear();
   const answer = await ask("Anyone there?");
   assert.match(answer, /^assistant: \[.*Local inference engine is online/);
-  const speed = await app.execute(
+  const note = await app.execute(
     `return [...document.querySelectorAll('[data-testid="ai-conversation"] [data-sender="assistant"]')].at(-1).nextElementSibling.textContent`,
   );
-  assert.match(speed, /41\.2 tok\/s \(Simulated\)$/);
+  assert.equal(note.trim(), "No model answered — sample text");
   // The browser asked, and read nothing it was not allowed to.
   const seen = await blocked.requests();
   assert.ok(seen.some((r) => r.path === "/api/chat"), JSON.stringify(seen.map((r) => r.method + " " + r.path)));
+
+  // A canned reply is offered as sample text only.
+  const replies = await app.execute(`return document.querySelectorAll('[data-testid="ai-answer"] button').length`);
+  await app.click(byText("button", "Concise"));
+  await app.waitFor(
+    `return document.querySelectorAll('[data-testid="ai-answer"] button').length > ${replies} && !document.querySelector('[data-testid="ai-thinking"]')`,
+    30_000,
+  );
+  const lastReply = await app.execute(`return [...document.querySelectorAll('[data-testid="ai-answer"]')].at(-1).textContent`);
+  assert.ok(lastReply.includes("No model answered — sample text"), lastReply);
+  assert.ok(lastReply.endsWith("Insert sample text into Reply"), lastReply);
+  assert.ok(!/tok\/s/.test(lastReply), lastReply);
+});
+
+test("Draft from Subject with no model answering keeps the Body typed in the composer", async () => {
+  await app.click('[title="Compose New Email (C)"]');
+  await app.waitFor(`return !!document.querySelector('${composerCss}')`);
+  const typed = "Dear Ada, my own words about the venue.";
+  await app.type("#composer-subject", "Venue");
+  await app.type('textarea[aria-label="Message body"]', typed);
+  await app.click('[title="Draft or polish with local Ollama model"]');
+  await app.click(`//button[contains(., "Draft from Subject")]`);
+  // The strip stays until it is dismissed; the Body is read once the strip is there.
+  await app.waitFor(
+    `return document.querySelector('${composerCss} [role="alert"]')?.textContent.includes('No AI model answered')`,
+    30_000,
+  );
+  assert.equal(await app.execute(`return document.querySelector('textarea[aria-label="Message body"]').value`), typed);
+  // Not busy any more: the AI button is free again.
+  assert.equal(
+    await app.execute(`return document.querySelector('${composerCss} [title="Draft or polish with local Ollama model"]').textContent.trim()`),
+    "Ollama Assistant",
+  );
 });

@@ -2,7 +2,7 @@
 
 import { useCallback, useRef, useState } from 'react';
 import { Check, ChevronDown, Settings } from 'lucide-react';
-import { fallbackModels } from '../ai/providers';
+import { fallbackModels, providerName } from '../ai/providers';
 import type { AiConfig } from '../ai/types';
 import { useOutsidePress } from './useOutsidePress';
 
@@ -47,7 +47,9 @@ export default function ModelPicker({
           data-testid="model-status-dot"
           className={`h-2 w-2 rounded-full ${connected ? 'animate-pulse bg-emerald-400' : 'bg-amber-400'}`}
         />
-        <span className="hidden opacity-70 xl:inline">Ollama:</span>
+        <span className="hidden max-w-[4.5rem] truncate whitespace-nowrap opacity-70 xl:inline-block">
+          {providerName(config.provider)}:
+        </span>
         <span className="max-w-[5rem] truncate xl:max-w-[7rem]">
           {shortModelName(config.selectedModel)}
         </span>

@@ -12,6 +12,8 @@ import { CompactField, compactInputClass } from '../../components/LabelledField'
 import { useDraggableDialog } from '../../components/useDraggableDialog';
 import {
   activeLabel,
+  chipState,
+  chipText,
   chooseProvider,
   copiedMarkMs,
   initialForm,
@@ -19,6 +21,7 @@ import {
   quickCommands,
   savedConfig,
   temperatureWord,
+  testResultText,
   type SettingsForm,
   type TestOutcome,
 } from './settingsForm';
@@ -110,7 +113,7 @@ export default function AiSettingsDialog({
 
   const panel = darkMode ? 'border-slate-800 bg-slate-950/50' : 'border-slate-200 bg-slate-50';
   const field = compactInputClass(darkMode);
-  const connected = config.isConnected;
+  const chip = chipState(config, lastTest);
   const isTesting = testing > 0;
 
   return (
@@ -135,17 +138,15 @@ export default function AiSettingsDialog({
               <span
                 data-testid="ai-status-chip"
                 className={`flex items-center gap-1 rounded-full px-2 py-0.5 text-[10px] font-semibold ${
-                  connected
+                  chip.connected
                     ? 'bg-emerald-500/15 text-emerald-500'
                     : 'bg-amber-500/15 text-amber-500'
                 }`}
               >
-                {connected && (
+                {chip.connected && (
                   <span className="h-1.5 w-1.5 animate-pulse rounded-full bg-emerald-400" />
                 )}
-                {connected
-                  ? `Connected (${config.latencyMs ?? 0}ms)`
-                  : 'Ready (Simulation Fallback)'}
+                {chipText(chip)}
               </span>
             }
             line="Local-first (Ollama / LM Studio / llama.cpp) or OpenAI BYOK for summarization, drafting, and task extraction."
@@ -316,9 +317,7 @@ export default function AiSettingsDialog({
                   : 'bg-amber-500/10 text-amber-500'
               }`}
             >
-              {lastTest.connected
-                ? `Successfully reached Ollama at ${lastTest.endpoint} (${lastTest.latencyMs}ms ping). Detected ${models.length} models.`
-                : `Could not connect to ${lastTest.endpoint} (${lastTest.error || 'CORS / offline'}). Using high-fidelity local simulator.`}
+              {testResultText(lastTest, models.length)}
             </p>
           )}
         </section>

@@ -2,11 +2,14 @@ import { describe, expect, it } from 'vitest';
 import { defaultAiConfig, fallbackModels } from '../../ai/providers';
 import type { AiConfig, AiProbeResult } from '../../ai/types';
 import {
+  chipState,
+  chipText,
   chooseProvider,
   initialForm,
   listedModelsAfter,
   savedConfig,
   temperatureWord,
+  testResultText,
   type TestOutcome,
 } from './settingsForm';
 
@@ -28,9 +31,9 @@ describe('listedModelsAfter', () => {
     ],
     ['a server listing none keeps it', probe({ models: fallbackModels }), listed],
     [
-      'a failed probe keeps it',
+      'a failed probe lists the fallback models',
       probe({ connected: false, error: 'x', models: fallbackModels }),
-      listed,
+      fallbackModels,
     ],
     ['an empty list keeps it', probe({ models: [] }), listed],
   ])('%s', (_name, result, expected) => {
@@ -114,4 +117,58 @@ it.each([
   [0.75, 'Creative'],
 ])('temperature %f reads %s', (t, word) => {
   expect(temperatureWord(t)).toBe(word);
+});
+
+describe('the test result line', () => {
+  const outcome = (extra: Partial<TestOutcome>): TestOutcome => ({
+    endpoint: 'http://127.0.0.1:8080/v1',
+    provider: 'llamacpp',
+    apiKey: '',
+    connected: true,
+    latencyMs: 7,
+    testedAt: 'now',
+    ...extra,
+  });
+  it.each<[Partial<TestOutcome>, number, string]>([
+    [
+      { provider: 'llamacpp' },
+      1,
+      'Successfully reached llama.cpp at http://127.0.0.1:8080/v1 (7ms ping). Detected 1 model.',
+    ],
+    [
+      { provider: 'ollama', endpoint: 'http://h:1' },
+      2,
+      'Successfully reached Ollama at http://h:1 (7ms ping). Detected 2 models.',
+    ],
+    [
+      { provider: 'openai', endpoint: 'https://o' },
+      3,
+      'Successfully reached OpenAI at https://o (7ms ping). Detected 3 models.',
+    ],
+    [
+      { provider: 'lmstudio', endpoint: 'http://g' },
+      0,
+      'Successfully reached Kestle Agent Gateway at http://g (7ms ping). Detected 0 models.',
+    ],
+    [
+      { connected: false, error: 'Connection timed out' },
+      3,
+      'Could not connect to http://127.0.0.1:8080/v1 (Connection timed out). Using high-fidelity local simulator.',
+    ],
+    [
+      { connected: false },
+      3,
+      'Could not connect to http://127.0.0.1:8080/v1 (CORS / offline). Using high-fidelity local simulator.',
+    ],
+  ])('%o with %i listed models', (extra, count, text) => {
+    expect(testResultText(outcome(extra), count)).toBe(text);
+  });
+
+  it("the chip follows the dialog's own last test, else the live settings", () => {
+    const live: AiConfig = { ...config, isConnected: true, latencyMs: 95 };
+    expect(chipText(chipState(live, null))).toBe('Connected (95ms)');
+    const failed = outcome({ connected: false, latencyMs: 3, error: 'x' });
+    expect(chipText(chipState(live, failed))).toBe('Ready (Simulation Fallback)');
+    expect(chipText(chipState(config, outcome({ latencyMs: 12 })))).toBe('Connected (12ms)');
+  });
 });

@@ -2,7 +2,8 @@
 // dialog lists after a probe, and the configuration that Save hands to App. A test
 // never changes App's configuration by itself; only Save does.
 
-import { fallbackModels, providerTable } from '../../ai/providers';
+import { counted } from '../../counted';
+import { fallbackModels, providerKey, providerName, providerTable } from '../../ai/providers';
 import type { AiConfig, AiProbeResult, ModelInfo, ProviderKey } from '../../ai/types';
 
 export interface SettingsForm {
@@ -23,12 +24,6 @@ export interface TestOutcome {
   latencyMs: number;
   error?: string;
   testedAt: string;
-}
-
-export function providerKey(value: string | undefined): ProviderKey {
-  return value !== undefined && Object.hasOwn(providerTable, value)
-    ? (value as ProviderKey)
-    : 'ollama';
 }
 
 export function initialForm(config: AiConfig): SettingsForm {
@@ -61,13 +56,38 @@ export function chooseProvider(
 }
 
 /**
- * The models a probe adds to the list: only those a server really reported. A failed
- * probe, or a server listing none, answers the fallback list, which keeps the
- * previous list instead.
+ * The models listed after a probe. A failed probe lists the fallback models: the
+ * previous server's models are not what this endpoint offers. A server that answers
+ * but lists none (the probe then answers the fallback list) keeps the previous list.
  */
 export function listedModelsAfter(current: ModelInfo[], probe: AiProbeResult): ModelInfo[] {
+  if (!probe.connected) return fallbackModels;
   if (probe.models === fallbackModels || probe.models.length === 0) return current;
   return probe.models;
+}
+
+/** The line under the endpoint after a test, naming the provider that was tested. */
+export function testResultText(test: TestOutcome, modelCount: number): string {
+  return test.connected
+    ? `Successfully reached ${providerName(test.provider)} at ${test.endpoint} (${test.latencyMs}ms ping). Detected ${counted(modelCount, 'model')}.`
+    : `Could not connect to ${test.endpoint} (${test.error || 'CORS / offline'}). Using high-fidelity local simulator.`;
+}
+
+/**
+ * The header chip's state: the dialog's own last test while it has one, so the chip
+ * never reads "Connected" above a test that failed; before any test, the live settings'.
+ */
+export function chipState(
+  config: AiConfig,
+  lastTest: TestOutcome | null,
+): { connected: boolean; latencyMs: number } {
+  return lastTest
+    ? { connected: lastTest.connected, latencyMs: lastTest.latencyMs }
+    : { connected: config.isConnected, latencyMs: config.latencyMs ?? 0 };
+}
+
+export function chipText(state: { connected: boolean; latencyMs: number }): string {
+  return state.connected ? `Connected (${state.latencyMs}ms)` : 'Ready (Simulation Fallback)';
 }
 
 export function temperatureWord(t: number): string {
