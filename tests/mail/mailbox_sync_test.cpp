@@ -203,7 +203,10 @@ TEST_P(MessageFixtures, GiveTheirExpectedRecords) {
 INSTANTIATE_TEST_SUITE_P(Messages, MessageFixtures,
                          ::testing::Values("nested_alternative_in_mixed", "base64_html",
                                            "qp_soft_breaks", "invalid_utf8", "folded_headers_lf",
-                                           "html_only_related"));
+                                           "html_only_related", "latin1_word_and_body",
+                                           "koi8r_body", "windows1252_subject", "comment_addresses",
+                                           "headerless_first_part", "rfc2231_boundary",
+                                           "group_recipients"));
 
 }  // namespace
 }  // namespace pendrel::mail

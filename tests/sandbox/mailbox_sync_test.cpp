@@ -6,8 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <memory>
 #include <regex>
@@ -46,8 +48,16 @@ class MailboxSyncTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dovecot_ = new DovecotServer(DovecotOptions{
-        .users = {{"alice", "alice-pass"}, {"bob", "bob-pass"}, {"carol", "carol-pass"}}});
+        .users = {{"alice", "alice-pass"},
+                  {"bob", "bob-pass"},
+                  {"carol", "carol-pass"},
+                  {"erin", "erin-pass"}}});
     if (!dovecot_->error().empty()) return;
+    // Erin's inbox holds the fixture messages, one UID each in name order.
+    for (const auto& name : fixture_names()) {
+      auto uid = dovecot_->save_message("erin", read_fixture(name + ".eml"));
+      if (uid) fixture_uids_[*uid] = name;
+    }
     for (int i = 1; i <= alice_messages; ++i)
       (void)dovecot_->doveadm({"save", "-u", "alice", "-m", "INBOX"}, seed_message("alice", i));
     for (int i = 1; i <= bob_messages; ++i)
@@ -62,6 +72,7 @@ class MailboxSyncTest : public ::testing::Test {
       (void)keyring_->store_password("acc-alice", "alice-pass");
       (void)keyring_->store_password("acc-bob", "bob-pass");
       (void)keyring_->store_password("acc-carol", "carol-pass");
+      (void)keyring_->store_password("acc-erin", "erin-pass");
       (void)keyring_->store_password("acc-wrong", "not-the-password");
     }
     sandbox_ = new SandboxServer();
@@ -118,13 +129,29 @@ class MailboxSyncTest : public ::testing::Test {
         "From: friend@y.test\r\nTo: " + address + "\r\nSubject: " + subject + "\r\n\r\nhello\r\n"));
   }
 
+  static std::filesystem::path fixture_dir() {
+    return std::filesystem::path(PENDREL_SOURCE_DIR) / "tests/fixtures/messages";
+  }
+  static std::string read_fixture(const std::string& file) {
+    return testing::read_file(fixture_dir() / file);
+  }
+  static std::vector<std::string> fixture_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(fixture_dir()))
+      if (entry.path().extension() == ".eml") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   static DovecotServer* dovecot_;
+  static std::map<uint32_t, std::string> fixture_uids_;
   static KeyringSession* keyring_;
   static SandboxServer* sandbox_;
   static std::string keyring_error_;
 };
 
 DovecotServer* MailboxSyncTest::dovecot_ = nullptr;
+std::map<uint32_t, std::string> MailboxSyncTest::fixture_uids_;
 KeyringSession* MailboxSyncTest::keyring_ = nullptr;
 SandboxServer* MailboxSyncTest::sandbox_ = nullptr;
 std::string MailboxSyncTest::keyring_error_;
@@ -169,6 +196,38 @@ TEST_F(MailboxSyncTest, RecordsComeFromTheParsedMessagesThenTheSandbox) {
   EXPECT_THAT(r["emails"][2]["id"].get<std::string>(), StartsWith("mailpit-acc-alice-"));
   // The count covers the IMAP records only.
   EXPECT_EQ(r["status_message"], "Synchronized 2 message(s) via IMAPS.");
+}
+
+// IMAP serves every line with CR LF, also those of a message stored with LF.
+Json with_lf(Json value) {
+  if (!value.is_string()) return value;
+  std::string s = value.get<std::string>();
+  for (size_t at = s.find("\r\n"); at != std::string::npos; at = s.find("\r\n", at)) s.erase(at, 1);
+  return s;
+}
+
+// Every fixture message, stored in a real Dovecot and fetched by the sync's
+// own curl runs, gives the record its NAME.json holds: charsets, old address
+// forms, groups and MIME details survive the server and the fetch as well.
+TEST_F(MailboxSyncTest, FixtureMessagesGiveTheirExpectedRecords) {
+  const size_t count = fixture_names().size();
+  ASSERT_EQ(fixture_uids_.size(), count);
+  SyncArgs a = args("acc-erin", "erin");
+  a.max_messages = 50;
+  Json r = sync(a);
+  ASSERT_EQ(r["emails"].size(), count) << r.dump();
+  for (const Json& email : r["emails"]) {
+    const std::string id = email["id"];
+    const std::string prefix = "imap-acc-erin-";
+    ASSERT_TRUE(id.starts_with(prefix)) << id;
+    const auto uid = static_cast<uint32_t>(std::stoul(id.substr(prefix.size())));
+    ASSERT_TRUE(fixture_uids_.count(uid)) << id;
+    const std::string& name = fixture_uids_[uid];
+    SCOPED_TRACE(name);
+    const Json expected = Json::parse(read_fixture(name + ".json"));
+    for (const auto& [key, value] : expected.items())
+      EXPECT_EQ(with_lf(email[key]), with_lf(value)) << key;
+  }
 }
 
 TEST_F(MailboxSyncTest, EmptyMailboxAnswersZeroAndTheSandboxMessages) {
