@@ -32,7 +32,11 @@ void parse_all(std::string_view raw, bool utf8_input) {
     auto decoded = pendrel::mail::decode_encoded_words(value);
     require(decoded == pendrel::mail::reference::decode_encoded_words(value));
     auto address = pendrel::mail::parse_address(value);
+    auto list = pendrel::mail::parse_address_list(value);
     if (utf8_input) {
+      for (const auto& entry : list)
+        require(!entry.address.empty() && pendrel::text::is_valid_utf8(entry.address) &&
+                pendrel::text::is_valid_utf8(entry.name));
       require(pendrel::text::is_valid_utf8(decoded));
       require(pendrel::text::is_valid_utf8(address.name) &&
               pendrel::text::is_valid_utf8(address.address));
