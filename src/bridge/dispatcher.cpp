@@ -4,6 +4,7 @@
 
 #include <array>
 #include <asio/strand.hpp>
+#include <atomic>
 #include <string_view>
 
 #include "bridge/args.hpp"
@@ -177,6 +178,8 @@ constexpr std::array<Entry, 13> kCommands{{
     {"save_download", run_save_download, true},
 }};
 
+std::atomic<size_t> g_saves_in_flight{0};
+
 // A call that carried this much leaves large free blocks behind once it ends.
 constexpr size_t kLargeCallBytes = size_t{8} << 20;
 
@@ -205,6 +208,8 @@ asio::awaitable<void> run_call(const Entry* entry, BridgeCall call) {
     }
     call.reply(std::move(result));
   }
+  // Answered: the file holds this save's text, or its old one whole.
+  if (entry->in_arrival_order) g_saves_in_flight.fetch_sub(1);
   if (carried >= kLargeCallBytes) {
     // Hand the pages of a large save back to the system instead of keeping the
     // peak of the largest document for the rest of the run.
@@ -217,6 +222,8 @@ asio::awaitable<void> run_call(const Entry* entry, BridgeCall call) {
 
 std::string command_not_found_text(const std::string& name) { return "Command " + name + " not found"; }
 
+size_t saves_in_flight() { return g_saves_in_flight.load(); }
+
 bool dispatch_command(BridgeCall& call) {
   for (const auto& entry : kCommands) {
     if (entry.name == call.command) {
@@ -227,6 +234,8 @@ bool dispatch_command(BridgeCall& call) {
         owned.bytes.reset();
       }
       if (entry.in_arrival_order) {
+        // Counted before the task starts, so a quit asked for meanwhile sees it.
+        g_saves_in_flight.fetch_add(1);
         static auto strand = asio::make_strand(runtime::workers().get_executor());
         asio::co_spawn(strand, run_call(&entry, std::move(owned)), asio::detached);
       } else {

@@ -33,4 +33,8 @@ bool dispatch_command(BridgeCall& call);
 
 std::string command_not_found_text(const std::string& name);
 
+// Workspace saves dispatched and not yet answered: a quit waits for them (a
+// while at most), so the last change the page sent reaches the disk.
+size_t saves_in_flight();
+
 }  // namespace pendrel::bridge

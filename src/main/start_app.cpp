@@ -34,7 +34,8 @@ void start_app(const StartOptions& options) {
   builder.single_instance(handle_second_instance)
       .notifications()
       .store()
-      .command_handler(bridge::dispatch_command);
+      .command_handler(bridge::dispatch_command)
+      .quit_waits_for([] { return bridge::saves_in_flight() > 0; });
   const bool exit_after_setup = options.test_build && std::getenv("PENDREL_TEST_EXIT_AFTER_SETUP");
   builder.setup([exit_after_setup](shell::Shell& shell) -> shell::Status {
     auto r = setup_tray(shell);

@@ -317,6 +317,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       auto text = id && index ? shell.answer_texts.slice(*id, *index) : std::nullopt;
       if (text) done = js_string(js, *text);
     } else if (read_slice(value, shell.slices)) {
+      shell.last_slice = std::chrono::steady_clock::now();
       done = jsc_value_new_null(js);
     }
     if (!done) {

@@ -1,8 +1,11 @@
 #include "shell/shell.hpp"
 
+#include <glib-unix.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -14,6 +17,15 @@ namespace {
 
 Shell::Impl* g_shell = nullptr;
 std::thread::id g_main_thread;
+
+using Clock = std::chrono::steady_clock;
+// How long a quit waits for a save on its way: long enough for a large
+// document, short enough for a desktop that ends the session.
+constexpr auto kQuitGrace = std::chrono::seconds(5);
+// The page sends a large save in slices one after the other; one this recent
+// means the rest (and the call) are still coming.
+constexpr auto kSliceGap = std::chrono::seconds(2);
+constexpr guint kQuitPollMs = 50;
 
 gboolean run_posted(gpointer data) {
   std::unique_ptr<std::function<void()>> f(static_cast<std::function<void()>*>(data));
@@ -68,6 +80,21 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer label) {
         (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   }
   return FALSE;
+}
+
+gboolean quit_when_settled(gpointer) {
+  if (!g_shell) return G_SOURCE_REMOVE;
+  if (g_shell->busy() && Clock::now() < g_shell->quit_deadline) return G_SOURCE_CONTINUE;
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+// The desktop ends programs this way at logout, a terminal on Ctrl+C or when
+// it closes: each is a Quit. Delivered by the loop, so nothing runs inside the
+// signal handler itself.
+gboolean on_quit_signal(gpointer) {
+  if (g_shell) g_shell->begin_quit(0);
+  return G_SOURCE_CONTINUE;
 }
 
 void on_window_destroy(GtkWidget*, gpointer label) {
@@ -131,6 +158,23 @@ void Shell::Impl::open_window(const app::WindowConfig& w) {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), uri.c_str());
   gtk_widget_show_all(window);
   gtk_window_present(GTK_WINDOW(window));
+}
+
+bool Shell::Impl::busy() const {
+  if (work_in_flight && work_in_flight()) return true;
+  return slices.pending() > 0 && Clock::now() - last_slice < kSliceGap;
+}
+
+void Shell::Impl::begin_quit(int status) {
+  if (quitting) return;
+  quitting = true;
+  exit_status = status;
+  quit_deadline = Clock::now() + kQuitGrace;
+  if (!busy()) {
+    gtk_main_quit();
+    return;
+  }
+  g_timeout_add(kQuitPollMs, quit_when_settled, nullptr);
 }
 
 void Shell::Impl::exit_handling() {
@@ -202,6 +246,10 @@ ShellBuilder& ShellBuilder::automation(const AutomationHooks* hooks) {
   state_->impl->automation = hooks;
   return *this;
 }
+ShellBuilder& ShellBuilder::quit_waits_for(std::function<bool()> busy) {
+  state_->impl->work_in_flight = std::move(busy);
+  return *this;
+}
 
 std::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(app::AppContext context) {
   auto impl = std::move(state_->impl);
@@ -231,6 +279,10 @@ std::expected<std::unique_ptr<Shell>, std::string> ShellBuilder::build(app::AppC
     impl->automation->on_context(impl->web_context, *impl);
   }
 
+  // From here on a quit signal no longer ends the process on the spot: it is
+  // taken on the loop (at its first turn when it comes before).
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(signal, on_quit_signal, nullptr);
+
   auto shell = std::unique_ptr<Shell>(new Shell(std::move(impl)));
   return shell;
 }
@@ -248,6 +300,11 @@ Shell::~Shell() {
 void Shell::run() {
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, start_when_ready, nullptr, nullptr);
   gtk_main();
+  // The window may have closed with a save still being written: it finishes
+  // (in the time a quit has) before the process ends.
+  const auto deadline = impl_->quitting ? impl_->quit_deadline : Clock::now() + kQuitGrace;
+  while (impl_->work_in_flight && impl_->work_in_flight() && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   impl_->exit_handling();
   exit_now(impl_->exit_status);
 }
@@ -259,10 +316,7 @@ std::optional<Window> Shell::get_window(const std::string& label) const {
 }
 
 void Shell::exit(int status) {
-  post_to_main([this, status] {
-    impl_->exit_status = status;
-    gtk_main_quit();
-  });
+  post_to_main([this, status] { impl_->begin_quit(status); });
 }
 
 Status Shell::add_tray_icon(TrayIcon icon) {

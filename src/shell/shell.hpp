@@ -87,6 +87,9 @@ class ShellBuilder {
   ShellBuilder& command_handler(CommandHandler handler);
   ShellBuilder& setup(SetupHook hook);
   ShellBuilder& automation(const AutomationHooks* hooks);
+  // Work that a quit lets finish, a few seconds at most: while `busy` holds
+  // (called on the main thread), the loop runs on before the process ends.
+  ShellBuilder& quit_waits_for(std::function<bool()> busy);
 
   // Starts the services. A later start hands over to the first instance and
   // ends the process with status 0 here; a hand-over that fails is an error.
@@ -102,12 +105,14 @@ class Shell {
   ~Shell();
   // Runs the event loop: when it is ready, opens the context's window and
   // runs the set-up hook. Never returns: the process exits with the status of
-  // the exit request (0 when the last window closes), or with 101 after
-  // reporting a window or set-up failure on standard error.
+  // the exit request (0 when the last window closes or a quit signal came),
+  // or with 101 after reporting a window or set-up failure on standard error.
   [[noreturn]] void run();
 
   std::optional<Window> get_window(const std::string& label) const;
-  // Ends the event loop; the process then exits with this status. Any thread.
+  // Ends the event loop once the work a quit waits for is done (or its time
+  // is up); the process then exits with this status. Any thread. SIGTERM,
+  // SIGINT and SIGHUP ask for exit(0), as the tray menu's Quit does.
   void exit(int status);
   // Shows a tray icon kept until the process ends. Ends the process with 101
   // when no app-indicator library can be loaded.

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,8 +62,19 @@ struct Shell::Impl {
   int exit_status = 0;
   Shell* owner = nullptr;
 
+  // Quitting: the loop runs on until the work in flight is done or the
+  // deadline passes, so a save on its way is not cut off.
+  std::function<bool()> work_in_flight;
+  bool quitting = false;
+  std::chrono::steady_clock::time_point quit_deadline;
+  std::chrono::steady_clock::time_point last_slice;  // main thread only
+
   void open_window(const app::WindowConfig& w);
   void exit_handling();
+  // Main thread. A later request while one is under way changes nothing.
+  void begin_quit(int status);
+  // A save the page is sending, or one the native side is writing.
+  bool busy() const;
 };
 
 // The running shell, for GTK callbacks and cross-thread window requests.

@@ -80,7 +80,11 @@ export function startProgram(argv, { env, cwd } = {}) {
     },
     // The exit status, or "still running" (and stopped) after limitMs.
     async exitWithin(limitMs) {
-      const status = await Promise.race([exited, sleep(limitMs).then(() => "still running")]);
+      let timer;
+      const late = new Promise((r) => (timer = setTimeout(() => r("still running"), limitMs)));
+      // Cleared once settled: a pending timer would keep the test's process alive.
+      const status = await Promise.race([exited, late]);
+      clearTimeout(timer);
       if (status === "still running") await this.stop();
       return status;
     },
