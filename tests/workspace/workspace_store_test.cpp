@@ -173,6 +173,28 @@ TEST(WorkspaceFile, AFullDiskAnswersItsErrorAndKeepsTheOldFile) {
   ::umount(base.path().c_str());
 }
 
+// A quit waits while saves are in flight: each counts from its dispatch until
+// its answer has gone, and none is left counted afterwards.
+TEST(WorkspaceFile, SavesCountAsInFlightUntilAnswered) {
+  TempHome home;
+  constexpr int kSaves = 5;
+  std::vector<std::promise<size_t>> seen(kSaves);
+  for (int i = 0; i < kSaves; ++i) {
+    pendrel::Json args = {{"stateJson", "{\"n\":" + std::to_string(i) + "}"}};
+    pendrel::bridge::BridgeCall c{"save_workspace_state", args.dump(), std::nullopt,
+                                  [&, i](CommandResult) {
+                                    seen[i].set_value(pendrel::bridge::saves_in_flight());
+                                  },
+                                  {}};
+    ASSERT_TRUE(pendrel::bridge::dispatch_command(c));
+  }
+  for (auto& s : seen) EXPECT_GE(s.get_future().get(), 1u);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pendrel::bridge::saves_in_flight() != 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(pendrel::bridge::saves_in_flight(), 0u);
+}
+
 TEST(WorkspaceFile, SavesEndWithTheLastOneReceived) {
   TempHome home;
   constexpr int kSaves = 60;
