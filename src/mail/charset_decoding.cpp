@@ -21,15 +21,15 @@ std::optional<std::string> converter_name(std::string_view charset) {
   if (const size_t star = name.find('*'); star != std::string_view::npos)
     name = name.substr(0, star);
   if (name.empty() || name.size() > 64) return std::nullopt;
+  // Most words and parts are UTF-8 or ASCII: no converter, no copy.
+  for (const std::string_view utf8 : {"utf-8", "utf8", "us-ascii", "ascii"})
+    if (text::ascii_iequals(name, utf8)) return std::nullopt;
   for (const char c : name) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '-' || c == '_' || c == '.' || c == ':' || c == '+';
     if (!ok) return std::nullopt;
   }
-  std::string lower = text::ascii_lower(name);
-  if (lower == "utf-8" || lower == "utf8" || lower == "us-ascii" || lower == "ascii")
-    return std::nullopt;
-  return lower;
+  return text::ascii_lower(name);
 }
 
 // Converters opened on this thread, by charset name, a name the converter
@@ -98,6 +98,11 @@ std::optional<std::string> convert(iconv_t cd, std::string_view bytes) {
 }  // namespace
 
 std::string decode_charset(std::string_view bytes, std::string_view charset) {
+  // Most words and parts are labelled UTF-8: read them without more ado.
+  const auto lower = [&](size_t i) { return static_cast<char>(charset[i] | 0x20); };
+  if (charset.size() == 5 && lower(0) == 'u' && lower(1) == 't' && lower(2) == 'f' &&
+      charset[3] == '-' && charset[4] == '8')
+    return text::lossy_utf8(bytes);
   const std::optional<std::string> name = converter_name(charset);
   if (!name || bytes.empty()) return text::lossy_utf8(bytes);
   thread_local ConverterCache cache;
