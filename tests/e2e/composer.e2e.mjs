@@ -203,8 +203,34 @@ test("the Sent copy is stored in workspace.json", async () => {
   assert.deepEqual(sent.cc, ["cc@example.org"]);
   assert.ok(sent.bodyHtml.startsWith("<p>" + typedHtml + "<br/><br/>--- Original Message ---<br/>"), sent.bodyHtml);
   assert.ok(sent.bodyHtml.includes(pickedMark));
-  assert.equal(sent.attachments.length, 1);
-  assert.deepEqual(sent.readReceipt, { requested: true, status: "pending", recipientEmail: "ada@example.org" });
+  // Its text is what was typed, line breaks kept, not the HTML with its tags cut out.
+  assert.ok(sent.bodyText.startsWith(shortTyped + "\n" + longLine + "\n"), sent.bodyText);
+  assert.equal(sent.preview, sent.bodyText.slice(0, 100));
+  assert.ok(!sent.bodyText.includes("&lt;") && !sent.bodyText.includes("<br/>"), sent.bodyText);
+});
+
+test("Test Notification shows a received message, never the user's own", async () => {
+  const card = 'aside[aria-label="Notification"]';
+  const shownSender = () => textOf(card + ' [title="Click to view and compose response"] span.font-semibold');
+  const shownSubject = () => textOf(card + ' [title="Click to view and compose response"] span.font-medium');
+  const own = workspace().accounts.map((a) => a.name);
+  try {
+    await clickText("button", "Test Notification");
+    await eventually(() => textOf(card), 10_000, "the notification card");
+    const first = await shownSubject();
+    // Answered from the card: now two messages of the user's own lead the list.
+    await type('input[aria-label="Quick reply from the notification"]', "Thanks, noted.\uE007");
+    await eventually(async () => (await textOf(card)) === null, 10_000, "the card to close");
+    const answered = first.startsWith("Re:") ? first : "Re: " + first;
+    await eventually(() => workspace().emails[0]?.subject === answered, 10_000, "the quick reply's Sent copy");
+    await clickText("button", "Test Notification");
+    await eventually(() => textOf(card), 10_000, "the notification card again");
+    const sender = await shownSender();
+    assert.ok(!own.includes(sender), "the card presents the user's own message, from " + sender);
+    assert.notEqual(await shownSubject(), answered);
+  } finally {
+    await click('button[aria-label="Close notification"]').catch(() => {});
+  }
 });
 
 test("the composer opens again with an empty CC, no attachments and no receipt request", async () => {

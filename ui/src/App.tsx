@@ -26,6 +26,7 @@ import {
   syncAccount,
   syncAllAccounts,
   testNotificationEmail,
+  noNotificationToast,
   togglePin,
   toggleStar,
   trashEmail,
@@ -411,8 +412,9 @@ export default function App() {
       setEmptyTarget(null);
     },
     onTestNotification: () => {
-      const e = testNotificationEmail(rootRef.current.emails);
+      const e = testNotificationEmail(rootRef.current.emails, rootRef.current.accounts);
       if (e) setNotification({ email: e });
+      else showToast(noNotificationToast);
     },
     onSyncAccount: (account: Account) => void syncAccount(effects, account),
     onSendEmail: (message: OutgoingMessage) =>

@@ -234,12 +234,22 @@ describe('emptying a folder', () => {
   });
 });
 
+// Each entry: id, then "own" for a message an own account sent, or the folder.
 it.each([
   [[], null],
   [['a'], 'a'],
   [['a', 'b', 'c'], 'b'],
+  // Just sent: the user's own message leads the list, and the inbox holds it too.
+  [['s:own', 'a', 'm:own', 'b'], 'b'],
+  [['s:sent', 'a', 'j:junk'], 'a'],
+  [['m:own', 'n:own'], null],
 ])('test notification over %j shows %s', (list, expected) => {
-  expect(testNotificationEmail(list.map((id) => email(id)))?.id ?? null).toBe(expected);
+  const emails = list.map((entry) => {
+    const [id, kind] = entry.split(':');
+    if (kind === 'own') return email(id, { from: { name: 'Me', email: ' ACC-A@kestleworks.com' } });
+    return email(id, kind ? { folder: kind } : {});
+  });
+  expect(testNotificationEmail(emails, state([]).accounts)?.id ?? null).toBe(expected);
 });
 
 describe('synchronisation arguments', () => {
@@ -409,7 +419,8 @@ describe('sending', () => {
     to: ['r1@x.test', 'r2@x.test'],
     cc: [],
     subject: 'Hello',
-    bodyHtml: '<p>Hi <b>there</b> &amp; more</p>',
+    bodyHtml: '<p>Hi &lt;b&gt;there&lt;/b&gt; &amp; more<br/>' + 'x'.repeat(120) + '</p>',
+    bodyText: 'Hi <b>there</b> & more\n' + 'x'.repeat(120),
     attachments: [],
     requestReadReceipt: true,
   };
@@ -423,8 +434,10 @@ describe('sending', () => {
       accountId: 'acc-a',
       from: { name: 'Account acc-a', email: 'acc-a@kestleworks.com' },
       cc: [],
-      preview: 'Hi there &amp; more',
-      bodyText: 'Hi there &amp; more',
+      // The text as typed, line breaks kept; the HTML as sent.
+      preview: ('Hi <b>there</b> & more\n' + 'x'.repeat(120)).slice(0, 100),
+      bodyText: outgoing.bodyText,
+      bodyHtml: outgoing.bodyHtml,
       folder: 'sent',
       isRead: true,
       tags: [{ name: 'Outbox', color: '#10B981' }],

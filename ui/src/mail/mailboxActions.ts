@@ -32,6 +32,8 @@ export interface OutgoingMessage {
   cc: string[];
   subject: string;
   bodyHtml: string;
+  /** The Body as typed, line breaks kept: the Sent record's text and preview. */
+  bodyText: string;
   attachments: Attachment[];
   requestReadReceipt: boolean;
 }
@@ -231,10 +233,22 @@ export function emptiedToast(folder: EmptyableFolder, purged: number): string {
   );
 }
 
-/** The second message of the whole list, or the only one. */
-export function testNotificationEmail(emails: readonly Email[]): Email | null {
-  return emails[1] ?? emails[0] ?? null;
+/**
+ * The second received message of the inbox, or the only one: a card for the user's
+ * own message would offer to answer the user. Received: no own account sent it.
+ */
+export function testNotificationEmail(
+  emails: readonly Email[],
+  accounts: readonly Account[],
+): Email | null {
+  const own = new Set(accounts.map((a) => a.email.trim().toLowerCase()));
+  const received = emails.filter(
+    (e) => e.folder === 'inbox' && !own.has((e.from?.email ?? '').trim().toLowerCase()),
+  );
+  return received[1] ?? received[0] ?? null;
 }
+
+export const noNotificationToast = 'No received message in the inbox to show as a notification.';
 
 export function fallbackImapHost(address: string): string {
   return address.endsWith('@' + googleWebmailDomain) ? googleImapHost : hostingImapHost;
@@ -342,14 +356,14 @@ export async function syncAccount(fx: MailboxEffects, account: Account): Promise
   }
 }
 
-const stripTags = (html: string) => html.replace(/<[^>]*>/g, '');
-
 function sendingAccount(accounts: readonly Account[], accountId: string): Account | undefined {
   return accounts.find((a) => a.id === accountId) ?? accounts[0];
 }
 
 export function sentRecord(message: OutgoingMessage, account: Account, now: Date): Email {
-  const text = stripTags(message.bodyHtml);
+  // The typed text, not the HTML with its tags cut out: that would show the
+  // escapes ("&lt;", "&amp;") and run the lines together.
+  const text = message.bodyText;
   const record: Email = {
     id: 'msg-' + String(now.getTime()),
     accountId: account.id,

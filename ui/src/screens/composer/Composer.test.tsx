@@ -55,7 +55,7 @@ describe('the composer', { timeout: 20_000 }, () => {
     const { sent, onClose, user } = setup({ initialRecipient: 'a@x.test, ,b@x.test,' });
     await user.click(screen.getByText('CC'));
     await user.type(field('CC:'), 'c@x.test');
-    await user.type(body(), '2 < 3 & more');
+    await user.type(body(), '2 < 3 & more{Enter}<ada@x.test>');
     await user.click(
       screen.getByTitle('Request Read Receipt (Disposition-Notification-To header)'),
     );
@@ -67,7 +67,8 @@ describe('the composer', { timeout: 20_000 }, () => {
         to: ['a@x.test', 'b@x.test'],
         cc: ['c@x.test'],
         subject: '(No Subject)',
-        bodyHtml: '<p>2 &lt; 3 &amp; more</p>\n<i>s-work</i>',
+        bodyHtml: '<p>2 &lt; 3 &amp; more<br/>&lt;ada@x.test&gt;</p>\n<i>s-work</i>',
+        bodyText: '2 < 3 & more\n<ada@x.test>',
         attachments: [],
         requestReadReceipt: true,
       },

@@ -273,6 +273,7 @@ export default function Composer({
       cc: splitRecipients(cc),
       subject: subject || '(No Subject)',
       bodyHtml: composedBodyHtml(body, signature),
+      bodyText: body,
       attachments,
       requestReadReceipt: readReceipt,
     });
