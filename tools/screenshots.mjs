@@ -122,8 +122,34 @@ const toolsEntry = async (page, entry) => {
   await page.getByText(entry, { exact: true }).click();
 };
 
-// Each screen starts from a fresh page at the mail view with nothing selected.
+// Each screen starts from a fresh page at the mail view with nothing selected; a
+// third entry is the stored workspace it starts from instead of the sample one.
 const screens = [
+  [
+    "load-repaired",
+    (p) => p.getByRole("alert").waitFor(),
+    {
+      emails: [
+        ...emails,
+        message("numbered", { subject: 5 }),
+        message("nobody", { from: null }),
+      ],
+    },
+  ],
+  [
+    "load-unreadable",
+    (p) => p.getByRole("alert").waitFor(),
+    { emails: { first: emails[0] } },
+  ],
+  // A contact stored without a name cannot be drawn by the contacts view.
+  [
+    "screen-fault",
+    async (p) => {
+      await key(p, "3");
+      await p.getByTestId("screen-fault").waitFor();
+    },
+    { emails, contacts: [{ id: "con-x", email: "x@example.org" }] },
+  ],
   ["mail-html", (p) => select(p, "news")],
   [
     "mail-html-end",
@@ -260,13 +286,19 @@ try {
     ([k, doc]) => window.localStorage.setItem(k, doc),
     [storageKey, JSON.stringify({ emails })],
   );
-  const shoot = async (name, show, size, theme) => {
+  const shoot = async (name, show, size, theme, stored) => {
     const file = join(
       outDir,
       `${name}-${theme}-${size.width}x${size.height}.png`,
     );
     const page = await context.newPage();
     page.setDefaultTimeout(10_000);
+    // Runs after the context's script, so this document is the one the page reads.
+    if (stored)
+      await page.addInitScript(
+        ([k, doc]) => window.localStorage.setItem(k, doc),
+        [storageKey, JSON.stringify(stored)],
+      );
     try {
       // The window always opens at 1280x800; a smaller one is the user narrowing it.
       await page.setViewportSize(sizes[0]);
@@ -291,12 +323,12 @@ try {
       await page.close();
     }
   };
-  for (const [name, show] of screens.filter(([n]) => n.includes(only)))
+  for (const [name, show, stored] of screens.filter(([n]) => n.includes(only)))
     // One shot at a time: pages drawn side by side in one headless browser sometimes
     // come out as tiles of another page's smaller surface.
     for (const size of sizes)
       for (const theme of ["dark", "light"])
-        await shoot(name, show, size, theme);
+        await shoot(name, show, size, theme, stored);
 } finally {
   await context?.close();
   server?.close();

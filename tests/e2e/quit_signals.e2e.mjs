@@ -9,6 +9,7 @@ import { dirname, join } from "node:path";
 import { after, test } from "node:test";
 
 import { baseEnv, eventually, startProgram } from "../support/app_harness.mjs";
+import { storedMessage } from "../support/stored_records.mjs";
 
 const shipped = join(dirname(process.argv[2]), "pendrel");
 const scratch = mkdtempSync(join(tmpdir(), "pendrel-signals-"));
@@ -46,26 +47,9 @@ test("SIGTERM during a large save lets it finish: the file is whole and the new 
   // Large enough that writing it takes a while; stored with spaces and a key the page
   // does not write, so the page's own save is told from the stored text.
   const body = "Quarterly figures, line after line. ".repeat(400);
-  const emails = Array.from({ length: 2000 }, (_, i) => ({
-    id: `imap-acc-kestle-owner-${i}`,
-    accountId: "acc-kestle-owner",
-    accountName: "Work",
-    accountColor: "#F97316",
-    from: { name: `Sender ${i}`, email: `s${i}@example.org` },
-    to: ["rowan@kestleworks.com"],
-    subject: `Report ${i}`,
-    preview: "Quarterly figures",
-    bodyHtml: `<p>${body}</p>`,
-    bodyText: body,
-    date: "2026-10-14T09:00:00Z",
-    isRead: false,
-    isStarred: false,
-    isFlagged: false,
-    category: "primary",
-    folder: "inbox",
-    tags: [],
-    hasAttachments: false,
-  }));
+  const emails = Array.from({ length: 2000 }, (_, i) =>
+    storedMessage(`imap-acc-kestle-owner-${i}`, { subject: `Report ${i}`, bodyHtml: `<p>${body}</p>`, bodyText: body }),
+  );
   writeFileSync(file, JSON.stringify({ emails, notWrittenByThePage: true }, null, 1));
 
   const run = start(home);

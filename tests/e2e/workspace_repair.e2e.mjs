@@ -1,0 +1,136 @@
+// A stored workspace with faults in it, in the real executable: records with fields
+// of the wrong type are shown and told and saved whole; a top-level list that is not
+// a list leaves the file exactly as it was. The stored text comes through a FIFO at
+// the file's place, written only once the test watches for the alert, so the alert
+// is seen however slowly the window came up.
+//   node tests/e2e/workspace_repair.e2e.mjs <pendrel-test>
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import { lstatSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, afterEach, test } from "node:test";
+
+import { storedMessage } from "../support/stored_records.mjs";
+import { launchApp } from "../support/webdriver.mjs";
+
+const binary = process.argv[2];
+const scratch = mkdtempSync(join(tmpdir(), "pendrel-repair-"));
+let app;
+afterEach(async () => {
+  await app?.close();
+  app = null;
+});
+after(() => rmSync(scratch, { recursive: true, force: true }));
+
+const dataDir = (home) => join(home, ".local/share/com.kestlesoft.pendrel");
+const alertHolds = (part) =>
+  `return (document.querySelector("[data-alert]")?.textContent ?? "").includes(${JSON.stringify(part)})`;
+const rowIds = `return [...document.querySelectorAll('[data-testid="message-row"]')].map((r) => r.dataset.emailId)`;
+
+// Starts the program on a home whose workspace file is a FIFO; `deliver(text)` then
+// hands the program the stored text once the alert matching `expected` is watched for.
+async function startWithStoredText(text, expected) {
+  const home = mkdtempSync(join(scratch, "home-"));
+  mkdirSync(dataDir(home), { recursive: true });
+  const file = join(dataDir(home), "workspace.json");
+  execFileSync("mkfifo", [file]);
+  app = await launchApp({ binary, home });
+  await app.waitFor(`return document.querySelector("main")`);
+  const told = await app.watch(alertHolds(expected));
+  await writeFile(file, text);
+  await told.seen();
+  return { home, file };
+}
+
+const message = storedMessage;
+const account = (id, over = {}) => ({
+  id,
+  name: `Account ${id}`,
+  email: `${id}@example.org`,
+  type: "imap",
+  color: "#0EA5E9",
+  unreadCount: 0,
+  syncStatus: "synced",
+  lastSynced: "Ready to sync",
+  ...over,
+});
+const event = (id, over = {}) => ({
+  id,
+  calendarId: "cal-work",
+  calendarName: "Work",
+  calendarColor: "#0EA5E9",
+  title: `Event ${id}`,
+  start: "2026-10-14T09:00:00Z",
+  end: "2026-10-14T10:00:00Z",
+  location: "",
+  description: "",
+  source: "caldav",
+  ...over,
+});
+
+test("records with fields of the wrong type are shown, told, and saved with every record", async () => {
+  const stored = {
+    accounts: [account("acc-1"), account("acc-2", { name: 5 })],
+    emails: [
+      message("fine"),
+      message("numbered", { subject: 5 }),
+      message("nobody", { from: null }),
+      message("listed", { to: { first: "me@example.org" }, date: ["2026-10-14"] }),
+    ],
+    events: [event("cal-1"), event("cal-2", { start: null })],
+  };
+  const { home } = await startWithStoredText(JSON.stringify(stored), "5 stored records had fields of the wrong type");
+  // The window shows every message, the repaired ones among them.
+  const rows = await app.waitFor(`const ids = (() => { ${rowIds} })(); return ids.length === 4 && ids;`, 20_000);
+  assert.deepEqual([...rows].sort(), ["fine", "listed", "nobody", "numbered"]);
+  // The subject stored as the number 5 shows as its text.
+  const numbered = await app.execute(
+    `return [...document.querySelectorAll('[data-email-id="numbered"] span')].map((s) => s.textContent)`,
+  );
+  assert.ok(numbered.includes("5"), numbered.join(" | "));
+  assert.ok(numbered.includes("Sender numbered"), numbered.join(" | "));
+  await app.waitForStartupWork();
+  const saved = JSON.parse(readFileSync(join(dataDir(home), "workspace.json"), "utf8"));
+  assert.deepEqual(saved.accounts.map((a) => [a.id, a.name]), [["acc-1", "Account acc-1"], ["acc-2", "5"]]);
+  assert.deepEqual(
+    saved.emails.map((e) => [e.id, e.subject, e.from.email, e.to, e.date]),
+    [
+      ["fine", "Subject fine", "fine@example.org", ["me@example.org"], "2026-10-14T09:00:00Z"],
+      ["numbered", "5", "numbered@example.org", ["me@example.org"], "2026-10-14T09:00:00Z"],
+      ["nobody", "Subject nobody", "", ["me@example.org"], "2026-10-14T09:00:00Z"],
+      ["listed", "Subject listed", "listed@example.org", [], ""],
+    ],
+  );
+  assert.deepEqual(saved.events.map((e) => [e.id, e.start]), [["cal-1", "2026-10-14T09:00:00Z"], ["cal-2", ""]]);
+});
+
+const sixMessages = Object.fromEntries(["1", "2", "3", "4", "5", "6"].map((n) => [n, message("m" + n)]));
+for (const [key, value] of [
+  ["emails", sixMessages],
+  ["accounts", 5],
+  ["tasks", {}],
+]) {
+  test(`a stored "${key}" that is not a list is told, and the file stays byte for byte`, async () => {
+    // Spaced as no save of the page is, so any save would show.
+    const text = JSON.stringify({ accounts: [account("acc-1")], [key]: value }, null, 2);
+    const { file } = await startWithStoredText(text, `could not be read (its "${key}" is not a list)`);
+    // Nothing was saved through the FIFO; the same text takes its place as a file for
+    // the rest of the run, and the start-up synchronisation's change saves nothing.
+    assert.ok(lstatSync(file).isFIFO());
+    writeFileSync(file + ".next", text);
+    renameSync(file + ".next", file);
+    await app.waitForStartupWork();
+    await app.close();
+    app = null;
+    assert.equal(readFileSync(file, "utf8"), text);
+  });
+}
+
+test("an empty stored file is told, then replaced by the starting data", async () => {
+  const { file } = await startWithStoredText("", "was empty (0 bytes)");
+  await app.waitForStartupWork();
+  const saved = JSON.parse(readFileSync(file, "utf8"));
+  assert.equal(saved.accounts.length, 3);
+});
