@@ -64,3 +64,7 @@ export function searchInParts(
 export function testInParts(...search: Parameters<typeof searchInParts>): boolean {
   return searchInParts(...search) >= 0;
 }
+
+/** The text, or its first `max` characters and "…" when it is longer. */
+export const clipText = (text: string, max: number) =>
+  text.length > max ? text.slice(0, max).trimEnd() + '…' : text;

@@ -3,13 +3,9 @@
 
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type React from 'react';
-import {
-  measureElement,
-  observeElementRect,
-  useVirtualizer,
-  type Virtualizer,
-} from '@tanstack/react-virtual';
+import { useVirtualizer, type Virtualizer } from '@tanstack/react-virtual';
 import { ChevronDown, ChevronRight, Inbox, Sparkles } from 'lucide-react';
+import { layoutFreeRows } from '../components/virtualRows';
 import type { Contact, Email } from '../workspace/types';
 import { isTodayGroup } from './messageDates';
 import { useLocalDay } from './useLocalDay';
@@ -151,16 +147,7 @@ export default function MessageList(p: MessageListProps) {
     estimateSize,
     overscan: 3,
     useFlushSync: false,
-    // Without a layout (a hidden list, or a test's DOM without one), rows keep their
-    // estimate and the window is as tall as the page's, so the first rows still show.
-    observeElementRect: (instance, cb) =>
-      observeElementRect(instance, (rect) =>
-        cb(rect.height > 0 ? rect : { width: rect.width, height: window.innerHeight }),
-      ),
-    measureElement: (el, entry, instance) => {
-      const size = measureElement(el, entry, instance);
-      return size > 0 ? size : instance.options.estimateSize(instance.indexFromElement(el));
-    },
+    ...layoutFreeRows,
   });
 
   // The selected row is brought into view whenever the selection changes (from a

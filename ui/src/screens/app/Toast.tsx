@@ -1,5 +1,10 @@
 import { CircleCheck, RotateCcw, TriangleAlert } from 'lucide-react';
+import { clipText } from '../../mail/longText';
 import type { ToastTone } from './useToast';
+
+// A toast names records (a contact imported with a name line of megabytes, say): its
+// text is cut to what a one-line notice can lay out at once.
+const toastTextLength = 500;
 
 export interface ToastProps {
   darkMode: boolean;
@@ -41,7 +46,7 @@ export default function Toast({ darkMode, text, tone = 'info', alert = null, onU
           ) : (
             <CircleCheck size={15} className="shrink-0 text-emerald-500" />
           )}
-          <span>{text}</span>
+          <span>{clipText(text, toastTextLength)}</span>
           {onUndo && (
             <button
               type="button"

@@ -154,6 +154,19 @@ describe('ContactsView', () => {
     );
   });
 
+  it('draws only the rows in view of a large address book, and huge texts cut', () => {
+    const many = Array.from({ length: 5000 }, (_, i) => contact(String(i)));
+    many[0] = contact('0', { name: 'L'.repeat(1_000_000), notes: 'n'.repeat(100_000) });
+    renderView({ contacts: many });
+    expect(screen.getByText('Contacts (5000)')).toBeInTheDocument();
+    const rows = screen.getAllByTestId('contact-row');
+    expect(rows.length).toBeGreaterThan(5);
+    expect(rows.length).toBeLessThan(100);
+    expect(screen.getByTestId('contact-name').textContent).toBe('L'.repeat(300) + '…');
+    expect(rows[0].textContent!.length).toBeLessThan(1000);
+    expect(screen.getByTestId('contact-details').textContent!.length).toBeLessThan(25_000);
+  });
+
   it('edit keeps id, picture and last contact; delete asks and selects the first remaining', () => {
     const a = contact('a', { avatar: 'data:image/png;base64,AAAA', lastContacted: 'Active' });
     const { props, rerender } = renderView({ contacts: [a, contact('b')] });

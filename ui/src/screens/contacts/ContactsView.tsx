@@ -14,7 +14,9 @@ import {
   Upload,
   X,
 } from 'lucide-react';
+import { useVirtualizer } from '@tanstack/react-virtual';
 import { openExternalUrl, saveDownload } from '../../bridge/commands';
+import { layoutFreeRows } from '../../components/virtualRows';
 import type { SavedDownload } from '../../bridge/types';
 import type { Contact } from '../../workspace/types';
 import {
@@ -22,6 +24,7 @@ import {
   emptyContactForm,
   filterContacts,
   formOf,
+  shownContact,
   type ContactForm,
 } from './contactRules';
 import { Backdrop, DeleteQuestion, DialogButtons, Field, SelectField, palette } from '../formKit';
@@ -90,7 +93,19 @@ export default function ContactsView(p: ContactsViewProps) {
   const fileRef = useRef<HTMLInputElement>(null);
 
   const listed = filterContacts(p.contacts, category, search);
-  const shown = p.contacts.find((c) => c.id === selectedId) ?? listed[0];
+  const scroller = useRef<HTMLDivElement>(null);
+  const rows = useVirtualizer({
+    count: listed.length,
+    getScrollElement: () => scroller.current,
+    getItemKey: (i) => listed[i].id,
+    estimateSize: () => 52,
+    overscan: 6,
+    useFlushSync: false,
+    ...layoutFreeRows,
+  });
+  const selected = p.contacts.find((c) => c.id === selectedId) ?? listed[0];
+  // What the pane draws; editing, export and the mail link take the contact whole.
+  const shown = selected && shownContact(selected);
 
   const openAdd = () => {
     setForm(emptyContactForm);
@@ -268,44 +283,62 @@ export default function ContactsView(p: ContactsViewProps) {
             </button>
           ))}
         </div>
-        <ul className="min-h-0 flex-1 overflow-y-auto">
-          {listed.length === 0 && (
-            <li className={`flex flex-col items-center gap-2 px-3 py-10 text-xs ${muted}`}>
-              <p>No contacts match your query.</p>
-              <button type="button" onClick={openAdd} className="font-semibold text-blue-500">
-                + Create new contact
-              </button>
-            </li>
-          )}
-          {listed.map((c) => (
-            <li key={c.id}>
-              <button
-                type="button"
-                data-testid="contact-row"
-                data-contact-id={c.id}
-                onClick={() => setSelectedId(c.id)}
-                className={`flex w-full items-center gap-2.5 border-l-4 px-3 py-2 text-left ${
-                  shown?.id === c.id
-                    ? `border-blue-500 ${dark ? 'bg-slate-800' : 'bg-blue-50'}`
-                    : `border-transparent ${hover}`
-                }`}
-              >
-                <Picture c={c} size="h-8 w-8 text-sm" />
-                <span className="min-w-0 flex-1">
-                  <span className="block truncate text-sm font-semibold">{c.name}</span>
-                  <span className={`block truncate text-xs ${muted}`}>{c.company || c.email}</span>
-                </span>
-                <span
-                  className={`rounded px-1.5 py-0.5 text-[10px] font-semibold ${
-                    dark ? 'bg-slate-700 text-slate-300' : 'bg-slate-100 text-slate-600'
-                  }`}
+        <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto">
+          <ul
+            className="relative w-full"
+            style={listed.length > 0 ? { height: rows.getTotalSize() } : undefined}
+          >
+            {listed.length === 0 && (
+              <li className={`flex flex-col items-center gap-2 px-3 py-10 text-xs ${muted}`}>
+                <p>No contacts match your query.</p>
+                <button type="button" onClick={openAdd} className="font-semibold text-blue-500">
+                  + Create new contact
+                </button>
+              </li>
+            )}
+            {/* Only the rows in view (and a few either side) are drawn: an address book
+              of 100,000 imported cards lists as quickly as one of ten. */}
+            {rows.getVirtualItems().map((v) => {
+              const c = shownContact(listed[v.index]);
+              return (
+                <li
+                  key={c.id}
+                  data-index={v.index}
+                  ref={rows.measureElement}
+                  className="absolute left-0 top-0 w-full"
+                  style={{ transform: `translateY(${v.start}px)` }}
                 >
-                  {c.category}
-                </span>
-              </button>
-            </li>
-          ))}
-        </ul>
+                  <button
+                    type="button"
+                    data-testid="contact-row"
+                    data-contact-id={c.id}
+                    onClick={() => setSelectedId(c.id)}
+                    className={`flex w-full items-center gap-2.5 border-l-4 px-3 py-2 text-left ${
+                      shown?.id === c.id
+                        ? `border-blue-500 ${dark ? 'bg-slate-800' : 'bg-blue-50'}`
+                        : `border-transparent ${hover}`
+                    }`}
+                  >
+                    <Picture c={c} size="h-8 w-8 text-sm" />
+                    <span className="min-w-0 flex-1">
+                      <span className="block truncate text-sm font-semibold">{c.name}</span>
+                      <span className={`block truncate text-xs ${muted}`}>
+                        {c.company || c.email}
+                      </span>
+                    </span>
+                    <span
+                      className={`rounded px-1.5 py-0.5 text-[10px] font-semibold ${
+                        dark ? 'bg-slate-700 text-slate-300' : 'bg-slate-100 text-slate-600'
+                      }`}
+                    >
+                      {c.category}
+                    </span>
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </div>
       </div>
 
       <div className="min-h-0 min-w-0 flex-1 overflow-y-auto p-5">
@@ -368,8 +401,8 @@ export default function ContactsView(p: ContactsViewProps) {
                 type="button"
                 title="Edit Contact Details"
                 onClick={() => {
-                  setForm(formOf(shown));
-                  setFormState({ kind: 'edit', contact: shown });
+                  setForm(formOf(selected));
+                  setFormState({ kind: 'edit', contact: selected });
                 }}
                 className={`flex items-center gap-1.5 rounded-lg border px-3 py-1.5 text-xs font-semibold ${surface} ${hover}`}
               >
@@ -379,7 +412,7 @@ export default function ContactsView(p: ContactsViewProps) {
               <button
                 type="button"
                 title="Export vCard (.vcf)"
-                onClick={() => void exportShown(shown)}
+                onClick={() => void exportShown(selected)}
                 className={`rounded-lg border p-1.5 ${surface} ${hover}`}
               >
                 <Download size={15} />
@@ -398,11 +431,11 @@ export default function ContactsView(p: ContactsViewProps) {
                 <dt className={label}>Email Address</dt>
                 <dd>
                   <a
-                    href={'mailto:' + shown.email}
+                    href={'mailto:' + selected.email}
                     data-testid="contact-mailto"
                     onClick={(e) => {
                       e.preventDefault();
-                      mailTo(shown);
+                      mailTo(selected);
                     }}
                     className="break-all text-blue-500 hover:underline"
                   >

@@ -1,5 +1,6 @@
 // The contacts view's rules: the list filter, and the contact a saved form makes.
 
+import { clipText } from '../../mail/longText';
 import { makeId } from '../../workspace/ids';
 import type { Contact } from '../../workspace/types';
 
@@ -84,4 +85,24 @@ export function buildContact(
     contact.lastContacted = 'Just now';
   }
   return contact;
+}
+
+// Longest texts a contact shows whole: a laid-out text of millions of characters (a
+// card's name line or notes can hold that much) holds the window for seconds.
+const shownFieldLength = 300;
+const shownNotesLength = 20_000;
+
+/** The contact as the view draws it: each text cut to what can be laid out at once. */
+export function shownContact(c: Contact): Contact {
+  const shown: Contact = {
+    ...c,
+    name: clipText(c.name, shownFieldLength),
+    email: clipText(c.email, shownFieldLength),
+  };
+  for (const key of ['phone', 'company', 'role', 'address'] as const) {
+    const v = c[key];
+    if (v !== undefined) shown[key] = clipText(v, shownFieldLength);
+  }
+  if (c.notes !== undefined) shown.notes = clipText(c.notes, shownNotesLength);
+  return shown;
 }
