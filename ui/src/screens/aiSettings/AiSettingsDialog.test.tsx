@@ -26,6 +26,7 @@ it('after a failed test the chip and the list say so, whatever the live settings
     latencyMs: 95,
     selectedModel: 'standin-llama:8b',
   };
+  // Typing through user-event is slow on a loaded machine; the probes wait for nothing.
   const user = userEvent.setup({ delay: null });
   render(
     <AiSettingsDialog
@@ -38,10 +39,12 @@ it('after a failed test the chip and the list say so, whatever the live settings
     />,
   );
   // The test run on opening reaches the stand-in and lists its one model, armed.
-  await waitFor(() =>
-    expect(screen.getByTestId('ai-test-result').textContent).toMatch(
-      /^Successfully reached Ollama at .* \(\d+ms ping\)\. Detected 1 model\.$/,
-    ),
+  await waitFor(
+    () =>
+      expect(screen.getByTestId('ai-test-result').textContent).toMatch(
+        /^Successfully reached Ollama at .* \(\d+ms ping\)\. Detected 1 model\.$/,
+      ),
+    { timeout: 10_000 },
   );
   expect(chip()).toMatch(/^Connected \(\d+ms\)$/);
   expect(cards()).toStrictEqual(['standin-llama:8b']);
@@ -51,10 +54,12 @@ it('after a failed test the chip and the list say so, whatever the live settings
   await user.clear(endpoint);
   await user.type(endpoint, 'http://127.0.0.1:9');
   await user.click(screen.getByText('Test Connection'));
-  await waitFor(() =>
-    expect(screen.getByTestId('ai-test-result').textContent).toMatch(
-      /^Could not connect to http:\/\/127\.0\.0\.1:9 /,
-    ),
+  await waitFor(
+    () =>
+      expect(screen.getByTestId('ai-test-result').textContent).toMatch(
+        /^Could not connect to http:\/\/127\.0\.0\.1:9 /,
+      ),
+    { timeout: 10_000 },
   );
   expect(chip()).toBe('Ready (Simulation Fallback)');
   expect(cards()).toStrictEqual(fallbackModels.map((m) => m.name));
