@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <vector>
 
 #include "text/base64.hpp"
 #include "text/text.hpp"
@@ -167,7 +168,47 @@ std::string display_name_phrase(std::string_view name) {
   const std::string value = without_line_breaks(name);
   std::string quoted = quoted_string(value);
   if (readable_as_is(quoted, kMaxQuotedSegment)) return quoted;
-  return encode_words(value, value.size() <= kNameWordBytes ? kNameWordBytes : kWordBytes);
+  if (value.size() <= kNameWordBytes) return encode_words(value, kNameWordBytes);
+
+  // Longer, the name's plain words stay quoted strings between the encoded
+  // runs, so that two encoded words meet only inside a run too long for one.
+  struct Run {
+    char separator;  // the blank of the name before the run
+    std::string text;
+    bool plain;
+  };
+  std::vector<Run> runs;
+  size_t pos = 0;
+  while (pos < value.size()) {
+    size_t word = pos;
+    while (word < value.size() && is_blank(value[word])) ++word;
+    const std::string blanks = value.substr(pos, word - pos);
+    if (word == value.size()) {
+      runs.back().text += blanks;  // not empty: the name is longer than blanks alone
+      break;
+    }
+    size_t end = word;
+    while (end < value.size() && !is_blank(value[end])) ++end;
+    const std::string text = value.substr(word, end - word);
+    const bool plain = readable_as_is(quoted_string(text), kMaxQuotedSegment);
+    if (runs.empty()) {
+      runs.push_back({' ', blanks + text, plain});
+    } else if (runs.back().plain == plain) {
+      runs.back().text += blanks + text;
+    } else {
+      runs.back().text += blanks.substr(0, blanks.size() - 1);
+      runs.push_back({blanks.back(), text, plain});
+    }
+    pos = end;
+  }
+  std::string out;
+  for (const Run& run : runs) {
+    if (!out.empty()) out += run.separator;
+    out += run.plain ? quoted_string(run.text)
+                     : encode_words(run.text, run.text.size() <= kNameWordBytes ? kNameWordBytes
+                                                                                : kWordBytes);
+  }
+  return out;
 }
 
 std::string mailbox_text(const Mailbox& mailbox) {
@@ -195,9 +236,12 @@ std::string header_line(std::string_view name, std::string_view value) {
     if (pos > 0 && word < end && column + width > kMaxHeaderLine) {
       out += kCrlf;
       column = 0;
-    } else if (pos == 0 && column + width > kMaxHeaderLine && width < kMaxHeaderLine) {
-      // A first word that fits a line of its own goes there: the blank after
-      // the colon becomes the fold.
+    } else if (pos == 0 && column + width > kMaxHeaderLine && width < kMaxHeaderLine &&
+               v.compare(0, 2, "=?") == 0) {
+      // A line that holds an encoded word may not be longer: a first word that
+      // fits a line of its own goes there, the blank after the colon becoming
+      // the fold. Other values stay beside their name, where some readers
+      // would otherwise keep the fold's blank (a Message-ID, for one).
       out.back() = '\r';
       out += "\n ";
       column = 1;

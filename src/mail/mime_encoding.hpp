@@ -49,7 +49,9 @@ Mailbox parse_mailbox(std::string_view written);
 
 // A display name for a header: a quoted string with '"' and '\' escaped, or
 // encoded words when the name is not plain ASCII (or holds a word too long
-// for a line); a name of up to 45 bytes is one encoded word.
+// for a line). A name of up to 45 bytes is one encoded word; in a longer one
+// the plain words stay quoted strings between the encoded runs, since readers
+// disagree on the blank between two encoded words of a name.
 std::string display_name_phrase(std::string_view name);
 
 // "phrase <address>", or the bare address when the name is empty.

@@ -146,12 +146,21 @@ TEST(DisplayName, LongAsciiStaysQuotedAndANameUpToFortyFiveBytesIsOneWord) {
   EXPECT_EQ(display_name_phrase(name45), encode_words(name45, 45));
   EXPECT_EQ(encode_words(name45, 45).find(' '), std::string::npos);
   EXPECT_EQ(encode_words(name45, 45).size(), 72u);
-  // Longer, it is cut into words of the usual size.
+  // Longer, it is cut into words of the usual size, and plain words between
+  // non-ASCII ones stay quoted strings, each run keeping its own blanks.
   EXPECT_EQ(display_name_phrase(name45 + "y"), encode_words(name45 + "y"));
+  EXPECT_EQ(display_name_phrase(" Zo\u00eb \u00c5str\u00f6m von  \"der\" \u00c6r\u00f8 "
+                                "und\tM\u00fcller L\u00fcdenscheidt "),
+            encode_words(" Zo\u00eb \u00c5str\u00f6m", 45) + " \"von  \\\"der\\\"\" " +
+                encode_words("\u00c6r\u00f8", 45) + " \"und\"\t" +
+                encode_words("M\u00fcller L\u00fcdenscheidt ", 45));
   // The first word goes to a line of its own when it does not fit after the
   // header's name.
   const std::string line = header_line("From", encode_words(name45, 45) + " <a@x.test>");
   EXPECT_EQ(line, "From:\r\n " + encode_words(name45, 45) + "\r\n <a@x.test>\r\n");
+  // Any other first word stays beside the name, however long.
+  const std::string id = "<" + std::string(70, 'i') + "@x.test>";
+  EXPECT_EQ(header_line("Message-ID", id), "Message-ID: " + id + "\r\n");
 }
 
 TEST(HeaderLine, FoldsBeforeBlanksAndNeverLeavesABlankLine) {

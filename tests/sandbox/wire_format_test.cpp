@@ -219,82 +219,88 @@ const std::vector<Named> kBob = {{"", "bob@example.test"}};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WireFormat,
-    ::testing::Values(WireCase{"LongTypedBodyAndALongLine",
-                               [](SendArgs& a) {
-                                 a.from_name = "Ada Byron";
-                                 a.subject = "Notes";
-                                 a.body_html = long_typed_body();
-                               },
-                               "",
-                               kBob,
-                               {}},
-                      WireCase{"LongSubjectAndOneLongWord",
-                               [](SendArgs& a) {
-                                 a.from_name = "Ada Byron";
-                                 a.subject = long_subject();
-                                 a.cc = {"cc@example.test"};
-                                 a.body_html = "<p>" + std::string(300, 'y') + "</p>";
-                               },
-                               "",
-                               kBob,
-                               {{"", "cc@example.test"}}},
-                      WireCase{"WordTooLongToFold",
-                               [](SendArgs& a) {
-                                 // Too long to fold, but a line may be long: still quoted.
-                                 a.from_name = std::string(90, 'N');
-                                 a.subject = std::string(1209, 'z');
-                               },
-                               "",
-                               kBob,
-                               {}},
-                      WireCase{
-                          "NonAsciiSubjectAndNames",
-                          [](SendArgs& a) {
-                            a.from_name = "J\u00fcrgen \"JJ\" Doe, Jr.";
-                            a.subject = "Gr\u00fc\u00dfe \U0001F600 \u2014 na\u00efve \u65e5\u672c";
-                            // 41 bytes: one encoded word on a line of its own.
-                            a.to = {
-                                "Zo\u00eb \u00c5str\u00f6m-Lindqvist von \u00c6r\u00f8sk\u00f8bing "
-                                "<zoe@example.test>"};
-                            a.body_html = "<p>Gr\u00fc\u00dfe \U0001F600 \u65e5\u672c</p>";
-                          },
-                          "",
-                          {{"Zo\u00eb \u00c5str\u00f6m-Lindqvist von \u00c6r\u00f8sk\u00f8bing",
-                            "zoe@example.test"}},
-                          {}},
-                      WireCase{"QuoteAndBackslashInTheName",
-                               [](SendArgs& a) {
-                                 a.from_name = "Ada \"the\" C:\\Byron, Jr.";
-                                 a.subject = "=?UTF-8?B?SGk=?= is not a word to decode";
-                               },
-                               "",
-                               kBob,
-                               {}},
-                      WireCase{"DotLinesAndBareLineFeeds",
-                               [](SendArgs& a) {
-                                 a.from_name = "Ada";
-                                 a.body_html = "<p>one</p>\n.\n..two\r\n.\r\n<p>end </p>\r.x";
-                               },
-                               "",
-                               kBob,
-                               {}},
-                      WireCase{"NamedRecipients",
-                               [](SendArgs& a) {
-                                 a.from_name = "Ada";
-                                 a.to = {"Bob B <bob@example.test>", "carl@example.test"};
-                                 a.cc = {"\"Doe, Jr.\" <jd@example.test>"};
-                               },
-                               "",
-                               {{"Bob B", "bob@example.test"}, {"", "carl@example.test"}},
-                               {{"Doe, Jr.", "jd@example.test"}}},
-                      WireCase{"LineBreaksInTheSubjectAddNoHeader",
-                               [](SendArgs& a) {
-                                 a.from_name = "Ada";
-                                 a.subject = "Hi\r\nBcc: eve@example.test\r\n\r\n<p>x</p>";
-                               },
-                               "Hi  Bcc: eve@example.test    <p>x</p>",
-                               kBob,
-                               {}}),
+    ::testing::Values(
+        WireCase{"LongTypedBodyAndALongLine",
+                 [](SendArgs& a) {
+                   a.from_name = "Ada Byron";
+                   a.subject = "Notes";
+                   a.body_html = long_typed_body();
+                 },
+                 "",
+                 kBob,
+                 {}},
+        WireCase{"LongSubjectAndOneLongWord",
+                 [](SendArgs& a) {
+                   a.from_name = "Ada Byron";
+                   a.subject = long_subject();
+                   a.cc = {"cc@example.test"};
+                   a.body_html = "<p>" + std::string(300, 'y') + "</p>";
+                 },
+                 "",
+                 kBob,
+                 {{"", "cc@example.test"}}},
+        WireCase{"WordTooLongToFold",
+                 [](SendArgs& a) {
+                   // Too long to fold, but a line may be long: still quoted.
+                   a.from_name = std::string(90, 'N');
+                   a.subject = std::string(1209, 'z');
+                 },
+                 "",
+                 kBob,
+                 {}},
+        WireCase{"NonAsciiSubjectAndNames",
+                 [](SendArgs& a) {
+                   a.from_name = "J\u00fcrgen \"JJ\" Doe, Jr.";
+                   a.subject = "Gr\u00fc\u00dfe \U0001F600 \u2014 na\u00efve \u65e5\u672c";
+                   // 41 bytes: one encoded word on a line of its own.
+                   a.to = {
+                       "Zo\u00eb \u00c5str\u00f6m-Lindqvist von \u00c6r\u00f8sk\u00f8bing "
+                       "<zoe@example.test>"};
+                   // Longer: plain words between the encoded runs.
+                   a.cc = {
+                       "Zo\u00eb \u00c5str\u00f6m-Lindqvist von \u00c6r\u00f8sk\u00f8bing und "
+                       "M\u00fcller-L\u00fcdenscheidt <zm@example.test>"};
+                   a.body_html = "<p>Gr\u00fc\u00dfe \U0001F600 \u65e5\u672c</p>";
+                 },
+                 "",
+                 {{"Zo\u00eb \u00c5str\u00f6m-Lindqvist von \u00c6r\u00f8sk\u00f8bing",
+                   "zoe@example.test"}},
+                 {{"Zo\u00eb \u00c5str\u00f6m-Lindqvist von \u00c6r\u00f8sk\u00f8bing und "
+                   "M\u00fcller-L\u00fcdenscheidt",
+                   "zm@example.test"}}},
+        WireCase{"QuoteAndBackslashInTheName",
+                 [](SendArgs& a) {
+                   a.from_name = "Ada \"the\" C:\\Byron, Jr.";
+                   a.subject = "=?UTF-8?B?SGk=?= is not a word to decode";
+                 },
+                 "",
+                 kBob,
+                 {}},
+        WireCase{"DotLinesAndBareLineFeeds",
+                 [](SendArgs& a) {
+                   a.from_name = "Ada";
+                   a.body_html = "<p>one</p>\n.\n..two\r\n.\r\n<p>end </p>\r.x";
+                 },
+                 "",
+                 kBob,
+                 {}},
+        WireCase{"NamedRecipients",
+                 [](SendArgs& a) {
+                   a.from_name = "Ada";
+                   a.to = {"Bob B <bob@example.test>", "carl@example.test"};
+                   a.cc = {"\"Doe, Jr.\" <jd@example.test>"};
+                 },
+                 "",
+                 {{"Bob B", "bob@example.test"}, {"", "carl@example.test"}},
+                 {{"Doe, Jr.", "jd@example.test"}}},
+        WireCase{"LineBreaksInTheSubjectAddNoHeader",
+                 [](SendArgs& a) {
+                   a.from_name = "Ada";
+                   a.subject = "Hi\r\nBcc: eve@example.test\r\n\r\n<p>x</p>";
+                 },
+                 "Hi  Bcc: eve@example.test    <p>x</p>",
+                 kBob,
+                 {}}),
     [](const auto& info) { return info.param.label; });
 
 }  // namespace
