@@ -251,6 +251,47 @@ const screens = [
   ["ai-settings", (p) => key(p, "o")],
   ["rules", (p) => toolsEntry(p, "Mail Rules Engine...")],
   ["monitor", (p) => key(p, "m")],
+  [
+    "monitor-hardware",
+    async (p) => {
+      await key(p, "m");
+      await p.getByRole("button", { name: "Core Hardware Specs" }).click();
+    },
+  ],
+  [
+    "rules-unread-chip",
+    async (p) => {
+      await toolsEntry(p, "Mail Rules Engine...");
+      await p.getByTitle("Edit Rule").first().click();
+      await p.getByText("Mark as unread").first().waitFor();
+    },
+    {
+      emails,
+      rules: [
+        {
+          id: "rule-1",
+          name: "Keep newsletters unread",
+          enabled: true,
+          matchType: "any",
+          conditions: { senderContains: "news" },
+          actions: { markAsRead: false, star: true },
+          matchCount: 0,
+        },
+      ],
+    },
+  ],
+  [
+    "contacts-not-a-vcard",
+    async (p) => {
+      await key(p, "3");
+      await p.getByTestId("vcard-file-input").setInputFiles({
+        name: "photo.vcf",
+        mimeType: "text/vcard",
+        buffer: Buffer.from("\u0000PK\u0003\u0004\nn:\u00ff\n"),
+      });
+      await p.getByRole("alert").waitFor();
+    },
+  ],
   ["signatures", (p) => toolsEntry(p, "Email Signatures...")],
   // Dialogs opened while the notification card shows lie above it.
   [
