@@ -342,7 +342,21 @@ export const maxVCardFileBytes = 20 * 1024 * 1024;
 const importId = (now: number, index: number) =>
   'con-imp-' + String(Math.floor(now)) + (index === 0 ? '' : '-' + String(index + 1));
 
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+// A message to oneself is a task of its own, run after the input and drawing that wait,
+// without the few milliseconds a chain of zero timeouts is held back by.
+const nextTask = () =>
+  new Promise<void>((resolve) => {
+    if (typeof MessageChannel === 'undefined') {
+      setTimeout(resolve, 0);
+      return;
+    }
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 
 /**
  * Every card of a text as contacts. The work is done in slices of about `sliceMs`
