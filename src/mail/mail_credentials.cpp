@@ -1,5 +1,8 @@
 #include "mail/mail_credentials.hpp"
 
+#include <asio/experimental/awaitable_operators.hpp>
+#include <tuple>
+
 #include "credentials/secret_store.hpp"
 #include "text/text.hpp"
 
@@ -8,17 +11,24 @@ namespace pendrel::mail {
 asio::awaitable<MailCredentials> choose_mail_credentials(std::string account_id,
                                                          std::optional<std::string> password_arg,
                                                          std::optional<std::string> token_arg) {
+  using namespace asio::experimental::awaitable_operators;
   MailCredentials c;
-  if (password_arg && !text::is_blank(*password_arg)) {
-    c.password = std::move(password_arg);
-  } else {
-    std::string id = account_id;
+  const bool own_password = password_arg && !text::is_blank(*password_arg);
+  if (own_password) c.password = std::move(password_arg);
+  if (token_arg) c.token = std::move(token_arg);
+  // Named: g++ 12 destroys temporaries of a co_await expression twice.
+  std::string id = account_id;
+  if (!own_password && !token_arg) {
+    // Two lookups, each a child of its own that waits on the secret
+    // service: run at the same time.
+    auto secret = credentials::get_account_secret(std::move(id));
+    auto token = credentials::get_account_token(std::move(account_id));
+    std::tie(c.password, c.token) = co_await (std::move(secret) && std::move(token));
+  } else if (!own_password) {
     c.password = co_await credentials::get_account_secret(std::move(id));
-  }
-  if (token_arg)
-    c.token = std::move(token_arg);
-  else
+  } else if (!token_arg) {
     c.token = co_await credentials::get_account_token(std::move(account_id));
+  }
   co_return c;
 }
 

@@ -2,12 +2,15 @@
 
 #include <stdlib.h>
 
+#include <asio/experimental/awaitable_operators.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 #include <optional>
 #include <unordered_set>
 
@@ -39,11 +42,19 @@ class FetchDir {
     if (!path_.empty()) std::filesystem::remove_all(path_, ec);
   }
   const std::filesystem::path& path() const { return path_; }
-  // The file's bytes; empty when it is missing (curl makes no file for a
-  // fetch that received nothing).
+  // The file's bytes, read in one go at the size it has; empty when it is
+  // missing (curl makes no file for a fetch that received nothing).
   static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    std::string out;
+    if (!in) return out;
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return out;
+    out.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(out.data(), size);
+    out.resize(static_cast<size_t>(in.gcount()));
+    return out;
   }
 
  private:
@@ -107,9 +118,9 @@ struct FetchRun {
   bool stopped = false;
 };
 
-FetchRun fetch_in_one_run(const ImapTarget& target, const std::string& account_id,
-                          const std::vector<std::string>& uids, long long max_time,
-                          const FetchDir& dir, const std::string& then_request,
+FetchRun fetch_in_one_run(StartedCurl& curl, const ImapTarget& target,
+                          const std::string& account_id, const std::vector<std::string>& uids,
+                          long long max_time, const FetchDir& dir, const std::string& then_request,
                           std::optional<std::chrono::milliseconds> limit) {
   FetchRun run;
   std::vector<FetchTarget> fetches;
@@ -122,7 +133,7 @@ FetchRun fetch_in_one_run(const ImapTarget& target, const std::string& account_i
     add_next_inbox_command(config, target, then_request, (dir.path() / "then").string());
   auto text = config.text();
   if (!text) return run;
-  CurlOutcome outcome = run_curl_config_blocking(*text, limit);
+  CurlOutcome outcome = curl.run(*text, limit);
   if (!outcome) return run;
   run.stopped = !outcome->exited;
   // The run's own status is the last transfer's; each fetch is judged by its
@@ -146,6 +157,8 @@ std::expected<ImapFetch, std::string> fetch_imap_messages(const ImapTarget& targ
                                                           size_t limit,
                                                           std::chrono::milliseconds deadline) {
   const Clock::time_point until = Clock::now() + deadline;
+  // The fetch run's curl starts while the listing runs.
+  StartedCurl fetcher;
   // The raw messages and the unread listing go to files of a private
   // directory, so that each run can carry several transfers over one login.
   const std::optional<FetchDir> dir = FetchDir::create();
@@ -167,8 +180,8 @@ std::expected<ImapFetch, std::string> fetch_imap_messages(const ImapTarget& targ
   const std::vector<std::string> unseen =
       search_uids(text::lossy_utf8(FetchDir::read((dir->path() / "unseen").string())));
   const std::string restore = restore_unseen_request(selected, unseen);
-  FetchRun run = fetch_in_one_run(target, account_id, selected, sync_max_time_seconds, *dir,
-                                  restore, time_left(fetch_until));
+  FetchRun run = fetch_in_one_run(fetcher, target, account_id, selected, sync_max_time_seconds,
+                                  *dir, restore, time_left(fetch_until));
   if (run.stopped && !restore.empty()) {
     // Stopped before its last transfer, the run left the fetched messages
     // marked as read: the restore gets a short run of its own.
@@ -186,28 +199,76 @@ std::vector<SyncedEmail> fetch_imap_uids(const ImapTarget& target, const std::st
   if (uids.empty()) return {};
   const std::optional<FetchDir> dir = FetchDir::create();
   if (!dir) return {};
-  return fetch_in_one_run(target, account_id, uids, max_time, *dir, {}, std::nullopt).records;
+  StartedCurl curl;
+  return fetch_in_one_run(curl, target, account_id, uids, max_time, *dir, {}, std::nullopt).records;
 }
 
-asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
-  const size_t limit = sync_limit(args.max_messages);
+namespace {
 
-  std::vector<SyncedEmail> sandbox;
+// The sandbox's messages for the account; none when it cannot be read.
+asio::awaitable<std::vector<SyncedEmail>> read_sandbox(std::string account_id, std::string email) {
   try {
-    auto read_sandbox = [id = args.account_id, email = args.email] {
+    auto read = [id = std::move(account_id), email = std::move(email)] {
       return fetch_mailpit_messages(id, email);
     };
-    sandbox = co_await runtime::run_blocking(read_sandbox);
+    co_return co_await runtime::run_blocking(read);
   } catch (const std::exception&) {
-    sandbox.clear();  // a sandbox that cannot be read holds nothing for us
+    co_return std::vector<SyncedEmail>{};  // a sandbox that cannot be read holds nothing for us
   }
+}
 
+// The IMAP side of a sync: the credentials, then, when there are any, the
+// IMAP work. A task of the work that cannot complete throws.
+struct ImapSide {
+  bool has_credentials = false;
+  ImapTarget target;
+  std::expected<ImapFetch, std::string> fetched;
+};
+
+asio::awaitable<ImapSide> imap_side(SyncArgs args, size_t limit) {
+  ImapSide side;
   // Named: g++ 12 destroys temporaries of a co_await expression twice.
   std::string account_id = args.account_id;
   std::optional<std::string> no_password, token = args.oauth_token;
   MailCredentials creds = co_await choose_mail_credentials(
       std::move(account_id), std::move(no_password), std::move(token));
-  if (!creds.any()) {
+  if (!creds.any()) co_return side;
+  side.has_credentials = true;
+  ImapTarget& target = side.target;
+  target.host = args.host;
+  target.port = args.port;
+  target.security = args.security;
+  target.username = args.username;
+  target.scheme = mail_scheme(MailProtocol::imap, args.port, args.security);
+  target.token = std::move(creds.token);
+  target.password = std::move(creds.password);
+  target.allow_insecure = args.allow_insecure_ssl.value_or(false);
+  auto work = [target, id = args.account_id, limit, deadline = args.deadline] {
+    return fetch_imap_messages(target, id, limit, deadline);
+  };
+  side.fetched = co_await runtime::run_blocking(work);
+  co_return side;
+}
+
+}  // namespace
+
+asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
+  using namespace asio::experimental::awaitable_operators;
+  const size_t limit = sync_limit(args.max_messages);
+
+  // The sandbox read needs nothing of the IMAP side, so the two run at the
+  // same time: the credential lookups and the IMAP runs do not wait for it.
+  std::vector<SyncedEmail> sandbox;
+  ImapSide imap;
+  try {
+    auto sandbox_task = read_sandbox(args.account_id, args.email);
+    auto imap_task = imap_side(args, limit);
+    std::tie(sandbox, imap) = co_await (std::move(sandbox_task) && std::move(imap_task));
+  } catch (const std::exception& e) {
+    co_return std::unexpected(std::string(e.what()));
+  }
+
+  if (!imap.has_credentials) {
     const bool ok = !sandbox.empty();
     const std::string status =
         ok ? "Synced " + std::to_string(sandbox.size()) +
@@ -218,34 +279,13 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
                  ":" + std::to_string(args.port) + "). Click Accounts Settings to authenticate.";
     co_return sync_result(args.account_id, ok, "mailpit", status, sandbox);
   }
-
-  ImapTarget target;
-  target.host = args.host;
-  target.port = args.port;
-  target.security = args.security;
-  target.username = args.username;
-  target.scheme = mail_scheme(MailProtocol::imap, args.port, args.security);
-  target.token = std::move(creds.token);
-  target.password = std::move(creds.password);
-  target.allow_insecure = args.allow_insecure_ssl.value_or(false);
-
-  std::expected<ImapFetch, std::string> imap;
-  try {
-    auto work = [target, id = args.account_id, limit, deadline = args.deadline] {
-      return fetch_imap_messages(target, id, limit, deadline);
-    };
-    imap = co_await runtime::run_blocking(work);
-  } catch (const std::exception& e) {
-    co_return std::unexpected(std::string(e.what()));
-  }
-
-  if (!imap) {
+  if (!imap.fetched) {
     co_return sync_result(args.account_id, !sandbox.empty(), "error",
-                          "IMAP sync error: " + imap.error(), sandbox);
+                          "IMAP sync error: " + imap.fetched.error(), sandbox);
   }
-  std::vector<SyncedEmail> emails = std::move(imap->emails);
-  const std::string status =
-      sync_status(emails.size(), imap->missing, imap->out_of_time, args.deadline, target);
+  std::vector<SyncedEmail> emails = std::move(imap.fetched->emails);
+  const std::string status = sync_status(emails.size(), imap.fetched->missing,
+                                         imap.fetched->out_of_time, args.deadline, imap.target);
   emails.insert(emails.end(), std::make_move_iterator(sandbox.begin()),
                 std::make_move_iterator(sandbox.end()));
   co_return sync_result(args.account_id, true, "imap", status, emails);

@@ -135,11 +135,16 @@ void decode_wait_status(int status, ProcessOutput& out) { decode_status(status, 
 
 std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
                                                       const RunOptions& options) {
-  const std::string& input = options.stdin_data;
-  auto child = spawn_piped(argv, !input.empty());
+  auto child = spawn_piped(argv, !options.stdin_data.empty());
   if (!child) return std::unexpected(child.error());
-  const auto pid = &child->pid;
-  Fd in_w(child->stdin_fd), out_r(child->stdout_fd), err_r(child->stderr_fd);
+  return finish_piped(*child, options);
+}
+
+std::expected<ProcessOutput, std::string> finish_piped(const PipedChild& child,
+                                                       const RunOptions& options) {
+  const std::string& input = options.stdin_data;
+  const auto pid = &child.pid;
+  Fd in_w(child.stdin_fd), out_r(child.stdout_fd), err_r(child.stderr_fd);
 
   ProcessOutput result;
   size_t written = 0;

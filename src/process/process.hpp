@@ -51,6 +51,14 @@ struct PipedChild {
 std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string>& argv,
                                                    bool with_input);
 
+// Hands `options.stdin_data` to a child started by spawn_piped (its input
+// then closed), collects both outputs until they close, kills it once it runs
+// past `options.timeout` (counted from this call), and reaps it; the child's
+// pipe ends are closed. run_process is spawn_piped followed by this, which
+// lets a caller start a program before its input is known.
+std::expected<ProcessOutput, std::string> finish_piped(const PipedChild& child,
+                                                       const RunOptions& options);
+
 // Waits for the child and answers its raw wait status, or the OS error text
 // when waiting failed (a child reaped elsewhere must not pass for status 0).
 std::expected<int, std::string> wait_status(int pid);

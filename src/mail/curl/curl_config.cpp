@@ -1,5 +1,8 @@
 #include "mail/curl/curl_config.hpp"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <exception>
 #include <string>
 
@@ -162,6 +165,37 @@ CurlOutcome run_curl_config_blocking(const std::string& config,
   options.stdin_data = config;
   options.timeout = limit;
   return curl_outcome(process::run_process(curl_argv({"-K", "-"}), options));
+}
+
+StartedCurl::StartedCurl() {
+  auto child = process::spawn_piped(curl_argv({"-K", "-"}), true);
+  if (!child) {
+    pid_ = std::unexpected(child.error());
+    return;
+  }
+  pid_ = child->pid;
+  stdin_fd_ = child->stdin_fd;
+  stdout_fd_ = child->stdout_fd;
+  stderr_fd_ = child->stderr_fd;
+}
+
+StartedCurl::~StartedCurl() {
+  if (!pid_ || used_) return;
+  kill(*pid_, SIGKILL);
+  for (int fd : {stdin_fd_, stdout_fd_, stderr_fd_}) close(fd);
+  (void)process::wait_status(*pid_);
+}
+
+CurlOutcome StartedCurl::run(const std::string& config,
+                             std::optional<std::chrono::milliseconds> limit) {
+  if (!pid_) return std::unexpected(pid_.error());
+  if (used_) return std::unexpected(std::string("curl run already used"));
+  used_ = true;
+  process::RunOptions options;
+  options.stdin_data = config;
+  options.timeout = limit;
+  return curl_outcome(process::finish_piped(
+      process::PipedChild{*pid_, stdin_fd_, stdout_fd_, stderr_fd_}, options));
 }
 
 asio::awaitable<CurlOutcome> run_curl_config(std::string config) {

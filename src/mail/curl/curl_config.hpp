@@ -106,6 +106,29 @@ using CurlOutcome = std::expected<CurlRun, std::string>;
 CurlOutcome run_curl_config_blocking(
     const std::string& config, std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+// A curl run started before its configuration is known: loading the program
+// and its libraries, a good part of a short run, overlaps other work (the
+// listing a fetch run depends on). Blocking, like run_curl_config_blocking.
+class StartedCurl {
+ public:
+  // Starts `curl -q -K -`, which waits for its configuration on standard input.
+  StartedCurl();
+  // A run never handed its configuration is killed and reaped.
+  ~StartedCurl();
+  StartedCurl(const StartedCurl&) = delete;
+  StartedCurl& operator=(const StartedCurl&) = delete;
+
+  // Hands the configuration over and answers as run_curl_config_blocking
+  // does; only once.
+  CurlOutcome run(const std::string& config,
+                  std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+ private:
+  std::expected<int, std::string> pid_;
+  int stdin_fd_ = -1, stdout_fd_ = -1, stderr_fd_ = -1;
+  bool used_ = false;
+};
+
 // The same, awaited without holding a thread (the child's pipes and exit are
 // waited for on the event loop); a failure comes back as its error text
 // rather than as an exception.
