@@ -200,6 +200,23 @@ FoundBodies FoundBodies::finish() {
   return std::move(*this);
 }
 
+std::string unquote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  bool quoted = false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (c == '\\' && quoted && i + 1 < s.size()) {
+      out += s[++i];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::string_view trim_quotes(std::string_view s) {
   while (!s.empty() && s.front() == '"') s.remove_prefix(1);
   while (!s.empty() && s.back() == '"') s.remove_suffix(1);
@@ -360,17 +377,18 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
 }
 
 ParsedAddress parse_address(std::string_view input) {
-  const std::string d = decode_encoded_words(input);
-  const size_t lt = d.rfind('<');
-  const size_t gt = d.rfind('>');
+  const size_t lt = input.rfind('<');
+  const size_t gt = input.rfind('>');
   if (lt != std::string::npos && gt != std::string::npos && lt < gt) {
-    std::string_view view(d);
     ParsedAddress out;
-    out.address.assign(text::trim(view.substr(lt + 1, gt - lt - 1)));
-    out.name.assign(text::trim(trim_quotes(text::trim(view.substr(0, lt)))));
+    out.address.assign(text::trim(decode_encoded_words(input.substr(lt + 1, gt - lt - 1))));
+    // Quotes come off before encoded words are decoded, so that a quote or
+    // backslash a word decodes to stays in the name.
+    out.name.assign(text::trim(decode_encoded_words(unquote(text::trim(input.substr(0, lt))))));
     if (out.name.empty()) out.name = out.address;
     return out;
   }
+  const std::string d = decode_encoded_words(input);
   // Without an angle address, parenthesised comments are not part of the
   // address ("jo@x.test (Jo Doe)"): their text is the name.
   std::string outside, comments;
@@ -394,51 +412,74 @@ std::vector<ParsedAddress> parse_address_list(std::string_view value) {
   const size_t n = value.size();
   size_t piece = 0;  // where the current entry starts
   size_t depth = 0;  // of nested comments
-  bool quoted = false, in_group = false;
+  bool quoted = false, angle = false, in_group = false;
   // A ':' opens a group only before anything of an address in the entry.
   bool address_seen = false;
-  for (size_t i = 0; i < n; ++i) {
-    const char c = value[i];
-    if (depth > 0) {
-      if (c == '\\')
-        ++i;
-      else if (c == '(')
-        ++depth;
-      else if (c == ')')
-        --depth;
-      continue;
+  // Where the last quoted string or angle address opened; once one is found
+  // unclosed, both are read as plain text.
+  size_t opened = 0;
+  bool plain = false;
+  size_t i = 0;
+  while (true) {
+    for (; i < n; ++i) {
+      const char c = value[i];
+      if (depth > 0) {
+        if (c == '\\')
+          ++i;
+        else if (c == '(')
+          ++depth;
+        else if (c == ')')
+          --depth;
+        continue;
+      }
+      if (quoted) {
+        if (c == '\\')
+          ++i;
+        else if (c == '"')
+          quoted = false;
+        continue;
+      }
+      if (c == '"') {
+        if (!plain) {
+          quoted = true;
+          opened = i;
+        }
+      } else if (c == '(') {
+        depth = 1;
+      } else if (angle) {
+        // A route ("<@a,@b:jo@x.test>") holds commas and a colon.
+        if (c == '>') angle = false;
+      } else if (c == ',') {
+        add(value.substr(piece, i - piece));
+        piece = i + 1;
+        address_seen = false;
+      } else if (c == '<') {
+        address_seen = true;
+        if (!plain) {
+          angle = true;
+          opened = i;
+        }
+      } else if (c == '@') {
+        address_seen = true;
+      } else if (c == ':' && !in_group && !address_seen) {
+        // "name: member, member;" stands for its members; the name is none.
+        in_group = true;
+        piece = i + 1;
+      } else if (c == ';' && in_group) {
+        add(value.substr(piece, i - piece));
+        in_group = address_seen = false;
+        piece = i + 1;
+      }
     }
-    if (quoted && c == '\\') {
-      ++i;
-      continue;
-    }
-    if (quoted && c == '"') {
-      quoted = false;
-      continue;
-    }
-    // A comma ends an entry even inside quotes, as it always has.
-    if (c == ',') {
-      add(value.substr(piece, i - piece));
-      piece = i + 1;
-      quoted = address_seen = false;
-      continue;
-    }
-    if (quoted) continue;
-    if (c == '(') {
-      depth = 1;
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == '<' || c == '@') {
-      address_seen = true;
-    } else if (c == ':' && !in_group && !address_seen) {
-      // "name: member, member;" stands for its members; the name is none.
-      in_group = true;
-      piece = i + 1;
-    } else if (c == ';' && in_group) {
-      add(value.substr(piece, i - piece));
-      in_group = address_seen = false;
-      piece = i + 1;
-    }
+    if (plain || !(quoted || angle)) break;
+    // An unclosed quote or '<' would swallow every later entry: the rest is
+    // read once more from just after it, with quotes and angles as text.
+    // Nothing before it changed the entry's start or group, so the second
+    // reading picks up where it left off, and the whole stays linear.
+    quoted = angle = false;
+    depth = 0;
+    plain = true;
+    i = opened + 1;
   }
   add(value.substr(std::min(piece, n)));
   return out;

@@ -42,9 +42,14 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
 ParsedAddress parse_address(std::string_view input);
 
 // The entries of an address list (To, Cc) whose address is not empty, in
-// order. Entries end at commas outside comments; a group ("name: a, b;")
+// order. Entries end at commas outside quoted strings, comments and angle
+// addresses; a group ("name: a, b;")
 // gives its members, and an empty group none.
 std::vector<ParsedAddress> parse_address_list(std::string_view value);
+
+// A display name without its quotes: each double quote goes, and inside a
+// quoted string a backslash gives the character after it.
+std::string unquote(std::string_view text);
 
 // Removes every double quote at the start and at the end.
 std::string_view trim_quotes(std::string_view text);

@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, MessageFixtures,
                                            "html_only_related", "latin1_word_and_body",
                                            "koi8r_body", "windows1252_subject", "comment_addresses",
                                            "headerless_first_part", "rfc2231_boundary",
-                                           "group_recipients"));
+                                           "group_recipients", "quoted_commas"));
 
 }  // namespace
 }  // namespace pendrel::mail

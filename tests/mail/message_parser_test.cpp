@@ -421,6 +421,13 @@ TEST(ParseAddress, Forms) {
       {"jo@x.test ()", "jo@x.test", "jo@x.test"},
       {"jo@x.test (=?ISO-8859-1?Q?Ren=E9?=)", "Ren\u00e9", "jo@x.test"},
       {"\"a (not a comment)\"@x.test", "a (not a comment)\"@x.test", "a (not a comment)\"@x.test"},
+      // A From with a quoted comma; the name loses its quotes and escapes,
+      // but a quote an encoded word decodes to stays.
+      {"\"Doe, Jane\" <jane@x.test>", "Doe, Jane", "jane@x.test"},
+      {"\"Jo \\\"JJ\\\" Doe\" <jj@x.test>", "Jo \"JJ\" Doe", "jj@x.test"},
+      {"\"a\\\\b\" <ab@x.test>", "a\\b", "ab@x.test"},
+      {"\"Jo\" Doe <jd@x.test>", "Jo Doe", "jd@x.test"},
+      {"=?UTF-8?Q?a=22b?= <q@x.test>", "a\"b", "q@x.test"},
       // With an angle address comments stay as they always were.
       {"Jo <jo@x.test> (work)", "Jo", "jo@x.test"},
   };
@@ -450,8 +457,16 @@ TEST(ParseAddressList, EntriesGroupsAndComments) {
       {"<mailto:m@x.test>", {"mailto:m@x.test"}},
       {"x@y.test: z@w.test", {"x@y.test: z@w.test"}},
       {"a@x.test; b@x.test", {"a@x.test; b@x.test"}},  // ';' ends nothing outside a group
-      // Commas inside quotes still end an entry.
-      {"\"Doe, Jane\" <jane@x.test>", {"Doe", "jane@x.test"}},
+      // Commas in quoted strings, comments and angle addresses end nothing.
+      {"\"Doe, Jane\" <jane@x.test>, bob@y.test", {"jane@x.test", "bob@y.test"}},
+      {"\"Jane \\\"JJ\\\", Doe\" <jj@x.test>, k@x.test", {"jj@x.test", "k@x.test"}},
+      {"\"a\\\\b, c\" <ab@x.test>, d@x.test", {"ab@x.test", "d@x.test"}},
+      {"Jane (Doe, J.) <j@x.test>, k@x.test", {"j@x.test", "k@x.test"}},
+      {"<@a.test,@b.test:r@x.test>, s@x.test", {"@a.test,@b.test:r@x.test", "s@x.test"}},
+      {"Team: \"Doe, J\" <j@x.test>, k@x.test;, l@x.test", {"j@x.test", "k@x.test", "l@x.test"}},
+      // An unclosed quote or '<' does not swallow the entries after it.
+      {"\"Doe, Jane <jane@x.test>, bob@y.test", {"Doe", "jane@x.test", "bob@y.test"}},
+      {"a < b, c@x.test", {"a < b", "c@x.test"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> got;
@@ -462,6 +477,10 @@ TEST(ParseAddressList, EntriesGroupsAndComments) {
   ASSERT_EQ(named.size(), 2u);
   EXPECT_EQ(named[0].name, "Jo");
   EXPECT_EQ(named[1].name, "K");
+  const auto quoted = parse_address_list("\"Doe, Jane\" <j@x.test>, \"Jo \\\"JJ\\\" Doe\" <jj@x.test>");
+  ASSERT_EQ(quoted.size(), 2u);
+  EXPECT_EQ(quoted[0].name, "Doe, Jane");
+  EXPECT_EQ(quoted[1].name, "Jo \"JJ\" Doe");
 }
 
 TEST(HtmlToText, TagsBecomeSpacesAndEntitiesStay) {
