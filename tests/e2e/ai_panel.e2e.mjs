@@ -11,6 +11,7 @@ import { after, afterEach, before, test } from "node:test";
 
 import { eventually } from "../support/app_harness.mjs";
 import { startModelServer } from "../support/model_server.mjs";
+import { messageToSeedAccount } from "../support/stored_records.mjs";
 import { launchApp } from "../support/webdriver.mjs";
 
 const binary = process.argv[2];
@@ -27,26 +28,7 @@ const workspaceFile = () => join(dataDir(home), "workspace.json");
 // A body of 5,000 characters whose positions can be told apart: the first 1,000
 // go to the model, the rest never.
 const longBody = Array.from({ length: 500 }, (_, i) => `w${String(i).padStart(3, "0")}-body`).join("");
-const message = (id, subject, bodyText, date) => ({
-  id,
-  accountId: "acc-kestle-info",
-  accountName: "Kestleworks Info",
-  accountColor: "#f97316",
-  from: { name: "Ada Sender", email: "ada@example.org" },
-  to: ["info@kestleworks.com"],
-  subject,
-  preview: bodyText.slice(0, 80),
-  bodyHtml: "",
-  bodyText,
-  date,
-  isRead: false,
-  isStarred: false,
-  isFlagged: false,
-  category: "primary",
-  folder: "inbox",
-  tags: [],
-  hasAttachments: false,
-});
+const message = (id, subject, bodyText, date) => messageToSeedAccount(id, subject, bodyText, { date });
 const shortMessage = message("msg-short", "Short note", "Just a short note.", "2026-10-14T10:00:00Z");
 const longMessage = message("msg-long", "Launch plan review", longBody, "2026-10-13T09:30:00Z");
 

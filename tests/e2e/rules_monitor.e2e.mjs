@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { after, afterEach, before, test } from "node:test";
 
+import { messageToSeedAccount } from "../support/stored_records.mjs";
 import { launchApp } from "../support/webdriver.mjs";
 
 const binary = process.argv[2];
@@ -22,26 +23,7 @@ const byText = (tag, text, scope = "") => `${scope}//${tag}[normalize-space()=${
 const rulesDialog = "//*[@aria-labelledby='rules-editor-title']";
 const meshDialog = "//*[@aria-labelledby='mesh-window-title']";
 
-const message = (id, subject) => ({
-  id,
-  accountId: "acc-kestle-info",
-  accountName: "Kestleworks Info",
-  accountColor: "#f97316",
-  from: { name: "Ada Sender", email: "ada@example.org" },
-  to: ["info@kestleworks.com"],
-  subject,
-  preview: subject,
-  bodyHtml: "",
-  bodyText: subject,
-  date: "2026-10-14T12:00:00Z",
-  isRead: false,
-  isStarred: false,
-  isFlagged: false,
-  category: "primary",
-  folder: "inbox",
-  tags: [],
-  hasAttachments: false,
-});
+const message = (id, subject) => messageToSeedAccount(id, subject, subject, { date: "2026-10-14T12:00:00Z" });
 const stored = [message("msg-1", "Invoice 2026-11"), message("msg-2", "Lunch on Friday"), message("msg-3", "Your invoice is ready")];
 
 let home, app;

@@ -21,3 +21,18 @@ export const storedMessage = (id, over = {}) => ({
   hasAttachments: false,
   ...over,
 });
+
+// A message from Ada to the seed account "Kestleworks Info", with no HTML.
+export const messageToSeedAccount = (id, subject, bodyText, over = {}) =>
+  storedMessage(id, {
+    accountId: "acc-kestle-info",
+    accountName: "Kestleworks Info",
+    accountColor: "#f97316",
+    from: { name: "Ada Sender", email: "ada@example.org" },
+    to: ["info@kestleworks.com"],
+    subject,
+    preview: bodyText.slice(0, 80),
+    bodyHtml: "",
+    bodyText,
+    ...over,
+  });
