@@ -90,6 +90,18 @@ const emails = [
       recipientEmail: "dana@x.test",
     },
   }),
+  message("darktext", {
+    from: { name: "Ivo Ink", email: "ivo@x.test" },
+    subject: "Dark ink on the author's own colours",
+    bodyHtml:
+      '<p style="color:#111">Written in near-black, as most mail is.</p>' +
+      '<p><b style="color:#0F172A">Ivo Ink</b><br><span style="color:#444">Print shop</span></p>',
+  }),
+  message("longsubject", {
+    from: { name: "Sam Wide", email: "sam@x.test" },
+    subject: "Unbroken".repeat(300),
+    bodyText: "A subject of 2,400 characters without a blank.",
+  }),
   message("large", {
     from: { name: "Branch Reports", email: "reports@x.test" },
     subject: "A very large report",
@@ -165,6 +177,16 @@ const screens = [
     },
   ],
   ["mail-plain", (p) => select(p, "plain")],
+  ["mail-dark-text", (p) => select(p, "darktext")],
+  ["mail-long-subject", (p) => select(p, "longsubject")],
+  [
+    "mail-template-menu",
+    async (p) => {
+      await select(p, "plain");
+      await p.getByLabel("Quick reply").click();
+      await p.getByRole("button", { name: "Template", exact: true }).click();
+    },
+  ],
   [
     "mail-thread",
     async (p) => {

@@ -27,6 +27,7 @@ const seedAccountId = "acc-kestle-info";
 const newsletter = { from: "Nora News <nora@list.example>", subject: "Weekly digest from the list" };
 const other = { from: "Bo Other <bo@other.example>", subject: "Lunch on Friday" };
 const report = { from: "Ray Report <ray@reports.example>", subject: "The whole year in figures" };
+const longSubject = "Unbroken".repeat(312) + "END";
 const reportLine = "Branch figures for the quarter, with the notes of every office.\n";
 const reportEnd = "END OF THE YEARLY REPORT";
 const unsubscribeLink = "https://list.example/unsubscribe?u=42&list=7";
@@ -110,6 +111,7 @@ before(async () => {
       `<p><a href="${unsubscribeLink.replace("&", "&amp;")}">Unsubscribe</a></p>`,
     ].join("\n"),
   });
+  await sandbox.deliver({ from: "Sam Wide <sam@wide.example>", to: seedAddress, subject: longSubject, text: "Wide." });
   // Long enough that the reader shows only its beginning.
   await sandbox.deliver({
     ...report,
@@ -198,6 +200,9 @@ test("a reply typed for one message stays with it and goes, escaped, to its send
 });
 
 test("Unsubscribe and a link inside the message open outside; the page stays", async () => {
+  // Beside the open AI column the reader is narrow: Unsubscribe waits in the "More" menu.
+  const more = await app.execute(`return ${pane}.querySelector('button[title^="More actions"]')`);
+  if (more) await click(more);
   const unsubscribe = await element(
     `return ${pane}.querySelector('button[title^="Open unsubscribe page: "]')`,
   );
@@ -228,6 +233,7 @@ test("Unsubscribe and a link inside the message open outside; the page stays", a
     document.body.append(a); return a;`);
   await click(mailLink);
   await eventually(() => opened().some((a) => a[0].startsWith("mailto:")), "xdg-open with the mail link");
+  await app.execute("arguments[0].remove()", [mailLink]);
   assert.deepEqual(
     opened().map((a) => a[0]),
     [unsubscribeLink, storyLink, "mailto:nora@list.example?subject=Hello"],
@@ -281,13 +287,71 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
                header: [document.querySelector('header'), ...document.querySelectorAll('header button, footer')]
                  .every((e) => e.scrollWidth <= e.clientWidth),
                reader: inside(r(${pane})) && r(${pane}).width >= 320,
-               reply: controls.length === 4 && controls.every((c) => inside(r(c))) };`);
+               reply: controls.length === 4 && controls.every((c) => inside(r(c)) && r(c).height > 0) };`);
+  // The height the message body gets in view in the reader's scrolling part, unscrolled
+  // (this message is short; a longer one would fill it).
+  const bodyShown = () =>
+    app.execute(`const scroller = ${pane}.querySelector('.overflow-y-auto');
+      const s = scroller.getBoundingClientRect(); const f = ${pane}.querySelector('iframe').getBoundingClientRect();
+      return scroller.scrollTop === 0 ? s.bottom - Math.max(f.top, s.top) : -1;`);
+  const menuInside = (label) =>
+    app.execute(`const m = document.querySelector('[role="menu"][aria-label="' + arguments[0] + '"]');
+      if (!m) return null; const b = m.getBoundingClientRect(), p = ${pane}.getBoundingClientRect();
+      return b.left >= p.left && b.right <= p.right && b.top >= 0 && b.bottom <= innerHeight && b.width > 0;`, [label]);
   try {
+    // The summary made earlier is still shown; the message alone is measured.
+    await click(await buttonIn(pane, "Hide Summary"));
+    const shown = await bodyShown();
+    assert.ok(shown >= 250, `${shown} px of the message in view`);
+    // Turned to, the reply box shows all its controls inside the window.
+    await click(await replyBox());
     assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
+    await click(await buttonIn(pane, "Template"));
+    assert.equal(await menuInside("Quick templates"), true);
+    await click(await buttonIn(pane, "Template"));
+    await click(await element(`return ${pane}.querySelector('button[title^="More actions"]')`));
+    assert.equal(await menuInside("More actions"), true);
+    await click(await element(`return ${pane}.querySelector('button[title^="More actions"]')`));
     await click(await element(`return document.querySelector('[title="Open AI Agent (foldable sidebar)"]')`));
     await eventually(async () => (await aiOpen()) === "true", "the AI column to unfold");
-    // Unfolded, it lies over the reader: nothing is pushed out of the window.
+    // Unfolded, it lies over the reader: nothing is pushed out of the window. (The
+    // column covers the middle of the reply box, so it is focused as by its left end.)
+    await app.execute("arguments[0].focus()", [await replyBox()]);
     assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
+  } finally {
+    await app.setRect({ width: 1280, height: 800 });
+  }
+});
+
+test("a 2,500-character subject without blanks shows three lines until asked for all", async () => {
+  await eventually(() => app.execute(`return document.body.textContent.includes(arguments[0])`, [longSubject]), "the long subject's row");
+  await select(longSubject);
+  // The heading of the shown message, measured as the page lays it out.
+  const heading = () =>
+    app.execute(`const h = ${pane}.querySelector('h1'); const line = parseFloat(getComputedStyle(h).lineHeight);
+      return { lines: Math.round(h.getBoundingClientRect().height / line), hidden: h.scrollHeight > h.clientHeight + 1 };`);
+  await eventually(async () => (await heading()).hidden, "the clamped subject");
+  assert.deepEqual(await heading(), { lines: 3, hidden: true });
+  await click(await buttonIn(pane, "Show whole subject"));
+  await eventually(() => app.execute(`return ${pane}.textContent.includes('Show less')`), "the whole subject");
+  await click(await buttonIn(pane, "Show less"));
+  await eventually(async () => (await heading()).lines === 3, "the subject clamped again");
+  await select(other.subject);
+});
+
+test("the AI column left open in mail is folded after the window narrowed in the calendar", async () => {
+  const aiOpen = () => app.execute(`return document.querySelector('[data-testid="ai-panel"]')?.dataset.open ?? null`);
+  const nav = (name) => element(`return document.querySelector('nav[aria-label="Sidebar"] button[title^="' + arguments[0] + ' ("]')`, name);
+  if ((await aiOpen()) !== "true") await click(await element(`return document.querySelector('[title="Open AI Agent (foldable sidebar)"]')`));
+  await eventually(async () => (await aiOpen()) === "true", "the AI column open");
+  try {
+    await click(await nav("Calendar"));
+    await eventually(async () => (await aiOpen()) === null, "the calendar");
+    await app.setRect({ width: 960, height: 600 });
+    await eventually(() => app.execute(`return innerWidth < 1000`), "the narrower window");
+    await click(await nav("Mail"));
+    await eventually(async () => (await aiOpen()) !== null, "the mail view");
+    assert.equal(await aiOpen(), "false");
   } finally {
     await app.setRect({ width: 1280, height: 800 });
   }

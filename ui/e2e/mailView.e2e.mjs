@@ -178,8 +178,11 @@ export const mailViewTests = [
     name: 'at the 960x600 minimum with the sidebar and the AI column open the reader fits',
     async run({ page, base, shots }) {
       // With `covered`, the AI column may lie over the reader (it is then checked itself).
-      const fits = (covered = false) =>
-        page.evaluate((covered) => {
+      // The reply box shows its buttons once the user turns to it.
+      const fits = async (covered = false) => {
+        await page.locator('textarea[aria-label="Quick reply"]').focus();
+        await page.getByText('Send Quick Reply').waitFor();
+        return page.evaluate((covered) => {
           const box = (selector) => {
             const r = document.querySelector(selector).getBoundingClientRect();
             return { left: r.left, right: r.right, top: r.top, bottom: r.bottom };
@@ -221,6 +224,7 @@ export const mailViewTests = [
             uncovered,
           };
         }, covered);
+      };
       await open(page, base);
       await page.locator('[data-email-id="m1"]').click();
       check(await page.getByTitle('Collapse to icons').isVisible(), 'the sidebar is open');

@@ -59,6 +59,7 @@ import { makeRecordCallbacks } from './screens/app/recordCallbacks';
 import { modalDialogShown, shortcutFor, suppressesDefault } from './screens/app/shortcuts';
 import { useToast } from './screens/app/useToast';
 import AiPanel from './screens/aiPanel/AiPanel';
+import { useFoldWhenNarrowed } from './screens/aiPanel/foldWhenNarrowed';
 import AiSettingsDialog from './screens/aiSettings/AiSettingsDialog';
 import Composer from './screens/composer/Composer';
 import RulesEditor from './screens/rules/RulesEditor';
@@ -137,6 +138,7 @@ export default function App() {
   const [searchQuery, setSearchQuery] = useState('');
   const [dialogs, setDialogs] = useState(closedDialogs);
   const [aiPanelOpen, setAiPanelOpen] = useState(true);
+  useFoldWhenNarrowed(aiPanelOpen, () => setAiPanelOpen(false));
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [emptyTarget, setEmptyTarget] = useState<EmptyableFolder | null>(null);
   const [composerFields, setComposerFields] = useState<ComposerFields>(emptyComposer);

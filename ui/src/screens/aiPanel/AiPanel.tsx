@@ -88,40 +88,11 @@ const tabButtons: TabButton[] = [
 // Below this window width the sidebar, the list and an unfolded column would leave the
 // reader too narrow to read, so the unfolded column lies over the reader's right side
 // instead of beside it, and narrowing the window past it folds the column.
-const overlayBelowPx = 1180;
 const overlayClasses =
   'max-[1180px]:absolute max-[1180px]:inset-y-0 max-[1180px]:right-0 max-[1180px]:z-30 max-[1180px]:shadow-2xl';
 
-/** Folds the open column once each time the window narrows past the overlay width. */
-function useFoldWhenNarrowed(isOpen: boolean, onToggleOpen: () => void) {
-  const latest = useRef({ isOpen, onToggleOpen });
-  latest.current = { isOpen, onToggleOpen };
-  useEffect(() => {
-    if (typeof window.matchMedia !== 'function') return;
-    const narrow = window.matchMedia('(max-width: ' + (overlayBelowPx - 0.02) + 'px)');
-    let wasNarrow = narrow.matches;
-    // Both reports are heard: whichever comes first folds, the other finds nothing new.
-    const onChange = () => {
-      const now = narrow.matches;
-      if (now && !wasNarrow && latest.current.isOpen) {
-        // A second report before the next render must not unfold it again.
-        latest.current.isOpen = false;
-        latest.current.onToggleOpen();
-      }
-      wasNarrow = now;
-    };
-    narrow.addEventListener('change', onChange);
-    window.addEventListener('resize', onChange);
-    return () => {
-      narrow.removeEventListener('change', onChange);
-      window.removeEventListener('resize', onChange);
-    };
-  }, []);
-}
-
 export default function AiPanel(props: AiPanelProps) {
   const { darkMode, selectedEmail, ollamaConfig, isOpen, onToggleOpen } = props;
-  useFoldWhenNarrowed(isOpen, onToggleOpen);
   const [tab, setTab] = useState<PanelTab>('ollama');
   const [input, setInput] = useState('');
   const [busy, setBusy] = useState(false);

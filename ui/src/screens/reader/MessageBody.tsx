@@ -133,8 +133,9 @@ export function SingleMessage(props: {
   const { dark, email } = props;
   return (
     <article className={card(dark)}>
+      {/* Kept to three short lines, so a small window still shows the message. */}
       <div
-        className={`flex flex-wrap items-center gap-3 border-b px-4 py-3 ${dark ? 'border-slate-800' : 'border-slate-100'}`}
+        className={`flex items-start gap-3 border-b px-4 py-2.5 ${dark ? 'border-slate-800' : 'border-slate-100'}`}
       >
         <Avatar
           name={email.from.name}
@@ -143,25 +144,21 @@ export function SingleMessage(props: {
           contacts={props.contacts}
           size="md"
         />
-        <div className="min-w-0 flex-1 basis-36 text-xs">
-          <div className="truncate font-semibold" title={email.from.name}>
-            {email.from.name}
-          </div>
-          <div className="truncate opacity-60" title={email.from.email}>
-            &lt;{email.from.email}&gt;
+        <div className="min-w-0 flex-1 text-xs leading-snug">
+          <div className="truncate" title={email.from.name + ' <' + email.from.email + '>'}>
+            <span className="font-semibold">{email.from.name}</span>{' '}
+            <span className="opacity-60">&lt;{email.from.email}&gt;</span>
           </div>
           <div className="truncate opacity-60" title={email.to.join(', ')}>
             To: {email.to.join(', ')}
           </div>
-        </div>
-        <div className="flex shrink-0 flex-col items-end gap-1">
-          <ModeSwitch dark={dark} mode={props.mode} onMode={props.onMode} />
-          <time className="text-[11px] opacity-60" dateTime={email.date}>
+          <time className="block truncate text-[11px] opacity-60" dateTime={email.date}>
             {new Date(email.date).toLocaleString()}
           </time>
         </div>
+        <ModeSwitch dark={dark} mode={props.mode} onMode={props.onMode} />
       </div>
-      <div className="px-4 py-3">
+      <div className="px-3 py-2.5">
         <Body
           dark={dark}
           id={email.id}

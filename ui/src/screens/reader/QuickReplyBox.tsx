@@ -1,8 +1,10 @@
 // The quick-reply box at the bottom of the reader: the reply text, AI drafting in five
-// tones and polishing, the template menu, and the send controls.
+// tones and polishing, the template menu, and the send controls. Until the user turns
+// to it (focus inside it, a text, an open menu, a draft under way) it is one line high,
+// so the message above keeps the room; its menus open above it, inside the reader.
 
 import { Bot, FileText, Maximize2, Send, X } from 'lucide-react';
-import type { ReactNode, RefObject } from 'react';
+import { useState, type ReactNode, type RefObject } from 'react';
 import type { ReplyTone, RewriteMode } from '../../ai/types';
 import type { Template } from '../../workspace/types';
 import { shortModelName } from './readerRules';
@@ -48,7 +50,7 @@ function Menu(props: { dark: boolean; label: string; children: ReactNode }) {
     <div
       role="menu"
       aria-label={props.label}
-      className={`absolute bottom-full left-0 z-30 mb-1 max-h-80 w-72 overflow-y-auto rounded-xl border py-1 text-xs shadow-xl ${
+      className={`absolute bottom-full left-4 z-30 mb-1 max-h-80 w-72 max-w-[calc(100%-2rem)] overflow-y-auto rounded-xl border py-1 text-xs shadow-xl ${
         props.dark ? 'border-slate-700 bg-slate-900' : 'border-slate-200 bg-white'
       }`}
     >
@@ -80,6 +82,14 @@ function MenuItem(props: { dark: boolean; onClick: () => void; children: ReactNo
 
 export default function QuickReplyBox(p: QuickReplyBoxProps) {
   const { dark } = p;
+  const [focused, setFocused] = useState(false);
+  const open =
+    focused ||
+    p.text !== '' ||
+    p.toneMenuOpen ||
+    p.templateMenuOpen ||
+    p.drafting ||
+    p.notice !== null;
   const button = `flex shrink-0 items-center gap-1 rounded-lg border px-2 py-1 text-[11px] font-medium whitespace-nowrap disabled:opacity-60 ${
     dark
       ? 'border-slate-700 text-slate-200 hover:bg-slate-800'
@@ -87,11 +97,17 @@ export default function QuickReplyBox(p: QuickReplyBoxProps) {
   }`;
   return (
     <div
-      className={`shrink-0 border-t px-4 py-3 ${dark ? 'border-slate-800 bg-slate-950' : 'border-slate-200 bg-slate-50'}`}
+      data-testid="quick-reply"
+      data-open={open}
+      onFocus={() => setFocused(true)}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setFocused(false);
+      }}
+      className={`relative shrink-0 border-t px-4 ${open ? 'py-3' : 'py-2'} ${dark ? 'border-slate-800 bg-slate-950' : 'border-slate-200 bg-slate-50'}`}
     >
       <textarea
         ref={p.textareaRef}
-        rows={3}
+        rows={open ? 3 : 1}
         value={p.text}
         aria-label="Quick reply"
         placeholder="Type your reply, choose a template, or ask Ollama to draft..."
@@ -102,7 +118,10 @@ export default function QuickReplyBox(p: QuickReplyBoxProps) {
             p.onSend();
           }
         }}
-        className={`w-full resize-none rounded-lg border px-3 py-2 text-[13px] outline-none focus:border-blue-500 ${
+        // Folded to one line: no lower padding, so the placeholder's second line stays hidden.
+        className={`w-full resize-none rounded-lg border px-3 text-[13px] outline-none focus:border-blue-500 ${
+          open ? 'py-2' : 'h-[30px] overflow-hidden pt-1.5 pb-0 leading-5'
+        } ${
           dark
             ? 'border-slate-700 bg-slate-900 text-slate-100 placeholder:text-slate-500'
             : 'border-slate-200 bg-white text-slate-900 placeholder:text-slate-400'
@@ -113,84 +132,86 @@ export default function QuickReplyBox(p: QuickReplyBoxProps) {
           {p.notice}
         </p>
       )}
-      <div className="mt-2 flex flex-wrap items-center gap-1.5">
-        <div className="relative">
-          <button
-            type="button"
-            title="Draft response using local Ollama model"
-            disabled={p.drafting}
-            aria-expanded={p.toneMenuOpen}
-            onClick={p.onToggleToneMenu}
-            className="flex shrink-0 items-center gap-1 rounded-lg bg-violet-600 px-2 py-1 text-[11px] font-semibold whitespace-nowrap text-white hover:bg-violet-500 disabled:opacity-60"
-          >
-            <Bot size={12} className={p.drafting ? 'animate-pulse' : ''} />
-            {p.drafting ? 'Ollama Thinking...' : 'Draft with Ollama'}
-          </button>
-          {p.toneMenuOpen && (
-            <Menu dark={dark} label="Reply tones">
-              <MenuHeading>Choose Reply Tone · {shortModelName(p.modelName)}</MenuHeading>
-              {replyTones.map((t) => (
-                <MenuItem key={t.tone} dark={dark} onClick={() => p.onTone(t.tone)}>
-                  {t.label}
-                </MenuItem>
-              ))}
-              {p.text !== '' && (
-                <>
-                  <div
-                    className={`my-1 border-t ${dark ? 'border-slate-800' : 'border-slate-100'}`}
-                  />
-                  <MenuHeading>Polish Current Draft</MenuHeading>
-                  {polishModes.map((m) => (
-                    <MenuItem key={m.mode} dark={dark} onClick={() => p.onPolish(m.mode)}>
-                      {m.label}
-                    </MenuItem>
-                  ))}
-                </>
-              )}
-            </Menu>
-          )}
-        </div>
-        <div className="relative">
-          <button
-            type="button"
-            aria-expanded={p.templateMenuOpen}
-            onClick={p.onToggleTemplateMenu}
-            className={button}
-          >
-            <FileText size={12} /> Template
-          </button>
-          {p.templateMenuOpen && (
-            <Menu dark={dark} label="Quick templates">
-              <MenuHeading>Quick Templates</MenuHeading>
-              {p.templates.map((t) => (
-                <MenuItem key={t.id} dark={dark} onClick={() => p.onTemplate(t)}>
-                  <span className="block truncate font-medium">{t.title}</span>
-                  <span className="block truncate text-[10px] opacity-60">{t.subject}</span>
-                </MenuItem>
-              ))}
-            </Menu>
-          )}
-        </div>
-        <span className="text-[10px] whitespace-nowrap opacity-50">Ctrl+Enter to send</span>
-        <div className="ml-auto flex flex-wrap items-center gap-1.5">
-          {p.text !== '' && (
-            <button type="button" onClick={p.onClear} className={button}>
-              <X size={12} /> Clear
+      {open && (
+        <div className="mt-2 flex flex-wrap items-center gap-1.5">
+          <div>
+            <button
+              type="button"
+              title="Draft response using local Ollama model"
+              disabled={p.drafting}
+              aria-expanded={p.toneMenuOpen}
+              onClick={p.onToggleToneMenu}
+              className="flex shrink-0 items-center gap-1 rounded-lg bg-violet-600 px-2 py-1 text-[11px] font-semibold whitespace-nowrap text-white hover:bg-violet-500 disabled:opacity-60"
+            >
+              <Bot size={12} className={p.drafting ? 'animate-pulse' : ''} />
+              {p.drafting ? 'Ollama Thinking...' : 'Draft with Ollama'}
             </button>
-          )}
-          <button type="button" onClick={p.onFullComposer} className={button}>
-            <Maximize2 size={12} /> Full Composer
-          </button>
-          <button
-            type="button"
-            disabled={p.text.trim() === ''}
-            onClick={p.onSend}
-            className="flex shrink-0 items-center gap-1 rounded-lg bg-blue-600 px-2.5 py-1 text-[11px] font-semibold whitespace-nowrap text-white hover:bg-blue-500 disabled:opacity-50"
-          >
-            <Send size={12} /> Send Quick Reply
-          </button>
+            {p.toneMenuOpen && (
+              <Menu dark={dark} label="Reply tones">
+                <MenuHeading>Choose Reply Tone · {shortModelName(p.modelName)}</MenuHeading>
+                {replyTones.map((t) => (
+                  <MenuItem key={t.tone} dark={dark} onClick={() => p.onTone(t.tone)}>
+                    {t.label}
+                  </MenuItem>
+                ))}
+                {p.text !== '' && (
+                  <>
+                    <div
+                      className={`my-1 border-t ${dark ? 'border-slate-800' : 'border-slate-100'}`}
+                    />
+                    <MenuHeading>Polish Current Draft</MenuHeading>
+                    {polishModes.map((m) => (
+                      <MenuItem key={m.mode} dark={dark} onClick={() => p.onPolish(m.mode)}>
+                        {m.label}
+                      </MenuItem>
+                    ))}
+                  </>
+                )}
+              </Menu>
+            )}
+          </div>
+          <div>
+            <button
+              type="button"
+              aria-expanded={p.templateMenuOpen}
+              onClick={p.onToggleTemplateMenu}
+              className={button}
+            >
+              <FileText size={12} /> Template
+            </button>
+            {p.templateMenuOpen && (
+              <Menu dark={dark} label="Quick templates">
+                <MenuHeading>Quick Templates</MenuHeading>
+                {p.templates.map((t) => (
+                  <MenuItem key={t.id} dark={dark} onClick={() => p.onTemplate(t)}>
+                    <span className="block truncate font-medium">{t.title}</span>
+                    <span className="block truncate text-[10px] opacity-60">{t.subject}</span>
+                  </MenuItem>
+                ))}
+              </Menu>
+            )}
+          </div>
+          <span className="text-[10px] whitespace-nowrap opacity-50">Ctrl+Enter to send</span>
+          <div className="ml-auto flex flex-wrap items-center gap-1.5">
+            {p.text !== '' && (
+              <button type="button" onClick={p.onClear} className={button}>
+                <X size={12} /> Clear
+              </button>
+            )}
+            <button type="button" onClick={p.onFullComposer} className={button}>
+              <Maximize2 size={12} /> Full Composer
+            </button>
+            <button
+              type="button"
+              disabled={p.text.trim() === ''}
+              onClick={p.onSend}
+              className="flex shrink-0 items-center gap-1 rounded-lg bg-blue-600 px-2.5 py-1 text-[11px] font-semibold whitespace-nowrap text-white hover:bg-blue-500 disabled:opacity-50"
+            >
+              <Send size={12} /> Send Quick Reply
+            </button>
+          </div>
         </div>
-      </div>
+      )}
     </div>
   );
 }

@@ -1,18 +1,21 @@
 // The reader's header: the subject with the message's actions, the junk menu, and the
-// category and tag chips beneath.
+// category and tag chips beneath. Where the pane is narrow the actions keep to one
+// row: Junk, Delete and Unsubscribe move into a "More" menu, so the message itself
+// keeps the height. A subject shows at most three lines until the user asks for all.
 
 import {
   Ban,
   ChevronDown,
   Forward,
   MailMinus,
+  MoreHorizontal,
   Reply,
   ShieldAlert,
   Sparkles,
   Tag as TagIcon,
   Trash2,
 } from 'lucide-react';
-import type { ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { Email } from '../../workspace/types';
 
 export interface ReaderHeaderProps {
@@ -26,6 +29,8 @@ export interface ReaderHeaderProps {
   onForward: () => void;
   junkMenuOpen: boolean;
   onToggleJunkMenu: () => void;
+  moreMenuOpen: boolean;
+  onToggleMoreMenu: () => void;
   onMoveToJunk: (block: boolean) => void;
   onDelete: () => void;
   unsubscribe: { shown: boolean; link: string | null; done: boolean; onClick: () => void };
@@ -64,25 +69,144 @@ function Action(props: {
   );
 }
 
+/** Below this width of the header all actions in one row would not fit. */
+export const compactHeaderBelowPx = 560;
+
+/** The header's width once laid out; 0 where nothing is laid out (as in tests). */
+function useWidth<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  const [width, setWidth] = useState(0);
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    setWidth(element.clientWidth);
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(() => setWidth(element.clientWidth));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  return [ref, width] as const;
+}
+
+/** Whether the heading, clamped to three lines, hides part of its text. */
+function useClamped(subject: string, whole: boolean) {
+  const ref = useRef<HTMLHeadingElement>(null);
+  const [clamped, setClamped] = useState(false);
+  useLayoutEffect(() => {
+    const heading = ref.current;
+    if (!heading || whole) return;
+    const measure = () => setClamped(heading.scrollHeight > heading.clientHeight + 1);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(heading);
+    return () => observer.disconnect();
+  }, [subject, whole]);
+  return [ref, clamped] as const;
+}
+
+function MenuPanel(props: { dark: boolean; label: string; children: ReactNode }) {
+  return (
+    <div
+      role="menu"
+      aria-label={props.label}
+      onClick={(event) => event.stopPropagation()}
+      onMouseDown={(event) => event.stopPropagation()}
+      className={`absolute right-0 z-30 mt-1 w-60 max-w-[calc(100vw-1rem)] overflow-hidden rounded-xl border text-xs shadow-xl ${
+        props.dark ? 'border-slate-700 bg-slate-900' : 'border-slate-200 bg-white'
+      }`}
+    >
+      {props.children}
+    </div>
+  );
+}
+
+function MenuEntry(props: {
+  dark: boolean;
+  title?: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      role="menuitem"
+      title={props.title}
+      onClick={props.onClick}
+      className={`flex w-full items-start gap-2 px-3 py-2 text-left ${props.dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
+    >
+      {props.children}
+    </button>
+  );
+}
+
+function JunkEntries(props: {
+  dark: boolean;
+  address: string;
+  onMoveToJunk: (b: boolean) => void;
+}) {
+  return (
+    <>
+      <MenuEntry dark={props.dark} onClick={() => props.onMoveToJunk(false)}>
+        <ShieldAlert size={13} className="mt-0.5 text-amber-500" /> Move to Junk / Spam
+      </MenuEntry>
+      <MenuEntry dark={props.dark} onClick={() => props.onMoveToJunk(true)}>
+        <Ban size={13} className="mt-0.5 text-red-500" />
+        <span className="min-w-0">
+          <span className="block">Move &amp; Block Sender</span>
+          <span className="block truncate text-[10px] opacity-60">Block {props.address}</span>
+        </span>
+      </MenuEntry>
+    </>
+  );
+}
+
+const unsubscribeTitle = (link: string | null) =>
+  link !== null ? 'Open unsubscribe page: ' + link : 'Unsubscribe / Block this sender';
+
 export default function ReaderHeader(p: ReaderHeaderProps) {
   const { dark, email } = p;
   const verdict = email.autoCategorized;
   const firstTag = email.tags[0];
+  const [headerRef, width] = useWidth<HTMLDivElement>();
+  const compact = width > 0 && width < compactHeaderBelowPx;
+  // The whole subject is asked for per message: another message starts clamped again.
+  const [wholeFor, setWholeFor] = useState<string | null>(null);
+  const whole = wholeFor === email.id;
+  const [headingRef, clamped] = useClamped(email.subject, whole);
   const summarizeLabel = p.summarizing
     ? 'Summarizing...'
     : p.summaryShown
       ? 'Hide Summary'
       : 'Summarize';
+  const unsubscribeLabel = p.unsubscribe.done ? 'Unsubscribed ✓' : 'Unsubscribe';
   // A plain block: the top bar stays the page's one header landmark.
   return (
     <div
-      className={`shrink-0 border-b px-4 pt-3 pb-2 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
+      ref={headerRef}
+      className={`shrink-0 border-b px-4 pt-2.5 pb-2 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
     >
-      <div className="flex flex-wrap items-start gap-x-3 gap-y-2">
-        <h1 className="min-w-0 flex-1 basis-48 text-base leading-snug font-bold break-words">
-          {email.subject}
-        </h1>
-        <div className="flex flex-wrap items-center gap-1.5">
+      <div className="flex flex-wrap items-start gap-x-3 gap-y-1.5">
+        <div className="min-w-0 flex-1 basis-48">
+          <h1
+            ref={headingRef}
+            className={`text-base leading-snug font-bold break-words ${
+              whole ? 'max-h-40 overflow-y-auto' : 'line-clamp-3'
+            }`}
+          >
+            {email.subject}
+          </h1>
+          {(clamped || whole) && (
+            <button
+              type="button"
+              onClick={() => setWholeFor(whole ? null : email.id)}
+              className="text-[11px] font-semibold text-blue-500 hover:underline"
+            >
+              {whole ? 'Show less' : 'Show whole subject'}
+            </button>
+          )}
+        </div>
+        <div className="flex flex-nowrap items-center gap-1.5">
           <Action
             dark={dark}
             tone="accent"
@@ -103,70 +227,78 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
           <Action dark={dark} title="Forward this conversation" onClick={p.onForward}>
             <Forward size={12} /> Forward
           </Action>
-          <div className="relative">
-            <Action
-              dark={dark}
-              title="Mark as Junk / Spam or Block Sender"
-              onClick={p.onToggleJunkMenu}
-              expanded={p.junkMenuOpen}
-            >
-              <ShieldAlert size={12} /> Junk <ChevronDown size={11} />
-            </Action>
-            {p.junkMenuOpen && (
-              <div
-                role="menu"
-                onClick={(event) => event.stopPropagation()}
-                onMouseDown={(event) => event.stopPropagation()}
-                className={`absolute right-0 z-30 mt-1 w-60 overflow-hidden rounded-xl border text-xs shadow-xl ${
-                  dark ? 'border-slate-700 bg-slate-900' : 'border-slate-200 bg-white'
-                }`}
+          {compact ? (
+            <div className="relative">
+              <Action
+                dark={dark}
+                title="More actions: Junk, Delete, Unsubscribe"
+                onClick={p.onToggleMoreMenu}
+                expanded={p.moreMenuOpen}
               >
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => p.onMoveToJunk(false)}
-                  className={`flex w-full items-center gap-2 px-3 py-2 text-left ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
+                <MoreHorizontal size={12} /> More
+              </Action>
+              {p.moreMenuOpen && (
+                <MenuPanel dark={dark} label="More actions">
+                  <JunkEntries
+                    dark={dark}
+                    address={email.from.email}
+                    onMoveToJunk={p.onMoveToJunk}
+                  />
+                  <MenuEntry dark={dark} title="Move email to Trash" onClick={p.onDelete}>
+                    <Trash2 size={13} className="mt-0.5 text-red-500" /> Delete
+                  </MenuEntry>
+                  {p.unsubscribe.shown && (
+                    <MenuEntry
+                      dark={dark}
+                      title={unsubscribeTitle(p.unsubscribe.link)}
+                      onClick={p.unsubscribe.onClick}
+                    >
+                      <MailMinus size={13} className="mt-0.5 text-amber-500" /> {unsubscribeLabel}
+                    </MenuEntry>
+                  )}
+                </MenuPanel>
+              )}
+            </div>
+          ) : (
+            <>
+              <div className="relative">
+                <Action
+                  dark={dark}
+                  title="Mark as Junk / Spam or Block Sender"
+                  onClick={p.onToggleJunkMenu}
+                  expanded={p.junkMenuOpen}
                 >
-                  <ShieldAlert size={13} className="text-amber-500" /> Move to Junk / Spam
-                </button>
-                <button
-                  type="button"
-                  role="menuitem"
-                  onClick={() => p.onMoveToJunk(true)}
-                  className={`flex w-full items-start gap-2 px-3 py-2 text-left ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-100'}`}
-                >
-                  <Ban size={13} className="mt-0.5 text-red-500" />
-                  <span className="min-w-0">
-                    <span className="block">Move &amp; Block Sender</span>
-                    <span className="block truncate text-[10px] opacity-60">
-                      Block {email.from.email}
-                    </span>
-                  </span>
-                </button>
+                  <ShieldAlert size={12} /> Junk <ChevronDown size={11} />
+                </Action>
+                {p.junkMenuOpen && (
+                  <MenuPanel dark={dark} label="Junk">
+                    <JunkEntries
+                      dark={dark}
+                      address={email.from.email}
+                      onMoveToJunk={p.onMoveToJunk}
+                    />
+                  </MenuPanel>
+                )}
               </div>
-            )}
-          </div>
-          <Action dark={dark} tone="danger" title="Move email to Trash" onClick={p.onDelete}>
-            <Trash2 size={12} /> Delete
-          </Action>
-          {p.unsubscribe.shown && (
-            <Action
-              dark={dark}
-              tone="warn"
-              title={
-                p.unsubscribe.link !== null
-                  ? 'Open unsubscribe page: ' + p.unsubscribe.link
-                  : 'Unsubscribe / Block this sender'
-              }
-              onClick={p.unsubscribe.onClick}
-            >
-              <MailMinus size={12} />
-              {p.unsubscribe.done ? 'Unsubscribed ✓' : 'Unsubscribe'}
-            </Action>
+              <Action dark={dark} tone="danger" title="Move email to Trash" onClick={p.onDelete}>
+                <Trash2 size={12} /> Delete
+              </Action>
+              {p.unsubscribe.shown && (
+                <Action
+                  dark={dark}
+                  tone="warn"
+                  title={unsubscribeTitle(p.unsubscribe.link)}
+                  onClick={p.unsubscribe.onClick}
+                >
+                  <MailMinus size={12} />
+                  {unsubscribeLabel}
+                </Action>
+              )}
+            </>
           )}
         </div>
       </div>
-      <div className="mt-2 flex flex-wrap items-center gap-1.5 text-[10px]">
+      <div className="mt-1.5 flex flex-wrap items-center gap-1.5 text-[10px]">
         {verdict && (
           <span
             title={'Auto-categorized: ' + verdict.reason}

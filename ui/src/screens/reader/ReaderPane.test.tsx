@@ -37,6 +37,8 @@ function pane(email: Email | null, extra: Partial<ReaderPaneProps> = {}) {
 }
 
 const box = () => screen.getByLabelText('Quick reply') as HTMLTextAreaElement;
+// The user turns to the reply box; its controls show from then on.
+const turnToReply = () => act(() => box().focus());
 
 describe('ReaderPane', () => {
   it('shows the empty state without a message', () => {
@@ -77,6 +79,7 @@ describe('ReaderPane', () => {
 
   it('a tone draft without a model fills an empty box but never replaces typed text', async () => {
     pane(makeEmail({ from: { name: 'Ann Lee', email: 'ann@x.test' } }));
+    turnToReply();
     fireEvent.click(screen.getByText('Draft with Ollama'));
     fireEvent.click(screen.getByText('Concise (2-3 sentences)'));
     await waitFor(() => expect(box().value).toMatch(/^Hi Ann,\n\nThanks for sending this over/));
@@ -242,6 +245,23 @@ describe('ReaderPane', () => {
     expect(screen.getByText('Disposition-Notification-To')).toBeInTheDocument();
   });
 
+  it('the reply box is one line until the user turns to it, and folds again left empty', () => {
+    pane(makeEmail({ subject: 'Plans' }));
+    expect(box().rows).toBe(1);
+    expect(screen.queryByText('Send Quick Reply')).toBeNull();
+    turnToReply();
+    expect(box().rows).toBe(3);
+    expect(screen.getByText('Draft with Ollama')).toBeInTheDocument();
+    expect(screen.getByText('Send Quick Reply')).toBeInTheDocument();
+    // Focus moving to its own buttons keeps it open; leaving it folds it while empty.
+    act(() => screen.getByText('Full Composer').closest('button')!.focus());
+    expect(box().rows).toBe(3);
+    act(() => (document.activeElement as HTMLElement).blur());
+    expect(box().rows).toBe(1);
+    fireEvent.change(box(), { target: { value: 'half a reply' } });
+    expect(box().rows).toBe(3);
+  });
+
   it('Escape closes an open menu; a template fills the reply and focuses it', async () => {
     const template = {
       id: 't1',
@@ -254,6 +274,7 @@ describe('ReaderPane', () => {
     pane(makeEmail({ from: { name: 'Ann Lee', email: 'a@x.test' }, subject: 'Plans' }), {
       templates: [template],
     });
+    turnToReply();
     fireEvent.click(screen.getByText('Template'));
     expect(screen.getByText('Quick Templates')).toBeInTheDocument();
     fireEvent.keyDown(window, { key: 'Escape' });

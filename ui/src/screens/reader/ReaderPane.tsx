@@ -50,7 +50,7 @@ export const unsubscribedMarkMs = 5000;
 export const testedAtOnceLength = 1_000_000;
 export const noModelNotice = 'No model answered: your draft is unchanged.';
 
-type OpenMenu = 'tone' | 'template' | 'junk' | null;
+type OpenMenu = 'tone' | 'template' | 'junk' | 'more' | null;
 
 export default function ReaderPane(p: ReaderPaneProps) {
   const dark = p.darkMode;
@@ -258,15 +258,21 @@ export default function ReaderPane(p: ReaderPaneProps) {
         onForward={() => p.onForward(email)}
         junkMenuOpen={menu === 'junk'}
         onToggleJunkMenu={() => toggleMenu('junk')}
+        moreMenuOpen={menu === 'more'}
+        onToggleMoreMenu={() => toggleMenu('more')}
         onMoveToJunk={(block) => {
           setMenu(null);
           p.onMoveToJunk(email.id, block);
         }}
-        onDelete={() => p.onDeleteEmail(email.id)}
+        onDelete={() => {
+          setMenu(null);
+          p.onDeleteEmail(email.id);
+        }}
         unsubscribe={{
           shown: unsubscribeShown,
           link,
           done: unsubscribed,
+          // The menu stays open: its entry shows the unsubscribed mark.
           onClick: onUnsubscribe,
         }}
       />
