@@ -10,18 +10,17 @@ import {
   Send,
   ShieldCheck,
   Sparkles,
-  TriangleAlert,
 } from 'lucide-react';
 import { fallbackModels, providerName } from '../../ai/providers';
 import type { AiConfig, ReplyTone } from '../../ai/types';
 import type { Email } from '../../workspace/types';
 import { shortModelName } from '../ModelPicker';
+import SampleNote from '../SampleNote';
 import {
   capitalised,
   insertLabel,
   insertSampleLabel,
   replyTones,
-  sampleNote,
   type PanelMessage,
 } from './panelTexts';
 
@@ -189,12 +188,7 @@ export default function AgentTab(p: AgentTabProps) {
                 {m.text}
               </div>
               {m.sample ? (
-                <div
-                  data-testid="ai-sample-note"
-                  className={`mt-0.5 flex items-center gap-1 text-[10px] font-semibold ${darkMode ? 'text-amber-300' : 'text-amber-700'}`}
-                >
-                  <TriangleAlert size={11} aria-hidden /> {sampleNote}
-                </div>
+                <SampleNote dark={darkMode} className="mt-0.5" />
               ) : (
                 <div className="mt-0.5 text-[10px] opacity-60">
                   {m.model ?? config.selectedModel}

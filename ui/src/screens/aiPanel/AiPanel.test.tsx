@@ -4,7 +4,8 @@ import { defaultAiConfig } from '../../ai/providers';
 import { answerJson, modelStandIns, offlineAiConfig } from '../../ai/testModelServer';
 import { makeEmail } from '../../workspace/testFixtures';
 import AiPanel, { type AiPanelProps } from './AiPanel';
-import { insertSampleLabel, sampleNote } from './panelTexts';
+import { sampleNote } from '../SampleNote';
+import { insertSampleLabel } from './panelTexts';
 
 const baseProps: AiPanelProps = {
   darkMode: true,

@@ -32,7 +32,6 @@ export interface PanelMessage {
   sample?: boolean;
 }
 
-export const sampleNote = 'No model answered — sample text';
 export const insertLabel = 'Insert into Reply';
 export const insertSampleLabel = 'Insert sample text into Reply';
 

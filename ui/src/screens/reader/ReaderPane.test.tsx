@@ -2,8 +2,10 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { setAiClock } from '../../ai/client';
 import { defaultAiConfig } from '../../ai/providers';
+import { answerJson, modelStandIns } from '../../ai/testModelServer';
 import { makeEmail, makeNumberedEmail } from '../../workspace/testFixtures';
 import type { Email, Task } from '../../workspace/types';
+import { sampleNote } from '../SampleNote';
 import { clipNotice, shownTextLimit, showWholeLabel } from './bodyClip';
 import ReaderPane, { noModelNotice, testedAtOnceLength, type ReaderPaneProps } from './ReaderPane';
 
@@ -83,6 +85,7 @@ describe('ReaderPane', () => {
     fireEvent.click(screen.getByText('Draft with Ollama'));
     fireEvent.click(screen.getByText('Concise (2-3 sentences)'));
     await waitFor(() => expect(box().value).toMatch(/^Hi Ann,\n\nThanks for sending this over/));
+    expect(screen.getByRole('status').textContent).toBe(sampleNote);
     fireEvent.change(box(), { target: { value: 'my own words' } });
     fireEvent.click(screen.getByText('Draft with Ollama'));
     fireEvent.click(screen.getByText('Friendly & Appreciative'));
@@ -112,6 +115,35 @@ describe('ReaderPane', () => {
     expect(screen.getByText('Added to Tasks').closest('button')).toBeDisabled();
     fireEvent.click(screen.getByText('Hide Summary'));
     expect(screen.queryByText('Ollama Thread Executive Summary')).toBeNull();
+  });
+
+  describe('the summary is credited only to a model that answered', () => {
+    const standIns = modelStandIns();
+    const summaryBox = async () => {
+      fireEvent.click(screen.getByText('Summarize'));
+      await screen.findByText('Ollama Thread Executive Summary');
+      return screen.getByRole('region', { name: 'Summary' });
+    };
+
+    it('a canned summary says it is sample text, with no model or speed', async () => {
+      pane(makeEmail({ subject: 'Budget' }));
+      const summary = await summaryBox();
+      expect(within(summary).getByTestId('ai-sample-note').textContent).toContain(sampleNote);
+      expect(summary.textContent).not.toContain(offline.selectedModel);
+      expect(summary.textContent).not.toContain('tok/s');
+    });
+
+    it("a model's summary keeps its model and speed", async () => {
+      const host = await standIns.start(
+        answerJson({ message: { content: 'The budget is due Friday.' }, eval_count: 40 }),
+      );
+      pane(makeEmail({ subject: 'Budget' }), { ollamaConfig: { ...offline, host } });
+      const summary = await summaryBox();
+      expect(within(summary).queryByTestId('ai-sample-note')).toBeNull();
+      expect(summary.textContent).toContain(offline.selectedModel);
+      expect(summary.textContent).toMatch(/[\d.]+ tok\/s/);
+      expect(summary.textContent).not.toContain(sampleNote);
+    });
   });
 
   it('Unsubscribe opens the decoded link and marks it for five seconds', async () => {

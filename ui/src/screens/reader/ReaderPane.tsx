@@ -12,6 +12,7 @@ import { openExternalUrl } from '../../bridge/commands';
 import { ownerName } from '../../settings';
 import type { Contact, Email, Task, Template } from '../../workspace/types';
 import { SingleMessage, ThreadMessages, type ViewMode } from './MessageBody';
+import { sampleNote } from '../SampleNote';
 import QuickReplyBox from './QuickReplyBox';
 import ReaderHeader from './ReaderHeader';
 import { ReadReceiptPanel, SummaryPanel } from './ReaderPanels';
@@ -156,6 +157,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
           urgency: s.urgency,
           modelName: s.modelName,
           tokenSpeed: s.tokenSpeed,
+          isSimulated: s.isSimulated,
           emailId: source.id,
           accountId: source.accountId,
         });
@@ -188,6 +190,8 @@ export default function ReaderPane(p: ReaderPaneProps) {
           return;
         }
         setReplyFor(source.id, placed.text);
+        // Canned text in an empty box is said to be what it is.
+        if (placed.kind === 'sample') setNotice({ emailId: source.id, text: sampleNote });
         focusReply(source.id);
       })
       .catch(() => undefined)

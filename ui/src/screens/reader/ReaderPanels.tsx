@@ -3,6 +3,7 @@
 
 import { Check, CheckCheck, Clock, EyeOff, ListPlus } from 'lucide-react';
 import type { ReadReceipt } from '../../workspace/types';
+import SampleNote from '../SampleNote';
 import { readReceiptTexts, receiptHeaderName, type HeldSummary } from './readerRules';
 
 export function SummaryPanel(props: {
@@ -22,11 +23,17 @@ export function SummaryPanel(props: {
       <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
         <span aria-hidden="true">🦙</span>
         <span className="font-bold">Ollama Thread Executive Summary</span>
-        <span className="rounded bg-violet-600/15 px-1.5 font-mono text-[10px] text-violet-400">
-          {summary.modelName}
-        </span>
+        {summary.isSimulated ? (
+          <SampleNote dark={dark} />
+        ) : (
+          <span className="rounded bg-violet-600/15 px-1.5 font-mono text-[10px] text-violet-400">
+            {summary.modelName}
+          </span>
+        )}
         <span className="ml-auto flex items-center gap-2 text-[10px] opacity-80">
-          {summary.tokenSpeed && <span className="font-mono">{summary.tokenSpeed}</span>}
+          {!summary.isSimulated && summary.tokenSpeed && (
+            <span className="font-mono">{summary.tokenSpeed}</span>
+          )}
           <span>Urgency: {summary.urgency}</span>
         </span>
       </div>

@@ -198,6 +198,7 @@ describe('Add Task', () => {
     urgency: 'High',
     modelName: 'm',
     tokenSpeed: '1 tok/s',
+    isSimulated: false,
     emailId: 'm1',
     accountId: 'acc-summarised',
   };

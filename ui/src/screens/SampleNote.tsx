@@ -1,0 +1,19 @@
+// The mark next to a canned AI answer (no model answered), in place of the model and
+// speed a model's answer is credited to; the AI panel and the reader show the same.
+
+import { TriangleAlert } from 'lucide-react';
+
+export const sampleNote = 'No model answered — sample text';
+
+export default function SampleNote(props: { dark: boolean; className?: string }) {
+  return (
+    <div
+      data-testid="ai-sample-note"
+      className={`flex items-center gap-1 text-[10px] font-semibold ${
+        props.dark ? 'text-amber-300' : 'text-amber-700'
+      } ${props.className ?? ''}`}
+    >
+      <TriangleAlert size={11} aria-hidden /> {sampleNote}
+    </div>
+  );
+}
