@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <tuple>
 #include <optional>
 #include <unordered_set>
@@ -94,13 +95,13 @@ std::string seconds_text(std::chrono::milliseconds d) {
 // the same login. It is judged by the listing's own transfer, so a failing
 // unread listing changes nothing; without a directory the listing runs alone.
 // A run still going at `until` is stopped, and the sync with it.
-std::expected<std::string, std::string> list_inbox(const ImapTarget& target, const FetchDir* dir,
-                                                   Clock::time_point until,
+std::expected<std::string, std::string> list_inbox(StartedCurl& curl, const ImapTarget& target,
+                                                   const FetchDir* dir, Clock::time_point until,
                                                    std::chrono::milliseconds deadline) {
   const auto config = dir ? inbox_listing_config(target, (dir->path() / "unseen").string()).text()
                           : inbox_command_config(target, "UID SEARCH ALL").text();
   if (!config) return std::unexpected(config.error());
-  CurlOutcome outcome = run_curl_config_blocking(*config, time_left(until));
+  CurlOutcome outcome = curl.run(*config, time_left(until));
   if (!outcome) return std::unexpected(outcome.error());
   if (!outcome->exited && Clock::now() >= until)
     return std::unexpected("The server did not answer the inbox listing within " +
@@ -150,19 +151,21 @@ FetchRun fetch_in_one_run(StartedCurl& curl, const ImapTarget& target,
   return run;
 }
 
-}  // namespace
+// The two curl runs of a sync, started before they are needed: the listing's
+// while the credentials are looked up, the fetches' while the listing runs.
+struct SyncRuns {
+  StartedCurl listing, fetches;
+};
 
-std::expected<ImapFetch, std::string> fetch_imap_messages(const ImapTarget& target,
-                                                          const std::string& account_id,
-                                                          size_t limit,
-                                                          std::chrono::milliseconds deadline) {
+std::expected<ImapFetch, std::string> fetch_with(SyncRuns& runs, const ImapTarget& target,
+                                                 const std::string& account_id, size_t limit,
+                                                 std::chrono::milliseconds deadline) {
+  StartedCurl& fetcher = runs.fetches;
   const Clock::time_point until = Clock::now() + deadline;
-  // The fetch run's curl starts while the listing runs.
-  StartedCurl fetcher;
   // The raw messages and the unread listing go to files of a private
   // directory, so that each run can carry several transfers over one login.
   const std::optional<FetchDir> dir = FetchDir::create();
-  auto listed = list_inbox(target, dir ? &*dir : nullptr, until, deadline);
+  auto listed = list_inbox(runs.listing, target, dir ? &*dir : nullptr, until, deadline);
   if (!listed) return std::unexpected(listed.error());
   const std::vector<std::string> selected = select_uids(search_uids(*listed), limit);
   ImapFetch out;
@@ -192,6 +195,16 @@ std::expected<ImapFetch, std::string> fetch_imap_messages(const ImapTarget& targ
   out.missing = selected.size() - run.records.size();
   out.emails = std::move(run.records);
   return out;
+}
+
+}  // namespace
+
+std::expected<ImapFetch, std::string> fetch_imap_messages(const ImapTarget& target,
+                                                          const std::string& account_id,
+                                                          size_t limit,
+                                                          std::chrono::milliseconds deadline) {
+  SyncRuns runs;
+  return fetch_with(runs, target, account_id, limit, deadline);
 }
 
 std::vector<SyncedEmail> fetch_imap_uids(const ImapTarget& target, const std::string& account_id,
@@ -227,6 +240,9 @@ struct ImapSide {
 
 asio::awaitable<ImapSide> imap_side(SyncArgs args, size_t limit) {
   ImapSide side;
+  // Started now, so that loading curl overlaps the lookups; killed unused
+  // when there are no credentials.
+  auto runs = std::make_shared<SyncRuns>();
   // Named: g++ 12 destroys temporaries of a co_await expression twice.
   std::string account_id = args.account_id;
   std::optional<std::string> no_password, token = args.oauth_token;
@@ -243,8 +259,8 @@ asio::awaitable<ImapSide> imap_side(SyncArgs args, size_t limit) {
   target.token = std::move(creds.token);
   target.password = std::move(creds.password);
   target.allow_insecure = args.allow_insecure_ssl.value_or(false);
-  auto work = [target, id = args.account_id, limit, deadline = args.deadline] {
-    return fetch_imap_messages(target, id, limit, deadline);
+  auto work = [runs, target, id = args.account_id, limit, deadline = args.deadline] {
+    return fetch_with(*runs, target, id, limit, deadline);
   };
   side.fetched = co_await runtime::run_blocking(work);
   co_return side;
