@@ -347,6 +347,18 @@ test("a server without CORS headers fails the test; the answers say no model ans
   assert.ok(!/tok\/s/.test(lastReply), lastReply);
 });
 
+test("the reader's summary with no model answering is marked as sample text, credited to no model", async () => {
+  const reader = `document.querySelector('[data-testid="reader-pane"]')`;
+  await app.click(`//*[@data-testid="reader-pane"]//button[normalize-space(.)="Summarize"]`);
+  await app.waitFor(`return !!${reader}.querySelector('[aria-label="Summary"] [data-testid="ai-sample-note"]')`, 30_000);
+  const summary = await app.execute(`return ${reader}.querySelector('[aria-label="Summary"]').textContent`);
+  assert.ok(summary.includes("No model answered — sample text"), summary);
+  assert.ok(!/tok\/s/.test(summary), summary);
+  // Leave the pane as it was.
+  await app.click(`//*[@data-testid="reader-pane"]//button[normalize-space(.)="Hide Summary"]`);
+  await app.waitFor(`return !${reader}.querySelector('[aria-label="Summary"]')`);
+});
+
 test("Draft from Subject with no model answering keeps the Body typed in the composer", async () => {
   await app.click('[title="Compose New Email (C)"]');
   await app.waitFor(`return !!document.querySelector('${composerCss}')`);

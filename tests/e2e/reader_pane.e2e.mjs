@@ -162,6 +162,9 @@ test("Summarize asks the local model; Add Task puts the item into workspace.json
   await click(await buttonIn(pane, "Summarize"));
   await eventually(() => app.execute(`return ${pane}.textContent.includes('Ollama Thread Executive Summary')`), "the summary");
   assert.ok(await app.execute(`return ${pane}.textContent.includes('Urgency: High')`));
+  // A model answered: the summary is its own, with its speed, not sample text.
+  assert.ok(await app.execute(`return /[\\d.]+ tok\\/s/.test(${pane}.textContent)`));
+  assert.ok(!(await app.execute(`return ${pane}.textContent.includes('No model answered')`)));
   const asked = (await model.requests()).filter((r) => r.method === "POST");
   assert.equal(asked.length, 1);
   assert.match(asked[0].body, /Weekly digest from the list/);
