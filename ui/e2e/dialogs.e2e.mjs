@@ -105,19 +105,29 @@ const press = async (page, key, times) => {
     const note = (what, ok) => window.focusTrail.push({ what: what?.outerHTML?.slice(0, 80) ?? 'nowhere', ok });
     window.onFocusIn = (e) => note(e.target, top.contains(e.target));
     // Into a frame of the dialog (a signature preview) the focus goes to no element of
-    // this document: where it went shows once the move is over.
-    window.onFocusOut = (e) =>
-      e.relatedTarget === null &&
-      setTimeout(() => {
+    // this document: where it went shows once the move is over. A frame of its own
+    // process takes the focus some time later, longer on a loaded machine, so the
+    // body holding it for a moment is not yet a leak: only for half a second.
+    window.focusPending = 0;
+    window.onFocusOut = (e) => {
+      if (e.relatedTarget !== null) return;
+      window.focusPending++;
+      const since = performance.now();
+      const settle = () => {
         const now = document.activeElement;
-        if (now.tagName !== 'IFRAME') note(null, false);
-        else note(now, top.contains(now));
-      });
+        if (now === document.body && performance.now() - since < 500) return setTimeout(settle, 10);
+        window.focusPending--;
+        if (now === document.body || now === null) note(null, false);
+        else if (now.tagName === 'IFRAME') note(now, top.contains(now));
+      };
+      setTimeout(settle);
+    };
     document.addEventListener('focusin', window.onFocusIn, true);
     document.addEventListener('focusout', window.onFocusOut, true);
   })()`);
   for (let i = 0; i < times; i++) await page.keyboard.press(key);
   await page.waitForTimeout(50);
+  await page.waitForFunction(() => window.focusPending === 0);
   const trail = await page.evaluate(() => {
     document.removeEventListener('focusin', window.onFocusIn, true);
     document.removeEventListener('focusout', window.onFocusOut, true);
