@@ -300,11 +300,12 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
                           "IMAP sync error: " + imap.fetched.error(), sandbox);
   }
   std::vector<SyncedEmail> emails = std::move(imap.fetched->emails);
-  const std::string status = sync_status(emails.size(), imap.fetched->missing,
-                                         imap.fetched->out_of_time, args.deadline, imap.target);
+  const size_t missing = imap.fetched->missing;
+  const std::string status =
+      sync_status(emails.size(), missing, imap.fetched->out_of_time, args.deadline, imap.target);
   emails.insert(emails.end(), std::make_move_iterator(sandbox.begin()),
                 std::make_move_iterator(sandbox.end()));
-  co_return sync_result(args.account_id, true, "imap", status, emails);
+  co_return sync_result(args.account_id, true, "imap", status, emails, missing);
 }
 
 asio::awaitable<CommandResult> imap_sync_account(SyncArgs args) {

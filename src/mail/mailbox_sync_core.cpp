@@ -196,12 +196,14 @@ SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
 }
 
 Json sync_result(const std::string& account_id, bool ok, std::string_view source,
-                 const std::string& status_message, const std::vector<SyncedEmail>& emails) {
+                 const std::string& status_message, const std::vector<SyncedEmail>& emails,
+                 size_t missing) {
   Json j = Json::object();
   j["account_id"] = account_id;
   j["ok"] = ok;
   j["source"] = source;
   j["status_message"] = status_message;
+  j["missing"] = missing;
   Json list = Json::array();
   for (const auto& e : emails) list.push_back(to_json(e));
   j["emails"] = std::move(list);

@@ -100,7 +100,10 @@ SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
 inline constexpr std::string_view unknown_sender_name = "Unknown Sender";
 inline constexpr std::string_view unknown_sender_address = "unknown-sender@invalid";
 
+// `missing` counts the listed messages that could not be fetched, so that the page
+// can tell a partial synchronisation from a whole one without reading the text.
 Json sync_result(const std::string& account_id, bool ok, std::string_view source,
-                 const std::string& status_message, const std::vector<SyncedEmail>& emails);
+                 const std::string& status_message, const std::vector<SyncedEmail>& emails,
+                 size_t missing = 0);
 
 }  // namespace pendrel::mail

@@ -357,6 +357,14 @@ test("the manager: a mistyped test password is not kept, a picture is saved, del
   const passed = await eventuallyTrue(async () => (await cardOutcome())?.ok === true && cardOutcome(), "the passing test", 40_000);
   assert.match(passed.text, /TLS \+ IMAP Auth Verified/);
 
+  // A sync of the account says what came and the security it actually used.
+  const syncedToast = await app.watch(
+    `return /^Synchronized \\d+ message\\(s\\) via IMAPS\\.$/.test(document.querySelector('[data-tone]')?.textContent ?? '')`,
+  );
+  await click(await element(`return ${card}.querySelector('[title="Sync account now"]')`));
+  await syncedToast.seen(40_000);
+  await app.waitFor(`return document.querySelector('[data-tone]') === null`, 10_000);
+
   // A picture through the file chooser shows on the card and reaches the record on Save.
   const png = join(dir, "face.png");
   writeFileSync(

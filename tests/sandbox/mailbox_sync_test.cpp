@@ -196,6 +196,7 @@ TEST_F(MailboxSyncTest, RecordsComeFromTheParsedMessagesThenTheSandbox) {
   EXPECT_THAT(r["emails"][2]["id"].get<std::string>(), StartsWith("mailpit-acc-alice-"));
   // The count covers the IMAP records only.
   EXPECT_EQ(r["status_message"], "Synchronized 2 message(s) via IMAPS.");
+  EXPECT_EQ(r["missing"], 0);
 }
 
 // IMAP serves every line with CR LF, also those of a message stored with LF.
@@ -382,6 +383,7 @@ TEST_F(MailboxSyncTest, AStallingServerCannotHoldTheSyncPastItsDeadline) {
                   std::to_string(missing) +
                   " could not be fetched: the server did not send them within 8 seconds (via "
                   "IMAP without encryption).");
+    EXPECT_EQ(r["missing"], missing);
     EXPECT_THAT(ids(r),
                 ElementsAreArray(imap_ids("acc-alice", 20, 20 - static_cast<int>(missing))));
     // The fetches set \Seen; stopped before it could take the flag off again,
@@ -438,6 +440,7 @@ TEST_F(WrappedCurlSyncTest, OneFailedFetchDropsOnlyThatMessage) {
   EXPECT_EQ(r["status_message"],
             "4 of 5 messages synchronized; 1 could not be fetched: the server did not send them "
             "(via IMAP with STARTTLS).");
+  EXPECT_EQ(r["missing"], 1);
   EXPECT_THAT(ids(r), ElementsAreArray({"imap-acc-bob-5", "imap-acc-bob-4", "imap-acc-bob-2",
                                         "imap-acc-bob-1"}));
 

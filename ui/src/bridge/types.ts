@@ -29,6 +29,8 @@ export interface SyncResult {
   source: string;
   status_message: string;
   emails: SyncedEmail[];
+  /** Listed messages the server did not send (absent from older answers). */
+  missing?: number;
 }
 
 export interface SendResult {

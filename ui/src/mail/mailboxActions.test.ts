@@ -360,6 +360,18 @@ describe('syncAllAccounts', () => {
     expect(h.toasts).toEqual(['last one']);
   });
 
+  it('says which accounts came in part, though messages came', async () => {
+    const part =
+      '18 of 20 messages synchronized; 2 could not be fetched: the server did not send them (via IMAPS).';
+    const h = harness(state([]), [
+      { ...result([synced('n1')], part), missing: 2 },
+      { ...result([synced('n2')], 'Synchronized 1 message(s) via IMAPS.'), missing: 0 },
+    ]);
+    await syncAllAccounts(h.fx, h.get().accounts);
+    expect(ids(h.get().emails)).toEqual(['n1', 'n2']);
+    expect(h.toasts).toEqual([h.get().accounts[0].email + ': ' + part]);
+  });
+
   it('a rejection drops the run and leaves lastSynced alone', async () => {
     const h = harness(state([]), [result([synced('n1')]), 'IMAP refused']);
     await syncAllAccounts(h.fx, h.get().accounts);

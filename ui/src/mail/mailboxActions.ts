@@ -310,9 +310,13 @@ export async function syncAllAccounts(
   try {
     const collected: Email[] = [];
     let lastStatus = '';
+    // A partial synchronisation is said even when other messages came: the
+    // messages it brought would otherwise pass for all there is.
+    const partial: string[] = [];
     for (const account of accounts) {
       const result = await fx.syncImapAccount(syncArgs(account, 20));
       lastStatus = result.status_message ?? '';
+      if ((result.missing ?? 0) > 0) partial.push(account.email + ': ' + lastStatus);
       for (const m of result.emails ?? []) collected.push(fx.toUiEmail(m, account));
     }
     const time = clockText(now());
@@ -321,7 +325,8 @@ export async function syncAllAccounts(
       return { ...merged, accounts: merged.accounts.map((a) => ({ ...a, lastSynced: time })) };
     });
     fx.setLastSyncText(time);
-    if (collected.length === 0 && lastStatus !== '') fx.toast(lastStatus);
+    if (partial.length > 0) fx.toast(partial.join(' '));
+    else if (collected.length === 0 && lastStatus !== '') fx.toast(lastStatus);
   } catch (reason) {
     fx.toast('Sync error: ' + errorText(reason));
   } finally {
