@@ -150,8 +150,8 @@ TEST(ImapRecord, HeadersPassedOnAsTheRulesSay) {
                               "Content-Type: text/html\n\n<p>Only <b>html</b></p>");
   EXPECT_EQ(e.from_name, "Lab North");
   EXPECT_EQ(e.from_email, "lab@x.test");
-  // Quotes are not respected when splitting: "Doe" becomes an address.
-  EXPECT_THAT(e.to, ElementsAre("Doe", "jane@x.test", "bob@x.test"));
+  // The comma inside the quoted name ends no entry; the empty <> gives none.
+  EXPECT_THAT(e.to, ElementsAre("jane@x.test", "bob@x.test"));
   EXPECT_THAT(e.cc, ElementsAre("c@x.test"));
   EXPECT_EQ(e.subject, "(No Subject)");
   EXPECT_EQ(e.date, "not a date at all");
