@@ -203,10 +203,11 @@ Json sync_result(const std::string& account_id, bool ok, std::string_view source
   j["ok"] = ok;
   j["source"] = source;
   j["status_message"] = status_message;
-  j["missing"] = missing;
   Json list = Json::array();
   for (const auto& e : emails) list.push_back(to_json(e));
   j["emails"] = std::move(list);
+  // Last, after the keys in their long-standing order.
+  j["missing"] = missing;
   return j;
 }
 

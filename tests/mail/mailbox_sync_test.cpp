@@ -171,10 +171,11 @@ TEST(ImapRecord, EmptyDateStaysEmptyAndPreviewIsCutAtCodePoints) {
 
 TEST(SyncResult, KeysInOrder) {
   SyncedEmail e = imap_record("a", "1", "From: f@x\nSubject: s\nDate: d\n\nt");
-  Json j = sync_result("a", true, "imap", "m", {e});
-  EXPECT_TRUE(
-      to_compact_json(j).starts_with("{\"account_id\":\"a\",\"ok\":true,\"source\":\"imap\","
-                                     "\"status_message\":\"m\",\"emails\":[{"));
+  Json j = sync_result("a", true, "imap", "m", {e}, 2);
+  const std::string text = to_compact_json(j);
+  EXPECT_TRUE(text.starts_with("{\"account_id\":\"a\",\"ok\":true,\"source\":\"imap\","
+                               "\"status_message\":\"m\",\"emails\":[{"));
+  EXPECT_TRUE(text.ends_with("}],\"missing\":2}")) << text;
   std::vector<std::string> keys;
   for (auto& [k, v] : j["emails"][0].items()) keys.push_back(k);
   EXPECT_THAT(keys,
