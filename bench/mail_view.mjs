@@ -5,25 +5,22 @@
 // page's DOM element count and the memory of every process of the app, right after the
 // steps and at rest. Prints figures.
 //   tests/support/app_harness_session.sh node bench/mail_view.mjs build/pendrel-test [messages]
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { ELEMENT, launchApp } from "../tests/support/webdriver.mjs";
 import { median, memoryLine, patientWaitFor } from "./app_processes.mjs";
 import { benchWorkspace } from "./bench_messages.mjs";
+import { usualHome } from "./usual_home.mjs";
 
 const binary = resolve(process.argv[2] ?? "build/pendrel-test");
 const count = Number(process.argv[3] ?? 5000);
 
-const home = mkdtempSync(join(tmpdir(), "pendrel-bench-mail-"));
+const home = usualHome("pendrel-bench-mail-");
 const dataDir = join(home, ".local/share/com.kestlesoft.pendrel");
 mkdirSync(dataDir, { recursive: true });
 const workspaceFile = join(dataDir, "workspace.json");
 writeFileSync(workspaceFile, benchWorkspace(count));
-const conf = join(home, ".config/fontconfig/conf.d");
-mkdirSync(conf, { recursive: true });
-writeFileSync(join(conf, "99-kestle-pendrel-woff-fix.conf"), "");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const fmt = (xs) => `median ${median(xs).toFixed(0)} ms   max ${Math.max(...xs).toFixed(0)} ms`;

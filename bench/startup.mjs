@@ -4,13 +4,13 @@
 // done and again at rest.
 // Prints figures; asserts nothing. Run with a display and a session bus:
 //   tests/support/app_harness_session.sh node bench/startup.mjs build/pendrel-test [rounds] [messages]
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { launchApp } from "../tests/support/webdriver.mjs";
 import { median, memoryLine, patientWaitFor, nativePid, stat } from "./app_processes.mjs";
 import { benchWorkspace } from "./bench_messages.mjs";
+import { usualHome } from "./usual_home.mjs";
 
 const binary = resolve(process.argv[2] ?? "build/pendrel-test");
 const rounds = Number(process.argv[3] ?? 3);
@@ -24,10 +24,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function start(workspace) {
   // A fresh home that already holds the font filter: the usual start, not the one-off
   // start that writes it and waits for fc-cache.
-  const home = mkdtempSync(join(tmpdir(), "pendrel-bench-"));
-  const conf = join(home, ".config/fontconfig/conf.d");
-  mkdirSync(conf, { recursive: true });
-  writeFileSync(join(conf, "99-kestle-pendrel-woff-fix.conf"), "");
+  const home = usualHome("pendrel-bench-");
   if (workspace !== null) {
     const dataDir = join(home, ".local/share/com.kestlesoft.pendrel");
     mkdirSync(dataDir, { recursive: true });

@@ -6,12 +6,12 @@
 // Prints figures in ms after exec; asserts nothing. Run with a display and a bus:
 //   tests/support/app_harness_session.sh node bench/startup_phases.mjs build/pendrel-test [rounds]
 // To compare two builds, run them in turn and compare the pairs.
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readFileSync, rmSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { launchApp } from "../tests/support/webdriver.mjs";
 import { median, patientWaitFor, nativePid, stat } from "./app_processes.mjs";
+import { usualHome } from "./usual_home.mjs";
 
 const binary = resolve(process.argv[2] ?? "build/pendrel-test");
 const rounds = Number(process.argv[3] ?? 5);
@@ -21,10 +21,7 @@ const bootEpochMs = Date.now() - Number(readFileSync("/proc/uptime", "utf8").spl
 const phases = ["navigation", "document", "script run", "first paint"];
 
 async function start() {
-  const home = mkdtempSync(join(tmpdir(), "pendrel-phases-"));
-  const conf = join(home, ".config/fontconfig/conf.d");
-  mkdirSync(conf, { recursive: true });
-  writeFileSync(join(conf, "99-kestle-pendrel-woff-fix.conf"), "");
+  const home = usualHome("pendrel-phases-");
   const app = await launchApp({ binary, home, sessionLimitMs: 120_000 });
   try {
     const exec = bootEpochMs + (stat(nativePid(binary, home)).start * 1000) / CLK_TCK;

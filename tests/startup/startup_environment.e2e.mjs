@@ -9,27 +9,11 @@ import { join } from "node:path";
 import { after, test } from "node:test";
 
 import { baseEnv, runProgram } from "../support/app_harness.mjs";
+import { FONT_FILTER as FONT_FILE, FONT_FILTER_PATH as FONT_PATH } from "../support/font_filter.mjs";
 
 const binary = process.argv[2];
 const root = mkdtempSync(join(tmpdir(), "pendrel-startup-"));
 after(() => rmSync(root, { recursive: true, force: true }));
-
-const FONT_FILE = [
-  '<?xml version="1.0"?>',
-  '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">',
-  "<fontconfig>",
-  "  <selectfont>",
-  "    <rejectfont>",
-  "      <glob>/usr/share/fonts/woff/*</glob>",
-  "      <glob>/usr/share/fonts/woff/*/*</glob>",
-  "      <glob>*.woff</glob>",
-  "      <glob>*.woff2</glob>",
-  "    </rejectfont>",
-  "  </selectfont>",
-  "</fontconfig>",
-  "",
-].join("\n");
-const FONT_PATH = ".config/fontconfig/conf.d/99-kestle-pendrel-woff-fix.conf";
 
 let n = 0;
 // One start in a fresh directory: `prepare(home)` sets the scene; answers the
