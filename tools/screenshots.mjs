@@ -198,12 +198,24 @@ const screens = [
           await card.click();
     },
   ],
+  // Folded into one line in a short window, whole in a tall one.
   [
     "mail-summary",
     async (p) => {
       await select(p, "news");
       await p.getByTitle(/^Summarize thread with local /).click();
+      await p.getByRole("region", { name: "Summary" }).waitFor();
+    },
+  ],
+  [
+    "mail-summary-whole",
+    async (p) => {
+      await select(p, "news");
+      await p.getByTitle(/^Summarize thread with local /).click();
       const summary = p.getByRole("region", { name: "Summary" });
+      await summary.waitFor();
+      const more = summary.getByRole("button", { name: "Show more" });
+      if (await more.isVisible()) await more.click();
       await summary.getByText("Add Task").first().scrollIntoViewIfNeeded();
     },
   ],

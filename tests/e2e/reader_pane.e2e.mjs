@@ -4,7 +4,8 @@
 // workspace.json; a quick reply typed for it survives a switch to another message and
 // goes, escaped, to its sender only; Unsubscribe and a link inside the message open
 // outside (the stand-in xdg-open records both) while the page stays where it is; a very
-// long message shows only its beginning, with a notice, until the user asks for the whole.
+// long message shows only its beginning, with a notice, until the user asks for the whole;
+// at the 960x600 minimum the message keeps its room, a summary folded into one line.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -218,6 +219,8 @@ test("Unsubscribe and a link inside the message open outside; the page stays", a
   await click(unsubscribe);
   await eventually(() => opened().some((a) => a[0] === unsubscribeLink), "xdg-open with the unsubscribe link");
   await mark.seen();
+  // The menu stays open to show the mark; closed again, it covers nothing after.
+  if (more) await click(more);
 
   await model.clear();
   const frame = await element(`return ${pane}.querySelector('iframe')`);
@@ -275,7 +278,7 @@ test("a very long message shows its beginning with a notice until the user asks 
   await eventually(async () => (await frameText()).includes(reportEnd), "the whole message in the frame");
 });
 
-test("narrowed to 960x600 the window folds the AI column and the reader fits, folded or not", async () => {
+test("narrowed to 960x600 the window folds the AI column and the reader fits, folded or not, with a summary or not", async () => {
   await select(newsletter.subject);
   await app.setRect({ width: 960, height: 600 });
   const aiOpen = () => app.execute(`return document.querySelector('[data-testid="ai-panel"]').dataset.open`);
@@ -301,9 +304,34 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     app.execute(`const m = document.querySelector('[role="menu"][aria-label="' + arguments[0] + '"]');
       if (!m) return null; const b = m.getBoundingClientRect(), p = ${pane}.getBoundingClientRect();
       return b.left >= p.left && b.right <= p.right && b.top >= 0 && b.bottom <= innerHeight && b.width > 0;`, [label]);
+  // The summary box with its fold button ("Show more" / "Show less") fully in the box.
+  const summaryBox = () =>
+    app.execute(`const s = ${pane}.querySelector('[aria-label="Summary"]'); if (!s) return null;
+      const fold = [...s.querySelectorAll('button')].find((b) => /^Show (more|less)$/.test(b.textContent.trim()));
+      const b = fold?.getBoundingClientRect(), box = s.getBoundingClientRect();
+      return { folded: s.dataset.folded === 'true', text: s.textContent, fold: fold?.textContent.trim() ?? null,
+               foldInside: !!b && b.width > 0 && b.left >= box.left && b.right <= box.right + 0.5 && b.bottom <= box.bottom + 0.5 };`);
   try {
-    // The summary made earlier is still shown; the message alone is measured.
+    // The summary made earlier is still shown: folded into one line, it leaves the
+    // message its room, and it is still credited to the model that answered.
+    const withSummary = await bodyShown();
+    assert.ok(withSummary >= 250, `${withSummary} px of the message in view with the summary shown`);
+    const line = await summaryBox();
+    assert.equal(line.folded, true);
+    assert.equal(line.fold, "Show more");
+    assert.equal(line.foldInside, true);
+    assert.ok(line.text.includes("The list sends its weekly digest.") && line.text.includes("standin-model:latest"), line.text);
+    assert.ok(!line.text.includes("No model answered"), line.text);
+    // Asked for, the whole summary shows again with its items, until folded again.
+    await click(await buttonIn(pane, "Show more"));
+    const whole = await summaryBox();
+    assert.deepEqual([whole.folded, whole.fold, whole.foldInside], [false, "Show less", true]);
+    assert.ok(whole.text.includes("Key Action Items Extracted:") && /[\d.]+ tok\/s/.test(whole.text), whole.text);
+    await click(await buttonIn(pane, "Show less"));
+    assert.equal((await summaryBox()).folded, true);
+    // Without the summary the message alone is measured.
     await click(await buttonIn(pane, "Hide Summary"));
+    assert.equal(await summaryBox(), null);
     const shown = await bodyShown();
     assert.ok(shown >= 250, `${shown} px of the message in view`);
     // Turned to, the reply box shows all its controls inside the window.

@@ -1,7 +1,8 @@
 // The reader's header: the subject with the message's actions, the junk menu, and the
-// category and tag chips beneath. Where the pane is narrow the actions keep to one
-// row: Junk, Delete and Unsubscribe move into a "More" menu, so the message itself
-// keeps the height. A subject shows at most three lines until the user asks for all.
+// category and tag chips beneath, beside them the summary when it is folded. Where the
+// pane is narrow the actions keep to one row: Junk, Delete and Unsubscribe move into a
+// "More" menu, so the message itself keeps the height. A subject shows at most three
+// lines until the user asks for all.
 
 import {
   Ban,
@@ -34,6 +35,8 @@ export interface ReaderHeaderProps {
   onMoveToJunk: (block: boolean) => void;
   onDelete: () => void;
   unsubscribe: { shown: boolean; link: string | null; done: boolean; onClick: () => void };
+  /** The folded summary, on the chips' line so that it takes no height of its own. */
+  summaryLine?: ReactNode;
 }
 
 function Action(props: {
@@ -49,7 +52,9 @@ function Action(props: {
     plain: props.dark
       ? 'border-slate-700 text-slate-200 hover:bg-slate-800'
       : 'border-slate-200 text-slate-700 hover:bg-slate-100',
-    accent: 'border-violet-500/40 bg-violet-600/15 text-violet-400 hover:bg-violet-600/25',
+    accent: props.dark
+      ? 'border-violet-500/40 bg-violet-600/15 text-violet-300 hover:bg-violet-600/25'
+      : 'border-violet-300 bg-violet-100 text-violet-700 hover:bg-violet-200',
     danger: props.dark
       ? 'border-slate-700 text-red-400 hover:bg-red-500/10'
       : 'border-slate-200 text-red-600 hover:bg-red-50',
@@ -317,6 +322,7 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
           </span>
         )}
         <TagIcon size={11} className="opacity-50" aria-hidden="true" />
+        {p.summaryLine}
       </div>
     </div>
   );

@@ -146,6 +146,63 @@ describe('ReaderPane', () => {
     });
   });
 
+  describe('in a short window the summary folds into one line', () => {
+    const windowHeight = (height: number) =>
+      act(() => {
+        window.innerHeight = height;
+        window.dispatchEvent(new Event('resize'));
+      });
+    const tall = window.innerHeight;
+    afterEach(() => windowHeight(tall));
+    const summaryRegion = () => screen.getByRole('region', { name: 'Summary' });
+    const isFolded = () => summaryRegion().dataset.folded === 'true';
+
+    it('folded, it keeps its text and credit; "Show more" and "Show less" flip it', async () => {
+      windowHeight(600);
+      pane(makeEmail({ subject: 'Budget', from: { name: 'Ann Lee', email: 'ann@x.test' } }));
+      fireEvent.click(screen.getByText('Summarize'));
+      await screen.findByText('Show more');
+      expect(isFolded()).toBe(true);
+      expect(summaryRegion().textContent).toContain(
+        'Sender Ann Lee communicated regarding "Budget".',
+      );
+      expect(within(summaryRegion()).getByTestId('ai-sample-note')).toBeInTheDocument();
+      expect(screen.queryByText('Add Task')).toBeNull();
+
+      fireEvent.click(screen.getByText('Show more'));
+      expect(isFolded()).toBe(false);
+      expect(within(summaryRegion()).getByText('Key Action Items Extracted:')).toBeInTheDocument();
+      expect(within(summaryRegion()).getByTestId('ai-sample-note')).toBeInTheDocument();
+      expect(screen.getAllByText('Add Task')).toHaveLength(2);
+
+      fireEvent.click(screen.getByText('Show less'));
+      expect(isFolded()).toBe(true);
+      // "Hide Summary" still removes it, folded or not.
+      fireEvent.click(screen.getByText('Hide Summary'));
+      expect(screen.queryByRole('region', { name: 'Summary' })).toBeNull();
+    });
+
+    it("follows the window's height until the user chooses; a new summary follows it again", async () => {
+      pane(makeEmail({ subject: 'Budget' }));
+      fireEvent.click(screen.getByText('Summarize'));
+      await screen.findByText('Ollama Thread Executive Summary');
+      expect(isFolded()).toBe(false);
+      windowHeight(600);
+      expect(isFolded()).toBe(true);
+      fireEvent.click(screen.getByText('Show more'));
+      windowHeight(650);
+      expect(isFolded()).toBe(false);
+      windowHeight(tall);
+      fireEvent.click(screen.getByText('Show less'));
+      expect(isFolded()).toBe(true);
+
+      fireEvent.click(screen.getByText('Hide Summary'));
+      fireEvent.click(screen.getByText('Summarize'));
+      await screen.findByText('Ollama Thread Executive Summary');
+      expect(isFolded()).toBe(false);
+    });
+  });
+
   it('Unsubscribe opens the decoded link and marks it for five seconds', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout'] });
     try {

@@ -9,19 +9,21 @@ import { draftReply, rewriteDraft, summarizeEmail } from '../../ai/emailTasks';
 import { placeAnswer } from '../../ai/placeAnswer';
 import type { AiConfig, ReplyTone, RewriteMode } from '../../ai/types';
 import { openExternalUrl } from '../../bridge/commands';
+import { useWindowHeight } from '../../components/useWindowHeight';
 import { ownerName } from '../../settings';
 import type { Contact, Email, Task, Template } from '../../workspace/types';
 import { SingleMessage, ThreadMessages, type ViewMode } from './MessageBody';
 import { sampleNote } from '../SampleNote';
 import QuickReplyBox from './QuickReplyBox';
 import ReaderHeader from './ReaderHeader';
-import { ReadReceiptPanel, SummaryPanel } from './ReaderPanels';
+import { ReadReceiptPanel, SummaryLine, SummaryPanel } from './ReaderPanels';
 import {
   actionItemTask,
   fillTemplateVariables,
   findUnsubscribeLink,
   replyTextFor,
   showsUnsubscribe,
+  summaryFolded,
   unsubscribeSource,
   withReplyText,
   type HeldSummary,
@@ -59,6 +61,10 @@ export default function ReaderPane(p: ReaderPaneProps) {
   const [replies, setReplies] = useState<ReplyTexts>({});
   const [mode, setMode] = useState<ViewMode>('html');
   const [summary, setSummary] = useState<HeldSummary | null>(null);
+  // The user's "Show more" (true) or "Show less" (false) for the summary shown; until
+  // then the window's height decides.
+  const [summaryOpened, setSummaryOpened] = useState<boolean | null>(null);
+  const windowHeight = useWindowHeight();
   const [summarizing, setSummarizing] = useState(false);
   const [drafting, setDrafting] = useState(false);
   const [menu, setMenu] = useState<OpenMenu>(null);
@@ -151,6 +157,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
     summarizeEmail(source, p.ollamaConfig)
       .then((s) => {
         if (!alive.current) return;
+        setSummaryOpened(null);
         setSummary({
           summary: s.summary,
           actionItems: s.actionItems,
@@ -165,6 +172,8 @@ export default function ReaderPane(p: ReaderPaneProps) {
       .catch(() => undefined)
       .finally(() => alive.current && setSummarizing(false));
   };
+
+  const folded = summary !== null && summaryFolded(summaryOpened, windowHeight);
 
   const onAddTask = (index: number) => {
     if (!p.onAddTask || !summary) return;
@@ -279,10 +288,22 @@ export default function ReaderPane(p: ReaderPaneProps) {
           // The menu stays open: its entry shows the unsubscribed mark.
           onClick: onUnsubscribe,
         }}
+        summaryLine={
+          summary &&
+          folded && (
+            <SummaryLine dark={dark} summary={summary} onOpen={() => setSummaryOpened(true)} />
+          )
+        }
       />
       <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-4 py-3">
-        {summary && (
-          <SummaryPanel dark={dark} summary={summary} added={added} onAddTask={onAddTask} />
+        {summary && !folded && (
+          <SummaryPanel
+            dark={dark}
+            summary={summary}
+            added={added}
+            onAddTask={onAddTask}
+            onFold={() => setSummaryOpened(false)}
+          />
         )}
         {receipt?.requested && (
           <ReadReceiptPanel

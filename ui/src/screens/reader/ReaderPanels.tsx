@@ -1,16 +1,35 @@
-// The two panels above the message: the AI summary with its action items, and the
-// read-receipt state of a message the user sent.
+// The two panels above the message: the AI summary with its action items (or, folded,
+// its one line beneath the reader's actions), and the read-receipt state of a message
+// the user sent.
 
 import { Check, CheckCheck, Clock, EyeOff, ListPlus } from 'lucide-react';
 import type { ReadReceipt } from '../../workspace/types';
 import SampleNote from '../SampleNote';
 import { readReceiptTexts, receiptHeaderName, type HeldSummary } from './readerRules';
 
+/** The model the summary is credited to, or the mark that no model answered. */
+function Credit({ dark, summary }: { dark: boolean; summary: HeldSummary }) {
+  return summary.isSimulated ? (
+    <SampleNote dark={dark} className="shrink-0" />
+  ) : (
+    <span
+      className={`shrink-0 rounded bg-violet-600/15 px-1.5 font-mono text-[10px] ${
+        dark ? 'text-violet-300' : 'text-violet-700'
+      }`}
+    >
+      {summary.modelName}
+    </span>
+  );
+}
+
+const foldButton = 'shrink-0 text-[11px] font-semibold text-blue-500 hover:underline';
+
 export function SummaryPanel(props: {
   dark: boolean;
   summary: HeldSummary;
   added: Readonly<Record<string, boolean>>;
   onAddTask: (index: number) => void;
+  onFold: () => void;
 }) {
   const { dark, summary } = props;
   return (
@@ -23,18 +42,15 @@ export function SummaryPanel(props: {
       <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
         <span aria-hidden="true">🦙</span>
         <span className="font-bold">Ollama Thread Executive Summary</span>
-        {summary.isSimulated ? (
-          <SampleNote dark={dark} />
-        ) : (
-          <span className="rounded bg-violet-600/15 px-1.5 font-mono text-[10px] text-violet-400">
-            {summary.modelName}
-          </span>
-        )}
+        <Credit dark={dark} summary={summary} />
         <span className="ml-auto flex items-center gap-2 text-[10px] opacity-80">
           {!summary.isSimulated && summary.tokenSpeed && (
             <span className="font-mono">{summary.tokenSpeed}</span>
           )}
           <span>Urgency: {summary.urgency}</span>
+          <button type="button" onClick={props.onFold} className={foldButton}>
+            Show less
+          </button>
         </span>
       </div>
       <p className="mt-2 leading-relaxed">{summary.summary}</p>
@@ -72,6 +88,37 @@ export function SummaryPanel(props: {
           </ul>
         </div>
       )}
+    </section>
+  );
+}
+
+/**
+ * The summary folded into one line, so that a short window keeps the message in view:
+ * its credit and as much of its text as fits, until the user asks for the whole.
+ */
+export function SummaryLine(props: { dark: boolean; summary: HeldSummary; onOpen: () => void }) {
+  const { dark, summary } = props;
+  return (
+    <section
+      aria-label="Summary"
+      data-folded="true"
+      title={summary.summary}
+      className={`flex min-w-48 flex-1 basis-0 flex-wrap items-center gap-x-1.5 rounded-md px-1.5 leading-4 ring-1 ring-inset ${
+        dark
+          ? 'bg-violet-950/60 text-violet-100 ring-violet-500/30'
+          : 'bg-violet-50 text-violet-950 ring-violet-200'
+      }`}
+    >
+      <span aria-hidden="true">🦙</span>
+      <Credit dark={dark} summary={summary} />
+      {/* Where the credit leaves too little room, the text and "Show more" take a
+          second line together rather than being cut off. */}
+      <span className="flex min-w-28 flex-1 basis-0 items-center gap-1.5">
+        <span className="min-w-0 flex-1 truncate">{summary.summary}</span>
+        <button type="button" onClick={props.onOpen} className={foldButton}>
+          Show more
+        </button>
+      </span>
     </section>
   );
 }

@@ -8,11 +8,13 @@ import {
   fillTemplateVariables,
   findUnsubscribeLink,
   flipCard,
+  foldSummaryBelowPx,
   isCardUnfolded,
   readReceiptTexts,
   replyTextFor,
   senderFirstName,
   showsUnsubscribe,
+  summaryFolded,
   withReplyText,
   type HeldSummary,
 } from './readerRules';
@@ -224,6 +226,19 @@ describe('Add Task', () => {
 
   it('a summary without high urgency gives medium priority', () => {
     expect(actionItemTask({ ...summary, urgency: 'Low' }, 0, new Date()).priority).toBe('medium');
+  });
+});
+
+describe('summary folding', () => {
+  it.each([
+    ['a short window, nothing chosen', null, 600, true],
+    ['just below the limit', null, foldSummaryBelowPx - 1, true],
+    ['at the limit', null, foldSummaryBelowPx, false],
+    ['a tall window, nothing chosen', null, 800, false],
+    ['"Show more" in a short window', true, 600, false],
+    ['"Show less" in a tall window', false, 800, true],
+  ] as const)('%s: folded %s', (_, opened, height, folded) => {
+    expect(summaryFolded(opened, height)).toBe(folded);
   });
 });
 

@@ -118,6 +118,20 @@ export interface HeldSummary extends Pick<
   accountId: string;
 }
 
+/**
+ * Below this window height the whole summary would leave little of the message in
+ * view: it starts folded into one line beneath the reader's actions.
+ */
+export const foldSummaryBelowPx = 720;
+
+/**
+ * Whether the summary shows as its one line: as the user last chose for it ("Show
+ * more" opens, "Show less" folds), else by the window's height.
+ */
+export function summaryFolded(opened: boolean | null, windowHeight: number): boolean {
+  return opened === null ? windowHeight < foldSummaryBelowPx : !opened;
+}
+
 /** The task "Add Task" makes of action item `index`: due tomorrow by the local calendar. */
 export function actionItemTask(summary: HeldSummary, index: number, now: Date): Task {
   return {
