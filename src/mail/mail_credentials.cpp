@@ -18,14 +18,14 @@ asio::awaitable<MailCredentials> choose_mail_credentials(std::string account_id,
   if (token_arg) c.token = std::move(token_arg);
   // Named: g++ 12 destroys temporaries of a co_await expression twice.
   std::string id = account_id;
+  // A token given with the call is used whatever password there is, so the
+  // stored password is not looked up then: that would only delay the run.
   if (!own_password && !token_arg) {
     // Two lookups, each a child of its own that waits on the secret
     // service: run at the same time.
     auto secret = credentials::get_account_secret(std::move(id));
     auto token = credentials::get_account_token(std::move(account_id));
     std::tie(c.password, c.token) = co_await (std::move(secret) && std::move(token));
-  } else if (!own_password) {
-    c.password = co_await credentials::get_account_secret(std::move(id));
   } else if (!token_arg) {
     c.token = co_await credentials::get_account_token(std::move(account_id));
   }

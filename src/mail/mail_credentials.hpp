@@ -18,7 +18,8 @@ struct MailCredentials {
 // The password is `password_arg` when it is not blank (used untrimmed), else
 // the stored secret; the token is `token_arg` when given, else the stored
 // access token. Both may end up present; the building rules then prefer the
-// token. The stored lookups answer none on any failure of their own.
+// token. With `token_arg` given no password is looked up, since none would be
+// used. The stored lookups answer none on any failure of their own.
 asio::awaitable<MailCredentials> choose_mail_credentials(std::string account_id,
                                                          std::optional<std::string> password_arg,
                                                          std::optional<std::string> token_arg);

@@ -57,6 +57,12 @@ class FetchDir {
     out.resize(static_cast<size_t>(in.gcount()));
     return out;
   }
+  // A file done with goes at once, so that a long run does not leave all its
+  // removals to the end.
+  static void remove(const std::string& file) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
 
  private:
   explicit FetchDir(std::filesystem::path path) : path_(std::move(path)) {}
@@ -134,19 +140,38 @@ FetchRun fetch_in_one_run(StartedCurl& curl, const ImapTarget& target,
     add_next_inbox_command(config, target, then_request, (dir.path() / "then").string());
   auto text = config.text();
   if (!text) return run;
-  CurlOutcome outcome = curl.run(*text, limit);
+  // Each message is parsed as soon as its fetch has ended, while curl goes on
+  // with the next ones, so that little parsing is left once the run ends.
+  std::vector<std::optional<SyncedEmail>> parsed(fetches.size());
+  std::vector<bool> taken(fetches.size(), false);
+  const auto take = [&](size_t i) {
+    if (taken[i]) return;
+    taken[i] = true;
+    const std::string raw = FetchDir::read(fetches[i].path);
+    if (!raw.empty()) parsed[i] = imap_record(account_id, uids[i], raw);
+    FetchDir::remove(fetches[i].path);
+  };
+  FetchProgress progress(fetches.size(), [&](size_t i) {
+    try {
+      take(i);
+    } catch (const std::exception&) {
+      taken[i] = false;  // tried again once curl has been reaped
+    }
+  });
+  CurlOutcome outcome =
+      curl.run(*text, limit, [&](std::string_view piece) { progress.feed(piece); });
   if (!outcome) return run;
   run.stopped = !outcome->exited;
   // The run's own status is the last transfer's; each fetch is judged by its
   // own line, and a failed or empty one leaves only its message out. The
-  // file of a fetch cut off by the limit has no line.
+  // file of a fetch cut off by the limit has no line. The lines seen as the
+  // run went are the same lines, so this only picks up what they missed.
   const std::vector<bool> ok = fetch_successes(outcome->stderr_bytes, fetches.size());
   run.records.reserve(uids.size());
   for (size_t i = 0; i < fetches.size(); ++i) {
     if (!ok[i]) continue;
-    std::string raw = FetchDir::read(fetches[i].path);
-    if (raw.empty()) continue;
-    run.records.push_back(imap_record(account_id, uids[i], raw));
+    take(i);
+    if (parsed[i]) run.records.push_back(std::move(*parsed[i]));
   }
   return run;
 }

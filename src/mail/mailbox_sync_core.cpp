@@ -140,22 +140,42 @@ CurlConfig message_fetch_config(const ImapTarget& t, const std::vector<FetchTarg
   return c;
 }
 
+std::optional<size_t> finished_fetch(std::string_view line, size_t transfers) {
+  const size_t space = line.find(' ');
+  if (space == std::string_view::npos) return std::nullopt;
+  const std::string_view index = line.substr(0, space), status = line.substr(space + 1);
+  if (!all_digits(index) || index.size() > 6 || status != "0") return std::nullopt;
+  const size_t i = static_cast<size_t>(std::stoul(std::string(index)));
+  if (i >= transfers) return std::nullopt;
+  return i;
+}
+
 std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers) {
   std::vector<bool> ok(transfers, false);
   size_t pos = 0;
   while (pos < write_out.size()) {
     size_t lf = write_out.find('\n', pos);
     if (lf == std::string_view::npos) lf = write_out.size();
-    const std::string_view line = write_out.substr(pos, lf - pos);
+    if (const auto i = finished_fetch(write_out.substr(pos, lf - pos), transfers)) ok[*i] = true;
     pos = lf + 1;
-    const size_t space = line.find(' ');
-    if (space == std::string_view::npos) continue;
-    const std::string_view index = line.substr(0, space), status = line.substr(space + 1);
-    if (!all_digits(index) || index.size() > 6 || status != "0") continue;
-    const size_t i = static_cast<size_t>(std::stoul(std::string(index)));
-    if (i < transfers) ok[i] = true;
   }
   return ok;
+}
+
+void FetchProgress::feed(std::string_view piece) {
+  size_t lf;
+  while ((lf = piece.find('\n')) != std::string_view::npos) {
+    std::string_view line = piece.substr(0, lf);
+    if (!partial_.empty()) {
+      partial_.append(line);
+      line = partial_;
+    }
+    const auto i = finished_fetch(line, transfers_);
+    partial_.clear();
+    if (i) on_fetched_(*i);
+    piece.remove_prefix(lf + 1);
+  }
+  partial_.append(piece);
 }
 
 SyncedEmail imap_record(const std::string& account_id, std::string_view uid,

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,26 @@ CurlConfig message_fetch_config(const ImapTarget& target, const std::vector<Fetc
 // with status 0; a fetch they do not report has failed. Other lines (curl's
 // error messages) are skipped.
 std::vector<bool> fetch_successes(std::string_view write_out, size_t transfers);
+// The fetch that one write-out line (without its line end) reports as
+// finished with status 0; none for any other line.
+std::optional<size_t> finished_fetch(std::string_view line, size_t transfers);
+
+// Follows a fetch run's write-out while it arrives, in pieces of any size,
+// and names each fetch as soon as its line reports it finished with status 0.
+// curl closes a fetch's file before it writes the line, so the file is whole
+// by then and can be read while the later fetches are still on their way.
+class FetchProgress {
+ public:
+  FetchProgress(size_t transfers, std::function<void(size_t)> on_fetched)
+      : transfers_(transfers), on_fetched_(std::move(on_fetched)) {}
+  // Takes the next piece; `on_fetched` is called for every line it completes.
+  void feed(std::string_view piece);
+
+ private:
+  size_t transfers_;
+  std::function<void(size_t)> on_fetched_;
+  std::string partial_;  // the start of a line whose end has not come yet
+};
 
 // The record of one fetched message, from its raw bytes.
 SyncedEmail imap_record(const std::string& account_id, std::string_view uid,

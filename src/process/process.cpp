@@ -140,8 +140,9 @@ std::expected<ProcessOutput, std::string> run_process(const std::vector<std::str
   return finish_piped(*child, options);
 }
 
-std::expected<ProcessOutput, std::string> finish_piped(const PipedChild& child,
-                                                       const RunOptions& options) {
+std::expected<ProcessOutput, std::string> finish_piped(
+    const PipedChild& child, const RunOptions& options,
+    const std::function<void(std::string_view)>& on_stderr) {
   const std::string& input = options.stdin_data;
   const auto pid = &child.pid;
   Fd in_w(child.stdin_fd), out_r(child.stdout_fd), err_r(child.stderr_fd);
@@ -206,7 +207,10 @@ std::expected<ProcessOutput, std::string> finish_piped(const PipedChild& child,
         fd.reset();
     };
     drain(idx_out, out_r, result.stdout_bytes);
+    const size_t err_seen = result.stderr_bytes.size();
     drain(idx_err, err_r, result.stderr_bytes);
+    if (on_stderr && result.stderr_bytes.size() > err_seen)
+      on_stderr(std::string_view(result.stderr_bytes).substr(err_seen));
   }
   auto status = wait_for(*pid);
   if (!status) return std::unexpected(text::os_error_text(status.error()));

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pendrel::process {
@@ -55,9 +57,12 @@ std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string
 // then closed), collects both outputs until they close, kills it once it runs
 // past `options.timeout` (counted from this call), and reaps it; the child's
 // pipe ends are closed. run_process is spawn_piped followed by this, which
-// lets a caller start a program before its input is known.
-std::expected<ProcessOutput, std::string> finish_piped(const PipedChild& child,
-                                                       const RunOptions& options);
+// lets a caller start a program before its input is known. `on_stderr`, when
+// given, sees each piece of standard error as it arrives (it is collected all
+// the same), for a caller that acts on a child's progress while it runs.
+std::expected<ProcessOutput, std::string> finish_piped(
+    const PipedChild& child, const RunOptions& options,
+    const std::function<void(std::string_view)>& on_stderr = {});
 
 // Waits for the child and answers its raw wait status, or the OS error text
 // when waiting failed (a child reaped elsewhere must not pass for status 0).

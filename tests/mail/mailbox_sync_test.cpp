@@ -80,6 +80,23 @@ TEST(SyncConfig, EachFetchIsJudgedByItsOwnLine) {
   EXPECT_THAT(fetch_successes("", 2), ElementsAre(false, false));
 }
 
+// The lines arrive while the run goes on, cut anywhere: each finished fetch
+// is named once its line is whole, in the order of the lines, and the fetches
+// named are those the whole output judges as ended well.
+TEST(SyncConfig, FetchesAreNamedAsTheirLinesComeIn) {
+  const std::string out =
+      "0 0\ncurl: (78) Mail not found\n1 78\n3 0\n12 0\n2 0\n4 0 extra\n9 0\n5 0";
+  for (const size_t cut : {size_t{1}, size_t{2}, size_t{5}, size_t{7}, out.size()}) {
+    SCOPED_TRACE(cut);
+    std::vector<size_t> named;
+    FetchProgress progress(6, [&](size_t i) { named.push_back(i); });
+    for (size_t at = 0; at < out.size(); at += cut) progress.feed(out.substr(at, cut));
+    // The last line has no line end yet: it is left to the whole output.
+    EXPECT_THAT(named, ElementsAre(0u, 3u, 2u));
+    EXPECT_THAT(fetch_successes(out, 6), ElementsAre(true, false, true, true, false, true));
+  }
+}
+
 TEST(SyncConfig, SchemeAndTokenRules) {
   ImapTarget implicit = target(993, "None");
   implicit.token = "tok";

@@ -471,7 +471,10 @@ TEST_F(WrappedCurlSyncTest, CallTokenIsUsedWithTheBareUserName) {
   SyncArgs a = args("acc-bob", "bob");  // a password is stored for acc-bob too
   a.oauth_token = "bob-pass";           // the test server takes the password as a token
   a.max_messages = 1;
+  // The stored password would not be used, so it is not looked up either.
+  testing::ArgvRecorder secret_tool("secret-tool", "/usr/bin/secret-tool");
   Json r = sync(a);
+  EXPECT_THAT(secret_tool.calls(), ::testing::IsEmpty());
   EXPECT_EQ(r["source"], "imap") << r["status_message"];
   EXPECT_THAT(ids(r), ElementsAreArray({"imap-acc-bob-5"}));
   auto c = configs();

@@ -187,7 +187,8 @@ StartedCurl::~StartedCurl() {
 }
 
 CurlOutcome StartedCurl::run(const std::string& config,
-                             std::optional<std::chrono::milliseconds> limit) {
+                             std::optional<std::chrono::milliseconds> limit,
+                             const std::function<void(std::string_view)>& on_error_output) {
   if (!pid_) return std::unexpected(pid_.error());
   if (used_) return std::unexpected(std::string("curl run already used"));
   used_ = true;
@@ -195,7 +196,7 @@ CurlOutcome StartedCurl::run(const std::string& config,
   options.stdin_data = config;
   options.timeout = limit;
   return curl_outcome(process::finish_piped(
-      process::PipedChild{*pid_, stdin_fd_, stdout_fd_, stderr_fd_}, options));
+      process::PipedChild{*pid_, stdin_fd_, stdout_fd_, stderr_fd_}, options, on_error_output));
 }
 
 asio::awaitable<CurlOutcome> run_curl_config(std::string config) {

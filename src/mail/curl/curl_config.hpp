@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,9 +120,11 @@ class StartedCurl {
   StartedCurl& operator=(const StartedCurl&) = delete;
 
   // Hands the configuration over and answers as run_curl_config_blocking
-  // does; only once.
+  // does; only once. `on_error_output` sees each piece of standard error as
+  // it arrives, while the run goes on.
   CurlOutcome run(const std::string& config,
-                  std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                  std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                  const std::function<void(std::string_view)>& on_error_output = {});
 
  private:
   std::expected<int, std::string> pid_;
