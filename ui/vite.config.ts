@@ -1,19 +1,12 @@
 /// <reference types="vitest/config" />
-// Page build: one script module, one style sheet, hashed logo, and the icon
-// files the native side embeds. The output key set is fixed (see
+// Page build: one script module, one style sheet, hashed logo and font faces, and
+// the icon files the native side embeds. The output key set is fixed (see
 // e2e/build-output.test.ts), so nothing here may split code or inline assets.
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
-
-// The web-font service: style-sheet host and font-file host. The page document is
-// static HTML, so the hosts are filled in here at build time.
-export const webFontService = {
-  styleHost: 'https://fonts.googleapis.com',
-  fontHost: 'https://fonts.gstatic.com',
-} as const;
 
 const iconsDir = fileURLToPath(new URL('../icons/', import.meta.url));
 
@@ -45,21 +38,10 @@ function pageIcons(): Plugin {
   };
 }
 
-function webFontHosts(): Plugin {
-  return {
-    name: 'pendrel-web-font-hosts',
-    transformIndexHtml(html) {
-      return html
-        .replaceAll('%FONT_STYLE_HOST%', webFontService.styleHost)
-        .replaceAll('%FONT_FILE_HOST%', webFontService.fontHost);
-    },
-  };
-}
-
 export default defineConfig({
   base: './',
   publicDir: false,
-  plugins: [react(), tailwindcss(), webFontHosts(), pageIcons()],
+  plugins: [react(), tailwindcss(), pageIcons()],
   server: { fs: { allow: ['..'] } },
   build: {
     outDir: '../dist',

@@ -8,8 +8,9 @@ std::string content_security_policy(const PagePolicySettings& s) {
   // policy and run no script.
   return "default-src 'self'; "
          "script-src 'self'; "
-         "style-src 'self' 'unsafe-inline' " +
-         s.font_style_host + "; " + "font-src " + s.font_file_host + "; " +
+         "style-src 'self' 'unsafe-inline'; "
+         // The page ships its font faces; nothing is fetched for them.
+         "font-src 'self'; "
          "img-src 'self' data: " + s.favicon_host + "; " +
          "connect-src 'self' http: https:; "
          // Web and mail links may be followed by a frame as far as this policy

@@ -30,6 +30,18 @@ test("window main opens at 1280x800 with the page rendered", async () => {
   assert.equal(await app.execute("return location.href"), "pendrel://app/index.html");
 });
 
+test("the page draws in its own font faces, with no network to fetch any", async () => {
+  // This run has loopback only: every face comes from the page itself.
+  const faces = await app.execute(`return [...document.fonts]
+    .filter((f) => f.status === "loaded").map((f) => f.family.replaceAll('"', "") + " " + f.weight)`);
+  for (const face of ["Plus Jakarta Sans 400", "Plus Jakarta Sans 500", "Plus Jakarta Sans 600",
+    "Plus Jakarta Sans 700", "JetBrains Mono 400"]) {
+    assert.ok(faces.includes(face), `${face} not loaded: ${faces}`);
+  }
+  assert.equal(await app.execute(`return document.fonts.check('600 13px "Plus Jakarta Sans"')`), true);
+  assert.match(await app.execute("return getComputedStyle(document.body).fontFamily"), /^"?Plus Jakarta Sans"?,/);
+});
+
 test("the window does not shrink below 960x600", async () => {
   await app.setRect({ width: 500, height: 300 });
   const rect = await app.rect();

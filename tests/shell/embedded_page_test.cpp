@@ -25,11 +25,21 @@ std::string hashed_key(const std::string& prefix, const std::string& ext) {
   return {};
 }
 
-TEST(EmbeddedPage, HoldsTheFifteenKeysOfThePageBuild) {
+TEST(EmbeddedPage, HoldsTheFifteenKeysAndTheFontFacesOfThePageBuild) {
   if (!real_page_embedded()) GTEST_SKIP() << "native-only build embeds the placeholder page";
   std::set<std::string> keys;
-  for (const auto& e : embedded_assets()) keys.insert(e.key);
-  EXPECT_EQ(keys.size(), 15u);
+  std::size_t faces = 0;
+  for (const auto& e : embedded_assets()) {
+    keys.insert(e.key);
+    const std::string_view key = e.key;
+    if (key.starts_with("/assets/") && key.ends_with(".woff2")) {
+      ++faces;
+      EXPECT_EQ(content_type_for(key), "font/woff2");
+    }
+  }
+  // Latin and Latin Extended faces: four weights of the sans family, three of the mono.
+  EXPECT_EQ(faces, 14u);
+  EXPECT_EQ(keys.size(), 15u + faces);
   for (const char* k :
        {"/index.html", "/favicon.svg", "/logo.ico", "/logo.png", "/favicon.png",
         "/icons/icon-16.png", "/icons/icon-32.png", "/icons/icon-48.png", "/icons/icon-180.png",
@@ -108,15 +118,14 @@ TEST(PagePolicy, AllowsOnlyWhatThePageNeeds) {
     return csp.substr(at, csp.find(';', at) - at);
   };
   EXPECT_EQ(directive("script-src"), "script-src 'self'");
-  EXPECT_EQ(directive("style-src"),
-            "style-src 'self' 'unsafe-inline' https://fonts.googleapis.com");
-  EXPECT_EQ(directive("font-src"), "font-src https://fonts.gstatic.com");
+  EXPECT_EQ(directive("style-src"), "style-src 'self' 'unsafe-inline'");
+  EXPECT_EQ(directive("font-src"), "font-src 'self'");
   EXPECT_EQ(directive("img-src"), "img-src 'self' data: https://www.google.com https://*.gstatic.com");
   EXPECT_EQ(directive("connect-src"), "connect-src 'self' http: https:");
   EXPECT_EQ(csp.find("unsafe-eval"), std::string::npos);
   PagePolicySettings moved;
-  moved.font_file_host = "https://fonts.example";
-  EXPECT_NE(content_security_policy(moved).find("font-src https://fonts.example"),
+  moved.favicon_host = "https://icons.example";
+  EXPECT_NE(content_security_policy(moved).find("img-src 'self' data: https://icons.example;"),
             std::string::npos);
 }
 

@@ -36,7 +36,7 @@ beforeAll(async () => {
 afterAll(() => rmSync(outDir, { recursive: true, force: true }));
 
 describe('page build output', () => {
-  it('holds exactly the fifteen asset keys', () => {
+  it('holds exactly the fifteen asset keys and the font faces', () => {
     const fixed = [
       'favicon.png',
       'favicon.svg',
@@ -51,8 +51,18 @@ describe('page build output', () => {
       'logo.ico',
       'logo.png',
     ];
-    expect(keys).toHaveLength(15);
+    // Latin and Latin Extended faces of each weight the page uses.
+    const faces = [
+      ...[400, 500, 600, 700].map((w) => `plus-jakarta-sans-%s-${w}-normal`),
+      ...[400, 500, 600].map((w) => `jetbrains-mono-%s-${w}-normal`),
+    ].flatMap((f) => [f.replace('%s', 'latin'), f.replace('%s', 'latin-ext')]);
+    expect(keys).toHaveLength(15 + faces.length);
     expect(keys.filter((k) => !k.startsWith('assets/'))).toEqual(fixed);
+    expect(
+      find(/\.woff2$/)
+        .map((k) => k.replace(/^assets\/(.*)-[\w-]{8}\.woff2$/, '$1'))
+        .sort(),
+    ).toEqual(faces.sort());
     expect(find(/^assets\/index-[\w-]{8}\.js$/)).toHaveLength(1);
     expect(find(/^assets\/index-[\w-]{8}\.css$/)).toHaveLength(1);
     expect(find(/^assets\/logo-[\w-]{8}\.svg$/)).toHaveLength(1);
@@ -83,10 +93,8 @@ describe('page build output', () => {
     expect(html).toContain(
       '<body class="bg-slate-950 text-slate-100 antialiased overflow-hidden select-none font-sans">\n    <div id="root"></div>\n  </body>',
     );
-    expect(html).toMatch(
-      /href="https:\/\/[^"]+\/css2\?family=JetBrains\+Mono:wght@400;500;600&family=Plus\+Jakarta\+Sans:wght@400;500;600;700&display=swap"/,
-    );
-    expect(html).not.toContain('%FONT_');
+    // Nothing of the page comes from elsewhere: the fonts are shipped with it.
+    expect(html).not.toMatch(/(href|src)="(https?:)?\/\//);
   });
 
   it('keeps the own style rules in the style sheet', () => {
@@ -95,6 +103,12 @@ describe('page build output', () => {
     expect(css).toMatch(/\.email-rendered-body\{color:#0f172a\}/);
     expect(css).toMatch(/::-webkit-scrollbar\{width:6px;height:6px\}/);
     expect(css).toContain('Plus Jakarta Sans');
+    const faces = [...css.matchAll(/@font-face\{([^}]*)\}/g)].map((m) => m[1]);
+    const weights = (family: string) =>
+      [...new Set(faces.filter((f) => f.includes(family)).map((f) => /font-weight:(\d+)/.exec(f)?.[1]))].sort();
+    expect(weights('Plus Jakarta Sans')).toEqual(['400', '500', '600', '700']);
+    expect(weights('JetBrains Mono')).toEqual(['400', '500', '600']);
+    expect(faces.every((f) => /url\(\.\/[\w-]+\.woff2\)/.test(f) && f.includes('font-display:swap'))).toBe(true);
   });
 });
 

@@ -43,8 +43,8 @@ try {
     viewport: { width: 1280, height: 800 },
     args: ['--headless'],
   });
-  // Loopback only: the font and favicon services are refused, so the page must
-  // render in its fallback fonts.
+  // Loopback only: the favicon service is refused, so sender pictures fall back to
+  // initials; the fonts come with the page.
   await loopbackOnly(context);
 
   const only = process.argv[2] ?? '';

@@ -38,7 +38,7 @@ export function serve(root) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
-/** Lets only loopback requests through, so the page renders in its fallback fonts. */
+/** Lets only loopback requests through: nothing the page shows may come from elsewhere. */
 export function loopbackOnly(context) {
   return context.route('**/*', (route) => {
     const host = new URL(route.request().url()).hostname;
