@@ -180,6 +180,14 @@ const screens = [
   ["mail-dark-text", (p) => select(p, "darktext")],
   ["mail-long-subject", (p) => select(p, "longsubject")],
   [
+    "mail-long-subject-summary",
+    async (p) => {
+      await select(p, "longsubject");
+      await p.getByTitle(/^Summarize thread with local /).click();
+      await p.getByRole("region", { name: "Summary" }).waitFor();
+    },
+  ],
+  [
     "mail-template-menu",
     async (p) => {
       await select(p, "plain");

@@ -5,7 +5,8 @@
 // goes, escaped, to its sender only; Unsubscribe and a link inside the message open
 // outside (the stand-in xdg-open records both) while the page stays where it is; a very
 // long message shows only its beginning, with a notice, until the user asks for the whole;
-// at the 960x600 minimum the message keeps its room, a summary folded into one line.
+// at the 960x600 minimum the message keeps its room, below a long subject too, a summary
+// folded into one line.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
 import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
@@ -329,8 +330,20 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     assert.ok(whole.text.includes("Key Action Items Extracted:") && /[\d.]+ tok\/s/.test(whole.text), whole.text);
     await click(await buttonIn(pane, "Show less"));
     assert.equal((await summaryBox()).folded, true);
-    // Without the summary the message alone is measured.
+    // A subject that would wrap to three lines and more takes no more of the room than
+    // a short one, the folded summary shown or not; the rest of it is offered.
+    await select(longSubject);
+    assert.ok(await app.execute(`const h = ${pane}.querySelector('h1'); return h.scrollHeight > h.clientHeight + 1`));
+    await buttonIn(pane, "Show whole subject");
+    assert.equal((await summaryBox()).folded, true);
+    const longWithSummary = await bodyShown();
+    assert.ok(longWithSummary >= 250, `${longWithSummary} px of the message in view below a long subject with the summary shown`);
     await click(await buttonIn(pane, "Hide Summary"));
+    assert.equal(await summaryBox(), null);
+    const longShown = await bodyShown();
+    assert.ok(longShown >= 250, `${longShown} px of the message in view below a long subject`);
+    // Without the summary the message alone is measured.
+    await select(newsletter.subject);
     assert.equal(await summaryBox(), null);
     const shown = await bodyShown();
     assert.ok(shown >= 250, `${shown} px of the message in view`);

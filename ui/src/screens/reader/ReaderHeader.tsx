@@ -2,7 +2,8 @@
 // category and tag chips beneath, beside them the summary when it is folded. Where the
 // pane is narrow the actions keep to one row: Junk, Delete and Unsubscribe move into a
 // "More" menu, so the message itself keeps the height. A subject shows at most three
-// lines until the user asks for all.
+// lines until the user asks for all; in a short window two, with "Show whole subject" at
+// the end of the second rather than on a line of its own.
 
 import {
   Ban,
@@ -37,6 +38,8 @@ export interface ReaderHeaderProps {
   unsubscribe: { shown: boolean; link: string | null; done: boolean; onClick: () => void };
   /** The folded summary, on the chips' line so that it takes no height of its own. */
   summaryLine?: ReactNode;
+  /** The subject's lines until the user asks for the whole (by the window's height). */
+  subjectLines: 2 | 3;
 }
 
 function Action(props: {
@@ -93,8 +96,8 @@ function useWidth<T extends HTMLElement>() {
   return [ref, width] as const;
 }
 
-/** Whether the heading, clamped to three lines, hides part of its text. */
-function useClamped(subject: string, whole: boolean) {
+/** Whether the heading, clamped to its lines, hides part of its text. */
+function useClamped(subject: string, whole: boolean, lines: number) {
   const ref = useRef<HTMLHeadingElement>(null);
   const [clamped, setClamped] = useState(false);
   useLayoutEffect(() => {
@@ -106,7 +109,7 @@ function useClamped(subject: string, whole: boolean) {
     const observer = new ResizeObserver(measure);
     observer.observe(heading);
     return () => observer.disconnect();
-  }, [subject, whole]);
+  }, [subject, whole, lines]);
   return [ref, clamped] as const;
 }
 
@@ -178,7 +181,11 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
   // The whole subject is asked for per message: another message starts clamped again.
   const [wholeFor, setWholeFor] = useState<string | null>(null);
   const whole = wholeFor === email.id;
-  const [headingRef, clamped] = useClamped(email.subject, whole);
+  const lines = p.subjectLines;
+  const [headingRef, clamped] = useClamped(email.subject, whole, lines);
+  // Two lines are kept for a short window: there the toggle takes no line of its own
+  // but covers the end of the second, faded in over the clamped text.
+  const toggleInline = lines === 2 && !whole;
   const summarizeLabel = p.summarizing
     ? 'Summarizing...'
     : p.summaryShown
@@ -192,11 +199,11 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
       className={`shrink-0 border-b px-4 pt-2.5 pb-2 ${dark ? 'border-slate-800' : 'border-slate-200'}`}
     >
       <div className="flex flex-wrap items-start gap-x-3 gap-y-1.5">
-        <div className="min-w-0 flex-1 basis-48">
+        <div className="relative min-w-0 flex-1 basis-48">
           <h1
             ref={headingRef}
             className={`text-base leading-snug font-bold break-words ${
-              whole ? 'max-h-40 overflow-y-auto' : 'line-clamp-3'
+              whole ? 'max-h-40 overflow-y-auto' : lines === 2 ? 'line-clamp-2' : 'line-clamp-3'
             }`}
           >
             {email.subject}
@@ -205,7 +212,13 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
             <button
               type="button"
               onClick={() => setWholeFor(whole ? null : email.id)}
-              className="text-[11px] font-semibold text-blue-500 hover:underline"
+              className={`text-[11px] font-semibold text-blue-500 hover:underline ${
+                toggleInline
+                  ? `absolute right-0 bottom-0 bg-linear-to-r from-transparent via-30% pl-8 leading-[1.375rem] ${
+                      dark ? 'via-slate-950 to-slate-950' : 'via-white to-white'
+                    }`
+                  : ''
+              }`}
             >
               {whole ? 'Show less' : 'Show whole subject'}
             </button>

@@ -23,6 +23,7 @@ import {
   findUnsubscribeLink,
   replyTextFor,
   showsUnsubscribe,
+  subjectLines,
   summaryFolded,
   unsubscribeSource,
   withReplyText,
@@ -288,6 +289,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
           // The menu stays open: its entry shows the unsubscribed mark.
           onClick: onUnsubscribe,
         }}
+        subjectLines={subjectLines(windowHeight)}
         summaryLine={
           summary &&
           folded && (

@@ -53,7 +53,7 @@ export function SummaryPanel(props: {
           </button>
         </span>
       </div>
-      <p className="mt-2 leading-relaxed">{summary.summary}</p>
+      <p className="mt-2 leading-relaxed break-words">{summary.summary}</p>
       {summary.actionItems.length > 0 && (
         <div className="mt-2">
           <h3 className="text-[11px] font-semibold opacity-80">Key Action Items Extracted:</h3>

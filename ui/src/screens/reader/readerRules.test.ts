@@ -8,12 +8,13 @@ import {
   fillTemplateVariables,
   findUnsubscribeLink,
   flipCard,
-  foldSummaryBelowPx,
   isCardUnfolded,
   readReceiptTexts,
   replyTextFor,
   senderFirstName,
   showsUnsubscribe,
+  shortWindowBelowPx,
+  subjectLines,
   summaryFolded,
   withReplyText,
   type HeldSummary,
@@ -232,13 +233,24 @@ describe('Add Task', () => {
 describe('summary folding', () => {
   it.each([
     ['a short window, nothing chosen', null, 600, true],
-    ['just below the limit', null, foldSummaryBelowPx - 1, true],
-    ['at the limit', null, foldSummaryBelowPx, false],
+    ['just below the limit', null, shortWindowBelowPx - 1, true],
+    ['at the limit', null, shortWindowBelowPx, false],
     ['a tall window, nothing chosen', null, 800, false],
     ['"Show more" in a short window', true, 600, false],
     ['"Show less" in a tall window', false, 800, true],
   ] as const)('%s: folded %s', (_, opened, height, folded) => {
     expect(summaryFolded(opened, height)).toBe(folded);
+  });
+});
+
+describe('subject lines', () => {
+  it.each([
+    ['the 960x600 minimum', 600, 2],
+    ['just below the limit', shortWindowBelowPx - 1, 2],
+    ['at the limit', shortWindowBelowPx, 3],
+    ['1280x800', 800, 3],
+  ] as const)('%s: %s lines', (_, height, lines) => {
+    expect(subjectLines(height)).toBe(lines);
   });
 });
 

@@ -119,17 +119,26 @@ export interface HeldSummary extends Pick<
 }
 
 /**
- * Below this window height the whole summary would leave little of the message in
- * view: it starts folded into one line beneath the reader's actions.
+ * Below this window height the reader's header would leave little of the message in
+ * view: the summary starts folded into one line beneath the reader's actions, and a
+ * long subject shows fewer lines.
  */
-export const foldSummaryBelowPx = 720;
+export const shortWindowBelowPx = 720;
 
 /**
  * Whether the summary shows as its one line: as the user last chose for it ("Show
  * more" opens, "Show less" folds), else by the window's height.
  */
 export function summaryFolded(opened: boolean | null, windowHeight: number): boolean {
-  return opened === null ? windowHeight < foldSummaryBelowPx : !opened;
+  return opened === null ? windowHeight < shortWindowBelowPx : !opened;
+}
+
+/**
+ * The lines of the subject shown until the user asks for the whole: three, or two in
+ * a short window, where a third line would take the message's room.
+ */
+export function subjectLines(windowHeight: number): 2 | 3 {
+  return windowHeight < shortWindowBelowPx ? 2 : 3;
 }
 
 /** The task "Add Task" makes of action item `index`: due tomorrow by the local calendar. */
