@@ -7,8 +7,9 @@
 // change in the machine's load falls on both; the figures are medians and
 // minima, the ratio the median of the rounds' ratios and the ratio of the
 // minima (the least disturbed runs). The 500-message figure calls the
-// IMAP work directly, since the command itself stops at 50. Figures only; it
-// never passes or fails.
+// IMAP work directly, since the command itself stops at 50. The listing run
+// alone beside the plain run shows the part of a sync that no fetch can
+// overlap. Figures only; it never passes or fails.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -164,6 +165,15 @@ int main() {
         },
         plain_run(50));
   std::printf("  (answered %zu)\n\n", answered);
+
+  // The fetch run's configuration needs the listed UIDs, and curl reads the
+  // whole configuration before it connects, so the listing's own connection
+  // comes before every fetch: a 50-message sync cannot cost less than the
+  // plain run plus about this.
+  const std::string listing = *mail::inbox_listing_config(t, "/dev/null").text();
+  pairs("the listing run alone (start, STARTTLS, login, both searches), 50-message plain run", 15,
+        [&] { (void)mail::run_curl_config_blocking(listing); }, plain_run(50));
+  std::printf("\n");
 
   size_t fetched = 0;
   pairs("IMAP work (list, fetches, parse, flag restore), 500 messages", 7,

@@ -318,11 +318,12 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
                  args.host + ")."
            : "Awaiting IMAP password / Google App Password for " + args.email + " (" + args.host +
                  ":" + std::to_string(args.port) + "). Click Accounts Settings to authenticate.";
-    co_return sync_result(args.account_id, ok, "mailpit", status, sandbox);
+    co_return sync_result(args.account_id, ok, "mailpit", status, std::move(sandbox));
   }
   if (!imap.fetched) {
-    co_return sync_result(args.account_id, !sandbox.empty(), "error",
-                          "IMAP sync error: " + imap.fetched.error(), sandbox);
+    const bool ok = !sandbox.empty();
+    co_return sync_result(args.account_id, ok, "error", "IMAP sync error: " + imap.fetched.error(),
+                          std::move(sandbox));
   }
   std::vector<SyncedEmail> emails = std::move(imap.fetched->emails);
   const size_t missing = imap.fetched->missing;
@@ -330,7 +331,7 @@ asio::awaitable<CommandResult> run_imap_sync(SyncArgs args) {
       sync_status(emails.size(), missing, imap.fetched->out_of_time, args.deadline, imap.target);
   emails.insert(emails.end(), std::make_move_iterator(sandbox.begin()),
                 std::make_move_iterator(sandbox.end()));
-  co_return sync_result(args.account_id, true, "imap", status, emails, missing);
+  co_return sync_result(args.account_id, true, "imap", status, std::move(emails), missing);
 }
 
 asio::awaitable<CommandResult> imap_sync_account(SyncArgs args) {

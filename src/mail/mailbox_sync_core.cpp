@@ -216,7 +216,7 @@ SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
 }
 
 Json sync_result(const std::string& account_id, bool ok, std::string_view source,
-                 const std::string& status_message, const std::vector<SyncedEmail>& emails,
+                 const std::string& status_message, std::vector<SyncedEmail> emails,
                  size_t missing) {
   Json j = Json::object();
   j["account_id"] = account_id;
@@ -224,7 +224,7 @@ Json sync_result(const std::string& account_id, bool ok, std::string_view source
   j["source"] = source;
   j["status_message"] = status_message;
   Json list = Json::array();
-  for (const auto& e : emails) list.push_back(to_json(e));
+  for (auto& e : emails) list.push_back(to_json(std::move(e)));
   j["emails"] = std::move(list);
   // Last, after the keys in their long-standing order.
   j["missing"] = missing;

@@ -123,8 +123,9 @@ inline constexpr std::string_view unknown_sender_address = "unknown-sender@inval
 
 // `missing` counts the listed messages that could not be fetched, so that the page
 // can tell a partial synchronisation from a whole one without reading the text.
+// The records are taken by value and moved into the answer.
 Json sync_result(const std::string& account_id, bool ok, std::string_view source,
-                 const std::string& status_message, const std::vector<SyncedEmail>& emails,
+                 const std::string& status_message, std::vector<SyncedEmail> emails,
                  size_t missing = 0);
 
 }  // namespace pendrel::mail

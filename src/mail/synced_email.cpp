@@ -2,21 +2,21 @@
 
 namespace pendrel::mail {
 
-Json to_json(const SyncedEmail& e) {
+Json to_json(SyncedEmail e) {
   Json j = Json::object();
-  j["id"] = e.id;
-  j["account_id"] = e.account_id;
-  j["from_name"] = e.from_name;
-  j["from_email"] = e.from_email;
-  j["to"] = e.to;
-  j["cc"] = e.cc;
-  j["subject"] = e.subject;
-  j["preview"] = e.preview;
-  j["body_html"] = e.body_html;
-  j["body_text"] = e.body_text;
-  j["date"] = e.date;
+  j["id"] = std::move(e.id);
+  j["account_id"] = std::move(e.account_id);
+  j["from_name"] = std::move(e.from_name);
+  j["from_email"] = std::move(e.from_email);
+  j["to"] = std::move(e.to);
+  j["cc"] = std::move(e.cc);
+  j["subject"] = std::move(e.subject);
+  j["preview"] = std::move(e.preview);
+  j["body_html"] = std::move(e.body_html);
+  j["body_text"] = std::move(e.body_text);
+  j["date"] = std::move(e.date);
   j["is_read"] = e.is_read;
-  j["folder"] = e.folder;
+  j["folder"] = std::move(e.folder);
   return j;
 }
 

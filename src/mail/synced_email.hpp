@@ -26,8 +26,9 @@ struct SyncedEmail {
   std::string folder;
 };
 
-// Every key always present, in the record's fixed order.
-Json to_json(const SyncedEmail& email);
+// Every key always present, in the record's fixed order. Taken by value, so
+// that a record no longer needed gives up its bodies instead of copying them.
+Json to_json(SyncedEmail email);
 
 // The first `count` code points of UTF-8 text (a cut never splits one).
 std::string first_code_points(std::string_view text, size_t count);
