@@ -151,9 +151,19 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
         ? call("POST", "/element", { using: "xpath", value: selector })
         : app.find(selector),
     // The window's page as PNG bytes.
-    // The driver waits for a fresh frame, which takes long after a resize.
-    screenshot: async () =>
-      Buffer.from(await request(base, "GET", `/session/${sid}/screenshot`, undefined, 120_000), "base64"),
+    // The driver waits for a fresh frame, which takes long after a resize, and never
+    // comes on a page with nothing left to draw (seen after a theme switch): a speck in
+    // the corner, all but transparent, changes at every frame until the shot is taken.
+    screenshot: async () => {
+      // Inside a frame that runs no script there is no speck to place; the shot goes on.
+      await app.execute(`const speck = document.createElement("div");
+          speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01;pointer-events:none;z-index:2147483647";
+          document.body.append(speck);
+          let n = 0;
+          const tick = () => { speck.style.background = n++ % 2 ? "#000" : "#fff"; if (n < 300) requestAnimationFrame(tick); else speck.remove(); };
+          requestAnimationFrame(tick);`).catch(() => {});
+      return Buffer.from(await request(base, "GET", `/session/${sid}/screenshot`, undefined, 120_000), "base64");
+    },
     switchToFrame: (element) => call("POST", "/frame", { id: element }),
     switchToTop: () => call("POST", "/frame", { id: null }),
     // Waits until fn() (a script returning a truthy value) holds.
