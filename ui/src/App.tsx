@@ -31,7 +31,6 @@ import {
   toggleStar,
   trashEmail,
   undoTrash,
-  visibleEmails,
   type EmptyableFolder,
   type MailboxEffects,
   type OutgoingMessage,
@@ -58,17 +57,15 @@ import {
 import { makeRecordCallbacks } from './screens/app/recordCallbacks';
 import { modalDialogShown, shortcutFor, suppressesDefault } from './screens/app/shortcuts';
 import { useToast } from './screens/app/useToast';
-import AiPanel from './screens/aiPanel/AiPanel';
 import { useFoldWhenNarrowed } from './screens/aiPanel/foldWhenNarrowed';
 import AiSettingsDialog from './screens/aiSettings/AiSettingsDialog';
 import Composer from './screens/composer/Composer';
+import MailView from './screens/mail/MailView';
 import RulesEditor from './screens/rules/RulesEditor';
 import MeshWindow from './screens/monitor/MeshWindow';
 import SignatureEditor from './screens/signatures/SignatureEditor';
-import MessageList from './screens/MessageList';
 import NotificationCard from './screens/notifications/NotificationCard';
 import ShortcutsDialog from './screens/notifications/ShortcutsDialog';
-import ReaderPane from './screens/reader/ReaderPane';
 import Sidebar, { type Module } from './screens/Sidebar';
 import CalendarView from './screens/calendar/CalendarView';
 import ContactsView from './screens/contacts/ContactsView';
@@ -482,10 +479,6 @@ export default function App() {
   }, []);
 
   const counts = useMemo(() => folderCounts(emails), [emails]);
-  const visible = useMemo(
-    () => visibleEmails(emails, selectedAccountId, selectedFolder, searchQuery),
-    [emails, selectedAccountId, selectedFolder, searchQuery],
-  );
 
   // Screens of later work read these through the same names; kept here so the root
   // owns every flag and callback from the start.
@@ -530,61 +523,25 @@ export default function App() {
     );
   } else if (activeModule === 'mail') {
     main = (
-      <>
-        {sidebar}
-        <ScreenBoundary name="The message list" darkMode={darkMode} resetKey={visible}>
-          <MessageList
-            darkMode={darkMode}
-            emails={visible}
-            selectedEmailId={root.selectedEmailId}
-            onSelectEmail={mailbox.onSelectEmail}
-            onToggleStar={mailbox.onToggleStar}
-            activeCategory={activeCategory}
-            setActiveCategory={setActiveCategory}
-            onReclassifyEmail={mailbox.onReclassifyEmail}
-            onRunAutoCategorize={mailbox.onRunAutoCategorize}
-            isCategorizing={isCategorizing}
-            selectedFolder={selectedFolder}
-            onEmptyTrash={() => mailbox.requestEmpty('trash')}
-            onEmptyJunk={() => mailbox.requestEmpty('junk')}
-            contacts={contacts}
-          />
-        </ScreenBoundary>
-        <ScreenBoundary name="The reader pane" darkMode={darkMode} resetKey={selectedEmail}>
-          <ReaderPane
-            darkMode={darkMode}
-            email={selectedEmail}
-            templates={root.templates}
-            ollamaConfig={aiConfig}
-            onOpenFullComposer={openers.onOpenFullComposer}
-            onForward={openers.onForwardEmail}
-            onSendQuickReply={mailbox.onSendQuickReply}
-            onAddTask={records.onAddTaskFromMessage}
-            onOpenOllamaSettings={() => openDialog('aiSettings')}
-            onConfirmReadReceipt={mailbox.onConfirmReadReceipt}
-            onMoveToJunk={mailbox.onMoveToJunk}
-            onDeleteEmail={mailbox.onDeleteEmail}
-            contacts={contacts}
-          />
-        </ScreenBoundary>
-        <ScreenBoundary name="The AI panel" darkMode={darkMode} resetKey={selectedEmail}>
-          <AiPanel
-            darkMode={darkMode}
-            selectedEmail={selectedEmail}
-            contacts={contacts}
-            events={root.events}
-            tasks={root.tasks}
-            templates={root.templates}
-            ollamaConfig={aiConfig}
-            onSelectOllamaModel={selectModel}
-            onOpenOllamaSettings={() => openDialog('aiSettings')}
-            onInsertReplyText={openers.onInsertReplyText}
-            onAddTask={records.onAddTaskFromMessage}
-            isOpen={aiPanelOpen}
-            onToggleOpen={() => setAiPanelOpen((o) => !o)}
-          />
-        </ScreenBoundary>
-      </>
+      <MailView
+        darkMode={darkMode}
+        root={root}
+        sidebar={sidebar}
+        selectedAccountId={selectedAccountId}
+        selectedFolder={selectedFolder}
+        searchQuery={searchQuery}
+        activeCategory={activeCategory}
+        setActiveCategory={setActiveCategory}
+        isCategorizing={isCategorizing}
+        aiConfig={aiConfig}
+        onSelectModel={selectModel}
+        onOpenAiSettings={() => openDialog('aiSettings')}
+        aiPanelOpen={aiPanelOpen}
+        onToggleAiPanel={() => setAiPanelOpen((o) => !o)}
+        onAddTask={records.onAddTaskFromMessage}
+        mailbox={mailbox}
+        openers={openers}
+      />
     );
   } else if (activeModule === 'calendar') {
     main = (
