@@ -1,5 +1,6 @@
-// The page's root: all state, the start-up calls, saving, the shortcuts, the toasts and
-// the wiring of every screen. What the mailbox operations do lives in mailboxActions.
+// The page's root: its state (the workspace in useWorkspace), the start-up calls, the
+// shortcuts, the toasts and the wiring of every screen. What the mailbox operations do
+// lives in mailboxActions.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { probeAiServer, defaultAiHost } from './ai/client';
@@ -34,7 +35,6 @@ import {
   type EmptyableFolder,
   type MailboxEffects,
   type OutgoingMessage,
-  type RootState,
 } from './mail/mailboxActions';
 import { runRules } from './mail/rules';
 import AccountManager from './screens/accounts/AccountManager';
@@ -72,16 +72,9 @@ import ContactsView from './screens/contacts/ContactsView';
 import TasksView from './screens/tasks/TasksView';
 import TemplatesView from './screens/templates/TemplatesView';
 import TopBar from './screens/TopBar';
-import { loadStartupWorkspace } from './workspace/load';
-import {
-  emptyStoredNotice,
-  loadFailedNotice,
-  repairedNotice,
-  saveFailedNotice,
-} from './workspace/notices';
-import { createWorkspaceSaver, saveWorkspaceState } from './workspace/save';
-import { seedWorkspace } from './workspace/seeds';
-import { workspaceKeys, type Account, type Email, type Template } from './workspace/types';
+import { useWorkspace } from './screens/app/useWorkspace';
+import type { StartupModal } from './workspace/load';
+import type { Account, Email, Template } from './workspace/types';
 
 export type DialogName =
   | 'composer'
@@ -112,20 +105,8 @@ interface ComposerOpening {
   toast?: string;
 }
 
-const initialRoot = (): RootState => ({
-  ...seedWorkspace(),
-  selectedEmailId: null,
-  lastTrashed: null,
-});
-
 export default function App() {
-  const [root, setRoot] = useState<RootState>(initialRoot);
-  const rootRef = useRef(root);
-  rootRef.current = root;
-
   const [darkMode, setDarkMode] = useState(true);
-  const [loaded, setLoaded] = useState(false);
-  const [savingAllowed, setSavingAllowed] = useState(false);
   const [aiConfig, setAiConfig] = useState<AiConfig>(defaultAiConfig);
   const [activeModule, setActiveModule] = useState<string>('mail');
   const [selectedAccountId, setSelectedAccountId] = useState('all');
@@ -163,6 +144,27 @@ export default function App() {
     [],
   );
 
+  // Work queued for the next task; whatever is still queued when the page goes away
+  // is dropped with it.
+  const queued = useRef(new Set<ReturnType<typeof setTimeout>>());
+  const later = useCallback((work: () => void) => {
+    const timer = setTimeout(() => {
+      queued.current.delete(timer);
+      work();
+    }, 0);
+    queued.current.add(timer);
+  }, []);
+  useEffect(() => {
+    const pending = queued.current;
+    return () => pending.forEach(clearTimeout);
+  }, []);
+
+  const openStartupModal = useCallback(
+    (modal: StartupModal) => openDialog(modal === 'mesh' ? 'monitor' : 'aiSettings'),
+    [openDialog],
+  );
+  const { root, setRoot, rootRef, loaded } = useWorkspace({ showAlert, openStartupModal, later });
+
   const selectedEmail = findEmail(root, root.selectedEmailId);
 
   // Theme: a class on <html> for the style sheet, and the same on App's own element.
@@ -185,27 +187,12 @@ export default function App() {
     [showToast],
   );
 
-  // Start-up: three calls at once, none waiting for another; never repeated.
+  // Start-up: three calls at once (the workspace load above), none waiting for
+  // another; never repeated.
   const started = useRef(false);
   useEffect(() => {
     if (started.current) return;
     started.current = true;
-
-    void loadStartupWorkspace(seedWorkspace()).then((outcome) => {
-      setRoot((s) => ({
-        ...s,
-        ...outcome.state,
-        selectedEmailId: outcome.selectedEmailId ?? s.selectedEmailId,
-      }));
-      if (outcome.openModal === 'mesh') openDialog('monitor');
-      if (outcome.openModal === 'ollama') openDialog('aiSettings');
-      // Told in the same render that allows saving: the file is only replaced after.
-      if (!outcome.ok) showAlert(loadFailedNotice(outcome.error ?? 'unknown error'));
-      else if (outcome.storedEmpty) showAlert(emptyStoredNotice);
-      else if (outcome.repaired) showAlert(repairedNotice(outcome.repaired));
-      setSavingAllowed(outcome.ok);
-      setLoaded(true);
-    });
 
     void probeAiServer(defaultAiHost).then((probe) => {
       setAiConfig((c) => ({
@@ -226,52 +213,8 @@ export default function App() {
       },
       () => undefined,
     );
-  }, [openDialog, showAlert]);
-
-  // Work queued for the next task; whatever is still queued when the page goes away
-  // is dropped with it.
-  const queued = useRef(new Set<ReturnType<typeof setTimeout>>());
-  const later = useCallback((work: () => void) => {
-    const timer = setTimeout(() => {
-      queued.current.delete(timer);
-      work();
-    }, 0);
-    queued.current.add(timer);
-  }, []);
-  useEffect(() => {
-    const pending = queued.current;
-    return () => pending.forEach(clearTimeout);
   }, []);
 
-  // A failing save is told once, until a save succeeds again: every later save of
-  // the run would fail the same way and must not lose the work without a word.
-  const saveFailing = useRef(false);
-  const saveSucceeded = useCallback(() => {
-    saveFailing.current = false;
-  }, []);
-  const saveFailed = useCallback(
-    (error: unknown) => {
-      if (saveFailing.current) return;
-      saveFailing.current = true;
-      showAlert(saveFailedNotice(String(error)));
-    },
-    [showAlert],
-  );
-
-  // Saving: after every change of a persisted list, and once when the load settles;
-  // never after a failed load, so a document this run could not read stays on disk.
-  const lists = workspaceKeys.map((key) => root[key]);
-  const [saver] = useState(() =>
-    createWorkspaceSaver(saveWorkspaceState, { saved: saveSucceeded, failed: saveFailed }),
-  );
-  useEffect(() => {
-    if (!loaded || !savingAllowed) return;
-    // Each change is saved, in order, with its own snapshot; the text is built in the
-    // next task so that a click is not held up by writing a large document.
-    const snapshot = rootRef.current;
-    later(() => saver.save(snapshot));
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the nine lists are the trigger
-  }, [loaded, savingAllowed, later, saver, ...lists]);
   const { accounts, emails, contacts } = root;
 
   const syncStarted = useRef(false);

@@ -1,0 +1,90 @@
+// The root's workspace: the lists and the selection, loaded once at start and saved
+// after every change of a persisted list, with the load and save notices.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import type { RootState } from '../../mail/mailboxActions';
+import { loadStartupWorkspace, type StartupModal } from '../../workspace/load';
+import {
+  emptyStoredNotice,
+  loadFailedNotice,
+  repairedNotice,
+  saveFailedNotice,
+} from '../../workspace/notices';
+import { createWorkspaceSaver, saveWorkspaceState } from '../../workspace/save';
+import { seedWorkspace } from '../../workspace/seeds';
+import { workspaceKeys } from '../../workspace/types';
+
+const initialRoot = (): RootState => ({
+  ...seedWorkspace(),
+  selectedEmailId: null,
+  lastTrashed: null,
+});
+
+export interface WorkspaceDeps {
+  showAlert: (text: string) => void;
+  /** Opens the dialog the stored document asks for at start. */
+  openStartupModal: (modal: StartupModal) => void;
+  /** Queues work for the next task. */
+  later: (work: () => void) => void;
+}
+
+export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDeps) {
+  const [root, setRoot] = useState<RootState>(initialRoot);
+  const rootRef = useRef(root);
+  rootRef.current = root;
+  const [loaded, setLoaded] = useState(false);
+  const [savingAllowed, setSavingAllowed] = useState(false);
+
+  // The load at start; never repeated.
+  const started = useRef(false);
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    void loadStartupWorkspace(seedWorkspace()).then((outcome) => {
+      setRoot((s) => ({
+        ...s,
+        ...outcome.state,
+        selectedEmailId: outcome.selectedEmailId ?? s.selectedEmailId,
+      }));
+      if (outcome.openModal) openStartupModal(outcome.openModal);
+      // Told in the same render that allows saving: the file is only replaced after.
+      if (!outcome.ok) showAlert(loadFailedNotice(outcome.error ?? 'unknown error'));
+      else if (outcome.storedEmpty) showAlert(emptyStoredNotice);
+      else if (outcome.repaired) showAlert(repairedNotice(outcome.repaired));
+      setSavingAllowed(outcome.ok);
+      setLoaded(true);
+    });
+  }, [openStartupModal, showAlert]);
+
+  // A failing save is told once, until a save succeeds again: every later save of
+  // the run would fail the same way and must not lose the work without a word.
+  const saveFailing = useRef(false);
+  const saveSucceeded = useCallback(() => {
+    saveFailing.current = false;
+  }, []);
+  const saveFailed = useCallback(
+    (error: unknown) => {
+      if (saveFailing.current) return;
+      saveFailing.current = true;
+      showAlert(saveFailedNotice(String(error)));
+    },
+    [showAlert],
+  );
+
+  // Saving: after every change of a persisted list, and once when the load settles;
+  // never after a failed load, so a document this run could not read stays on disk.
+  const lists = workspaceKeys.map((key) => root[key]);
+  const [saver] = useState(() =>
+    createWorkspaceSaver(saveWorkspaceState, { saved: saveSucceeded, failed: saveFailed }),
+  );
+  useEffect(() => {
+    if (!loaded || !savingAllowed) return;
+    // Each change is saved, in order, with its own snapshot; the text is built in the
+    // next task so that a click is not held up by writing a large document.
+    const snapshot = rootRef.current;
+    later(() => saver.save(snapshot));
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the nine lists are the trigger
+  }, [loaded, savingAllowed, later, saver, ...lists]);
+
+  return { root, setRoot, rootRef, loaded, savingAllowed };
+}
