@@ -1,7 +1,7 @@
 // The quick-reply box at the bottom of the reader: the reply text, AI drafting in five
-// tones and polishing, the template menu, and the send controls. Until the user turns
-// to it (focus inside it, a text, an open menu, a draft under way) it is one line high,
-// so the message above keeps the room; its menus open above it, inside the reader.
+// tones and polishing, the template menu, and the send controls. In a short window,
+// until the user turns to it (focus inside it, a text, an open menu, a draft under way),
+// it is one line high, so the message above keeps the room; its menus open above it.
 
 import { Bot, FileText, Maximize2, Send, X } from 'lucide-react';
 import { useState, type ReactNode, type RefObject } from 'react';
@@ -43,6 +43,8 @@ export interface QuickReplyBoxProps {
   onSend: () => void;
   /** A short note under the box, such as that no model answered. */
   notice: string | null;
+  /** The window is short: the box folds to one line while the user is elsewhere. */
+  foldable: boolean;
 }
 
 function Menu(props: { dark: boolean; label: string; children: ReactNode }) {
@@ -84,6 +86,7 @@ export default function QuickReplyBox(p: QuickReplyBoxProps) {
   const { dark } = p;
   const [focused, setFocused] = useState(false);
   const open =
+    !p.foldable ||
     focused ||
     p.text !== '' ||
     p.toneMenuOpen ||

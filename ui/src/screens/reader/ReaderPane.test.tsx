@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { setAiClock } from '../../ai/client';
 import { defaultAiConfig } from '../../ai/providers';
 import { answerJson, modelStandIns } from '../../ai/testModelServer';
@@ -37,6 +37,13 @@ function pane(email: Email | null, extra: Partial<ReaderPaneProps> = {}) {
   const show = (next: Email | null) => view.rerender(<ReaderPane {...props} email={next} />);
   return { props, show, ...view };
 }
+
+const windowHeight = (height: number) =>
+  act(() => {
+    window.innerHeight = height;
+    window.dispatchEvent(new Event('resize'));
+  });
+const tall = window.innerHeight;
 
 const box = () => screen.getByLabelText('Quick reply') as HTMLTextAreaElement;
 // The user turns to the reply box; its controls show from then on.
@@ -147,12 +154,6 @@ describe('ReaderPane', () => {
   });
 
   describe('in a short window the summary folds into one line', () => {
-    const windowHeight = (height: number) =>
-      act(() => {
-        window.innerHeight = height;
-        window.dispatchEvent(new Event('resize'));
-      });
-    const tall = window.innerHeight;
     afterEach(() => windowHeight(tall));
     const summaryRegion = () => screen.getByRole('region', { name: 'Summary' });
     const isFolded = () => summaryRegion().dataset.folded === 'true';
@@ -334,7 +335,19 @@ describe('ReaderPane', () => {
     expect(screen.getByText('Disposition-Notification-To')).toBeInTheDocument();
   });
 
-  it('the reply box is one line until the user turns to it, and folds again left empty', () => {
+  it('the reply box shows its three lines and buttons in a window of ordinary height', () => {
+    pane(makeEmail({ subject: 'Plans' }));
+    expect(box().rows).toBe(3);
+    for (const label of ['Draft with Ollama', 'Template', 'Full Composer', 'Send Quick Reply'])
+      expect(screen.getByText(label)).toBeInTheDocument();
+    act(() => box().focus());
+    act(() => box().blur());
+    expect(box().rows).toBe(3);
+  });
+
+  it('in a short window the reply box is one line until the user turns to it, and folds again left empty', () => {
+    windowHeight(600);
+    onTestFinished(() => windowHeight(tall));
     pane(makeEmail({ subject: 'Plans' }));
     expect(box().rows).toBe(1);
     expect(screen.queryByText('Send Quick Reply')).toBeNull();

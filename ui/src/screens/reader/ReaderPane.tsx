@@ -21,6 +21,7 @@ import {
   actionItemTask,
   fillTemplateVariables,
   findUnsubscribeLink,
+  replyFoldable,
   replyTextFor,
   showsUnsubscribe,
   subjectLines,
@@ -352,6 +353,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
         onFullComposer={() => p.onOpenFullComposer(email)}
         onSend={onSend}
         notice={notice?.emailId === email.id ? notice.text : null}
+        foldable={replyFoldable(windowHeight)}
       />
     </section>
   );

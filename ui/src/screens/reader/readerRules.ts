@@ -141,6 +141,14 @@ export function subjectLines(windowHeight: number): 2 | 3 {
   return windowHeight < shortWindowBelowPx ? 2 : 3;
 }
 
+/**
+ * Whether the quick reply folds to one line until the user turns to it: only in a short
+ * window, where its three lines and buttons would take the message's room.
+ */
+export function replyFoldable(windowHeight: number): boolean {
+  return windowHeight < shortWindowBelowPx;
+}
+
 /** The task "Add Task" makes of action item `index`: due tomorrow by the local calendar. */
 export function actionItemTask(summary: HeldSummary, index: number, now: Date): Task {
   return {
