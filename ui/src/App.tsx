@@ -3,9 +3,6 @@
 // lives in mailboxActions.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { probeAiServer, defaultAiHost } from './ai/client';
-import { defaultAiConfig } from './ai/providers';
-import type { AiConfig } from './ai/types';
 import { probeMesh, sendEmail, syncImapAccount } from './bridge/commands';
 import { toUiEmail } from './bridge/toUiEmail';
 import ScreenBoundary from './components/ScreenBoundary';
@@ -56,8 +53,10 @@ import {
 } from './screens/app/composerOpeners';
 import { makeRecordCallbacks } from './screens/app/recordCallbacks';
 import { modalDialogShown, shortcutFor, suppressesDefault } from './screens/app/shortcuts';
+import { useAi } from './screens/app/useAi';
+import { useComposerOpening } from './screens/app/useComposerOpening';
+import { useDialogs } from './screens/app/useDialogs';
 import { useToast } from './screens/app/useToast';
-import { useFoldWhenNarrowed } from './screens/aiPanel/foldWhenNarrowed';
 import AiSettingsDialog from './screens/aiSettings/AiSettingsDialog';
 import Composer from './screens/composer/Composer';
 import MailView from './screens/mail/MailView';
@@ -76,73 +75,27 @@ import { useWorkspace } from './screens/app/useWorkspace';
 import type { StartupModal } from './workspace/load';
 import type { Account, Email, Template } from './workspace/types';
 
-export type DialogName =
-  | 'composer'
-  | 'accountWizard'
-  | 'accountManager'
-  | 'monitor'
-  | 'shortcuts'
-  | 'rules'
-  | 'signatures'
-  | 'aiSettings';
-
-const closedDialogs: Record<DialogName, boolean> = {
-  composer: false,
-  accountWizard: false,
-  accountManager: false,
-  monitor: false,
-  shortcuts: false,
-  rules: false,
-  signatures: false,
-  aiSettings: false,
-};
-
 export const categorizeDelayMs = 750;
-
-interface ComposerOpening {
-  fields: ComposerFields;
-  /** Told once the composer has opened with the fields. */
-  toast?: string;
-}
 
 export default function App() {
   const [darkMode, setDarkMode] = useState(true);
-  const [aiConfig, setAiConfig] = useState<AiConfig>(defaultAiConfig);
   const [activeModule, setActiveModule] = useState<string>('mail');
   const [selectedAccountId, setSelectedAccountId] = useState('all');
   const [selectedFolder, setSelectedFolder] = useState('inbox');
   const [activeCategory, setActiveCategory] = useState('all');
   const [isCategorizing, setIsCategorizing] = useState(false);
   const [searchQuery, setSearchQuery] = useState('');
-  const [dialogs, setDialogs] = useState(closedDialogs);
-  const [aiPanelOpen, setAiPanelOpen] = useState(true);
-  useFoldWhenNarrowed(aiPanelOpen, () => setAiPanelOpen(false));
+  const { dialogs, openNames, openDialog, closeDialog, toggleDialog } = useDialogs();
   const [sidebarCollapsed, setSidebarCollapsed] = useState(false);
   const [emptyTarget, setEmptyTarget] = useState<EmptyableFolder | null>(null);
-  const [composerFields, setComposerFields] = useState<ComposerFields>(emptyComposer);
-  // Whether the open composer holds what the user wrote (the composer answers), and an
-  // opening held back until the user says whether that may be replaced.
-  const composerEdits = useRef(() => false);
-  const [heldOpening, setHeldOpening] = useState<ComposerOpening | null>(null);
   const [isSyncing, setIsSyncing] = useState(false);
   const [lastSyncText, setLastSyncText] = useState('Ready');
   const [memoryMb, setMemoryMb] = useState(28.4);
   const [serviceText, setServiceText] = useState('Kestle Mesh Active');
   const [notification, setNotification] = useState<{ email: Email } | null>(null);
   const { toast, toastTone, toastOffersUndo, alert, showToast, showAlert, clearToast } = useToast();
-
-  const openDialog = useCallback(
-    (name: DialogName) => setDialogs((d) => ({ ...d, [name]: true })),
-    [],
-  );
-  const closeDialog = useCallback(
-    (name: DialogName) => setDialogs((d) => ({ ...d, [name]: false })),
-    [],
-  );
-  const toggleDialog = useCallback(
-    (name: DialogName) => setDialogs((d) => ({ ...d, [name]: !d[name] })),
-    [],
-  );
+  const { aiConfig, setAiConfig, aiPanelOpen, toggleAiPanel, probeDefaultServer, selectModel } =
+    useAi(showToast);
 
   // Work queued for the next task; whatever is still queued when the page goes away
   // is dropped with it.
@@ -194,16 +147,7 @@ export default function App() {
     if (started.current) return;
     started.current = true;
 
-    void probeAiServer(defaultAiHost).then((probe) => {
-      setAiConfig((c) => ({
-        ...c,
-        selectedModel:
-          probe.connected && probe.models.length > 0 ? probe.models[0].name : c.selectedModel,
-        isConnected: probe.connected,
-        latencyMs: probe.latencyMs,
-        activeMode: probe.connected ? 'live' : 'simulation',
-      }));
-    });
+    probeDefaultServer();
 
     probeMesh().then(
       (status) => {
@@ -213,7 +157,7 @@ export default function App() {
       },
       () => undefined,
     );
-  }, []);
+  }, [probeDefaultServer]);
 
   const { accounts, emails, contacts } = root;
 
@@ -229,23 +173,16 @@ export default function App() {
   }, [loaded, later, triggerSync]);
 
   // Composer openers. None replaces what the user wrote in the open composer unasked.
-  const composerOpen = useRef(false);
-  composerOpen.current = dialogs.composer;
-  const openComposerNow = useCallback(
-    ({ fields, toast }: ComposerOpening) => {
-      setComposerFields(fields);
-      openDialog('composer');
-      if (toast) showToast(toast);
-    },
-    [openDialog, showToast],
-  );
-  const openComposerWith = useCallback(
-    (fields: ComposerFields, toast?: string) => {
-      if (composerOpen.current && composerEdits.current()) setHeldOpening({ fields, toast });
-      else openComposerNow({ fields, toast });
-    },
-    [openComposerNow],
-  );
+  const openComposer = useCallback(() => openDialog('composer'), [openDialog]);
+  const closeComposer = useCallback(() => closeDialog('composer'), [closeDialog]);
+  const composerOpening = useComposerOpening({
+    isOpen: dialogs.composer,
+    open: openComposer,
+    close: closeComposer,
+    showToast,
+    later,
+  });
+  const { composerFields, composerEdits, openComposerWith } = composerOpening;
   const current = () => findEmail(rootRef.current, rootRef.current.selectedEmailId);
   const fromSelected = (verb: string, fields: (e: Email) => ComposerFields) => () => {
     const e = current();
@@ -372,11 +309,6 @@ export default function App() {
     onAccountRemoved: (id) => setSelectedAccountId((cur) => (cur === id ? 'all' : cur)),
   });
 
-  const selectModel = (name: string) => {
-    setAiConfig((c) => ({ ...c, selectedModel: name, openaiModel: name }));
-    showToast(`Armed model: ${name} as active email agent.`);
-  };
-
   const windowButtons = {
     onMinimizeWindow: () =>
       showToast('Kestle Pendrel went to the system tray and keeps running in the background.'),
@@ -407,7 +339,7 @@ export default function App() {
     trash: () => rootRef.current.selectedEmailId !== null && mailbox.onDelete(),
   };
   const shownDialogs = useRef<string[]>([]);
-  shownDialogs.current = (Object.keys(dialogs) as DialogName[]).filter((name) => dialogs[name]);
+  shownDialogs.current = [...openNames];
   if (emptyTarget !== null) shownDialogs.current.push('emptyFolder');
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -480,7 +412,7 @@ export default function App() {
         onSelectModel={selectModel}
         onOpenAiSettings={() => openDialog('aiSettings')}
         aiPanelOpen={aiPanelOpen}
-        onToggleAiPanel={() => setAiPanelOpen((o) => !o)}
+        onToggleAiPanel={toggleAiPanel}
         onAddTask={records.onAddTaskFromMessage}
         mailbox={mailbox}
         openers={openers}
@@ -567,9 +499,7 @@ export default function App() {
     <div
       className={`${darkMode ? 'dark bg-slate-950 text-slate-100' : 'light bg-slate-100 text-slate-900'} flex h-screen w-screen flex-col overflow-hidden`}
       data-module={activeModule}
-      data-open-dialogs={(Object.keys(dialogs) as DialogName[])
-        .filter((name) => dialogs[name])
-        .join(' ')}
+      data-open-dialogs={openNames.join(' ')}
     >
       <ScreenBoundary name="The top bar" darkMode={darkMode} strip>
         <TopBar
@@ -639,21 +569,13 @@ export default function App() {
       <ScreenBoundary
         name="The draft question"
         darkMode={darkMode}
-        onClose={() => setHeldOpening(null)}
+        onClose={composerOpening.keepDraft}
       >
         <ReplaceDraftDialog
           darkMode={darkMode}
-          shown={heldOpening !== null}
-          onKeep={() => setHeldOpening(null)}
-          onReplace={() => {
-            const held = heldOpening;
-            setHeldOpening(null);
-            if (!held) return;
-            // Closed first and opened afresh, so the fields are replaced even when the
-            // held opening fills in what the last one did.
-            closeDialog('composer');
-            later(() => openComposerNow(held));
-          }}
+          shown={composerOpening.replaceQuestionShown}
+          onKeep={composerOpening.keepDraft}
+          onReplace={composerOpening.replaceDraft}
         />
       </ScreenBoundary>
       <ScreenBoundary
