@@ -7,7 +7,7 @@ import { Avatar } from '../../components/Avatar';
 import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
 import type { Contact, Email, Sender, ThreadMessage } from '../../workspace/types';
 import { clipHtml, clipNotice, clipText, showWholeLabel } from './bodyClip';
-import { flipCard, isCardUnfolded } from './readerRules';
+import { flipCard, isCardUnfolded, recipientsLine } from './readerRules';
 
 export type ViewMode = 'html' | 'text';
 
@@ -131,6 +131,7 @@ export function SingleMessage(props: {
   contacts: Contact[];
 }) {
   const { dark, email } = props;
+  const recipients = recipientsLine(email.to);
   return (
     <article className={card(dark)}>
       {/* Kept to three short lines, so a small window still shows the message. */}
@@ -149,8 +150,8 @@ export function SingleMessage(props: {
             <span className="font-semibold">{email.from.name}</span>{' '}
             <span className="opacity-60">&lt;{email.from.email}&gt;</span>
           </div>
-          <div className="truncate opacity-60" title={email.to.join(', ')}>
-            To: {email.to.join(', ')}
+          <div className="truncate opacity-60" title={recipients}>
+            To: {recipients}
           </div>
           <time className="block truncate text-[11px] opacity-60" dateTime={email.date}>
             {new Date(email.date).toLocaleString()}

@@ -335,6 +335,14 @@ describe('ReaderPane', () => {
     expect(screen.getByText('Disposition-Notification-To')).toBeInTheDocument();
   });
 
+  it('names the first hundred of a million recipients and how many more', () => {
+    const to = Array.from({ length: 1_000_000 }, (_, i) => `r${i}@x.test`);
+    pane(makeEmail({ to }));
+    const line = screen.getByText(/^To: r0@x\.test, /);
+    expect(line.textContent).toMatch(/, r99@x\.test and 999,900 more$/);
+    expect(line.title).toBe(line.textContent!.slice('To: '.length));
+  });
+
   it('the reply box shows its three lines and buttons in a window of ordinary height', () => {
     pane(makeEmail({ subject: 'Plans' }));
     expect(box().rows).toBe(3);

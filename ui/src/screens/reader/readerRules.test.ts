@@ -18,6 +18,8 @@ import {
   summaryFolded,
   withReplyText,
   type HeldSummary,
+  recipientsLine,
+  shownRecipientsLimit,
 } from './readerRules';
 
 describe('findUnsubscribeLink', () => {
@@ -276,5 +278,27 @@ describe('read-receipt texts', () => {
     expect(t.heading).toBe(heading);
     expect(t.canSimulate).toBe(canSimulate);
     expect(t.line).toBe('. Recipient client has not yet returned confirmation.');
+  });
+});
+
+describe('recipientsLine', () => {
+  const addresses = (n: number) => Array.from({ length: n }, (_, i) => `r${i}@x.test`);
+  it.each<[string, number, number, string]>([
+    ['none', 0, 3, ''],
+    ['fewer than the limit, all', 2, 3, 'r0@x.test, r1@x.test'],
+    ['as many as the limit, all', 3, 3, 'r0@x.test, r1@x.test, r2@x.test'],
+    ['more, the first and a count', 5, 3, 'r0@x.test, r1@x.test, r2@x.test and 2 more'],
+  ])('%s', (_name, count, limit, line) => {
+    expect(recipientsLine(addresses(count), limit)).toBe(line);
+  });
+
+  it('names the first hundred of a million and counts the rest', () => {
+    const to = addresses(1_000_000);
+    const line = recipientsLine(to);
+    expect(shownRecipientsLimit).toBe(100);
+    expect(line.startsWith('r0@x.test, r1@x.test')).toBe(true);
+    expect(line.endsWith('r99@x.test and 999,900 more')).toBe(true);
+    expect(line).not.toContain('r100@');
+    expect(to).toHaveLength(1_000_000);
   });
 });

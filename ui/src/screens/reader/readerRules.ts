@@ -141,6 +141,23 @@ export function subjectLines(windowHeight: number): 2 | 3 {
   return windowHeight < shortWindowBelowPx ? 2 : 3;
 }
 
+/** The most recipients the reader names; the record keeps them all. */
+export const shownRecipientsLimit = 100;
+
+/**
+ * The message's recipients as the reader names them: the first ones, then how many
+ * more there are, so that a message sent to a million does not hold up the window.
+ */
+export function recipientsLine(
+  to: readonly string[],
+  limit: number = shownRecipientsLimit,
+): string {
+  const named = to.slice(0, limit).join(', ');
+  return to.length > limit
+    ? `${named} and ${(to.length - limit).toLocaleString('en-US')} more`
+    : named;
+}
+
 /**
  * Whether the quick reply folds to one line until the user turns to it: only in a short
  * window, where its three lines and buttons would take the message's room.
