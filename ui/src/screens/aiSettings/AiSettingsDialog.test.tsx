@@ -12,6 +12,18 @@ const standIns = modelStandIns();
 const modelServer = (names: string[]) =>
   standIns.start(answerJson({ models: names.map((name) => ({ name })) }));
 
+const openDialog = (config: AiConfig) =>
+  render(
+    <AiSettingsDialog
+      darkMode={false}
+      isOpen
+      onClose={() => {}}
+      config={config}
+      onUpdateConfig={() => {}}
+      onSelectModel={() => {}}
+    />,
+  );
+
 const chip = () => screen.getByTestId('ai-status-chip').textContent;
 const cards = () =>
   screen.getAllByTestId('model-card').map((c) => within(c).getAllByText(/./)[0].textContent);
@@ -28,16 +40,7 @@ it('after a failed test the chip and the list say so, whatever the live settings
   };
   // Typing through user-event is slow on a loaded machine; the probes wait for nothing.
   const user = userEvent.setup({ delay: null });
-  render(
-    <AiSettingsDialog
-      darkMode={false}
-      isOpen
-      onClose={() => {}}
-      config={config}
-      onUpdateConfig={() => {}}
-      onSelectModel={() => {}}
-    />,
-  );
+  openDialog(config);
   // The test run on opening reaches the stand-in and lists its one model, armed.
   await waitFor(
     () =>
@@ -64,4 +67,19 @@ it('after a failed test the chip and the list say so, whatever the live settings
   expect(chip()).toBe('Ready (Simulation Fallback)');
   expect(cards()).toStrictEqual(fallbackModels.map((m) => m.name));
   expect(screen.queryByText('Armed')).toBeNull();
+});
+
+it('a server that lists no models is said to, and the fallbacks show as fallbacks', async () => {
+  const base = await modelServer([]);
+  openDialog({ ...defaultAiConfig, host: base });
+  await waitFor(
+    () =>
+      expect(screen.getByTestId('ai-test-result').textContent).toMatch(
+        /^Successfully reached Ollama at .* \(\d+ms ping\)\. The server lists no models\.$/,
+      ),
+    { timeout: 10_000 },
+  );
+  expect(screen.getByText('Fallback Models, not listed by a server (3)')).toBeInTheDocument();
+  expect(screen.queryByText(/Installed & Available/)).toBeNull();
+  expect(cards()).toStrictEqual(fallbackModels.map((m) => m.name));
 });

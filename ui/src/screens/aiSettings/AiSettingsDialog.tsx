@@ -18,6 +18,8 @@ import {
   copiedMarkMs,
   initialForm,
   listedModelsAfter,
+  modelListHeading,
+  serverModelCount,
   quickCommands,
   savedConfig,
   temperatureWord,
@@ -77,6 +79,7 @@ export default function AiSettingsDialog({
       latencyMs: probe.latencyMs,
       error: probe.error,
       testedAt: new Date().toLocaleString(),
+      listedCount: serverModelCount(probe),
     });
     setModels((current) => listedModelsAfter(current, probe));
   };
@@ -317,16 +320,14 @@ export default function AiSettingsDialog({
                   : 'bg-amber-500/10 text-amber-500'
               }`}
             >
-              {testResultText(lastTest, models.length)}
+              {testResultText(lastTest)}
             </p>
           )}
         </section>
 
         <section>
           <div className="flex items-baseline justify-between gap-2">
-            <h3 className="text-xs font-semibold">
-              Installed &amp; Available Local Models ({models.length})
-            </h3>
+            <h3 className="text-xs font-semibold">{modelListHeading(models)}</h3>
             <span className="text-[10px] opacity-60">
               Click any model to arm as default email agent
             </span>

@@ -7,6 +7,8 @@ import {
   chooseProvider,
   initialForm,
   listedModelsAfter,
+  modelListHeading,
+  serverModelCount,
   savedConfig,
   temperatureWord,
   testResultText,
@@ -98,6 +100,7 @@ describe('savedConfig', () => {
       connected: true,
       latencyMs: 12,
       testedAt: 'now',
+      listedCount: 1,
     };
     expect(savedConfig(config, form, test)).toMatchObject({
       isConnected: true,
@@ -127,41 +130,49 @@ describe('the test result line', () => {
     connected: true,
     latencyMs: 7,
     testedAt: 'now',
+    listedCount: 1,
     ...extra,
   });
-  it.each<[Partial<TestOutcome>, number, string]>([
+  it.each<[Partial<TestOutcome>, string]>([
     [
       { provider: 'llamacpp' },
-      1,
       'Successfully reached llama.cpp at http://127.0.0.1:8080/v1 (7ms ping). Detected 1 model.',
     ],
     [
-      { provider: 'ollama', endpoint: 'http://h:1' },
-      2,
+      { provider: 'ollama', endpoint: 'http://h:1', listedCount: 2 },
       'Successfully reached Ollama at http://h:1 (7ms ping). Detected 2 models.',
     ],
     [
-      { provider: 'openai', endpoint: 'https://o' },
-      3,
+      { provider: 'openai', endpoint: 'https://o', listedCount: 3 },
       'Successfully reached OpenAI at https://o (7ms ping). Detected 3 models.',
     ],
     [
-      { provider: 'lmstudio', endpoint: 'http://g' },
-      0,
-      'Successfully reached Kestle Agent Gateway at http://g (7ms ping). Detected 0 models.',
+      { provider: 'lmstudio', endpoint: 'http://g', listedCount: 0 },
+      'Successfully reached Kestle Agent Gateway at http://g (7ms ping). The server lists no models.',
     ],
     [
-      { connected: false, error: 'Connection timed out' },
-      3,
+      { connected: false, error: 'Connection timed out', listedCount: 0 },
       'Could not connect to http://127.0.0.1:8080/v1 (Connection timed out). Using high-fidelity local simulator.',
     ],
     [
-      { connected: false },
-      3,
+      { connected: false, listedCount: 0 },
       'Could not connect to http://127.0.0.1:8080/v1 (CORS / offline). Using high-fidelity local simulator.',
     ],
-  ])('%o with %i listed models', (extra, count, text) => {
-    expect(testResultText(outcome(extra), count)).toBe(text);
+  ])('%o', (extra, text) => {
+    expect(testResultText(outcome(extra))).toBe(text);
+  });
+
+  it.each<[string, AiProbeResult, number]>([
+    ['a server listing two', probe({ models: [{ name: 'a' }, { name: 'b' }] }), 2],
+    ['a server listing none (the fallbacks answered)', probe({ models: fallbackModels }), 0],
+    ['a failed probe', probe({ connected: false, error: 'x' }), 0],
+  ])('%s counts %i models of its own', (_name, result, count) => {
+    expect(serverModelCount(result)).toBe(count);
+  });
+
+  it('the model list says when it holds the fallbacks', () => {
+    expect(modelListHeading(fallbackModels)).toBe('Fallback Models, not listed by a server (3)');
+    expect(modelListHeading([{ name: 'a' }])).toBe('Installed & Available Local Models (1)');
   });
 
   it("the chip follows the dialog's own last test, else the live settings", () => {

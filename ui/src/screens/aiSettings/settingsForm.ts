@@ -24,6 +24,8 @@ export interface TestOutcome {
   latencyMs: number;
   error?: string;
   testedAt: string;
+  /** How many models the server itself listed: none when it answered the fallbacks. */
+  listedCount: number;
 }
 
 export function initialForm(config: AiConfig): SettingsForm {
@@ -66,11 +68,26 @@ export function listedModelsAfter(current: ModelInfo[], probe: AiProbeResult): M
   return probe.models;
 }
 
+/** The number of models a probe found on the server; the fallbacks it answers count none. */
+export function serverModelCount(probe: AiProbeResult): number {
+  return probe.connected && probe.models !== fallbackModels ? probe.models.length : 0;
+}
+
 /** The line under the endpoint after a test, naming the provider that was tested. */
-export function testResultText(test: TestOutcome, modelCount: number): string {
-  return test.connected
-    ? `Successfully reached ${providerName(test.provider)} at ${test.endpoint} (${test.latencyMs}ms ping). Detected ${counted(modelCount, 'model')}.`
-    : `Could not connect to ${test.endpoint} (${test.error || 'CORS / offline'}). Using high-fidelity local simulator.`;
+export function testResultText(test: TestOutcome): string {
+  if (!test.connected)
+    return `Could not connect to ${test.endpoint} (${test.error || 'CORS / offline'}). Using high-fidelity local simulator.`;
+  const reached = `Successfully reached ${providerName(test.provider)} at ${test.endpoint} (${test.latencyMs}ms ping).`;
+  return test.listedCount > 0
+    ? `${reached} Detected ${counted(test.listedCount, 'model')}.`
+    : `${reached} The server lists no models.`;
+}
+
+/** The heading of the model list, which says when it holds the fallbacks, not a server's. */
+export function modelListHeading(models: readonly ModelInfo[]): string {
+  return models === fallbackModels
+    ? `Fallback Models, not listed by a server (${models.length})`
+    : `Installed & Available Local Models (${models.length})`;
 }
 
 /**

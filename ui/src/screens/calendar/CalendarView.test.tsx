@@ -36,6 +36,11 @@ describe('CalendarView', () => {
     const now = new Date(2026, 11, 31, 22);
     const { props } = renderView({ now: () => now });
     fireEvent.click(screen.getByText('New Event'));
+    // The form is modal, and named like every other dialog.
+    expect(screen.getByRole('dialog', { name: 'New Calendar Event' })).toHaveAttribute(
+      'aria-modal',
+      'true',
+    );
     expect(screen.getByLabelText('Date')).toHaveValue('2027-01-01');
     fireEvent.change(screen.getByLabelText('Event Title'), { target: { value: 'Kickoff' } });
     fireEvent.change(screen.getByLabelText('Start Time'), { target: { value: '' } });

@@ -307,6 +307,8 @@ export default function CalendarView(p: CalendarViewProps) {
           <form
             onSubmit={submit}
             noValidate
+            role="dialog"
+            aria-modal="true"
             aria-labelledby="new-event-title"
             className={`w-[28rem] max-w-full rounded-xl border p-5 shadow-xl ${surface}`}
           >

@@ -164,12 +164,18 @@ describe('the composer', { timeout: 20_000 }, () => {
     expect(body().value).toBe('keep');
   });
 
-  it('a polish that no model answered keeps the Body and says so', async () => {
-    const { user } = setup({ initialRecipient: 'a@x.test', initialBody: 'Hi team, History.' });
+  it('a polish that no model answered keeps the Body and says so, naming the provider', async () => {
+    const { user } = setup({
+      initialRecipient: 'a@x.test',
+      initialBody: 'Hi team, History.',
+      ollamaConfig: { ...offline, provider: 'llamacpp' },
+    });
     await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
     await user.click(screen.getByText('👔 Formal / Executive Tone'));
     await waitFor(() =>
-      expect(screen.getByRole('alert').textContent).toContain(noModelAnsweredError),
+      expect(screen.getByRole('alert').textContent).toContain(
+        'No AI model answered, so your message was left as you wrote it. Check the llama.cpp settings and try again.',
+      ),
     );
     expect(body().value).toBe('Hi team, History.');
     expect(screen.getByText('Ollama Assistant')).toBeTruthy();
@@ -208,7 +214,7 @@ describe('the composer', { timeout: 20_000 }, () => {
       timeout: 5000,
     });
     // The sample text is said to be one, not passed off as a model's draft.
-    expect(screen.getByRole('alert').textContent).toContain(sampleTextNotice);
+    expect(screen.getByRole('alert').textContent).toContain(sampleTextNotice(offline.provider));
   });
 
   it.each([
@@ -225,7 +231,9 @@ describe('the composer', { timeout: 20_000 }, () => {
       await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
       await user.click(screen.getByText('✍️ Draft from Subject'));
       await waitFor(() =>
-        expect(screen.getByRole('alert').textContent).toContain(noModelAnsweredError),
+        expect(screen.getByRole('alert').textContent).toContain(
+          noModelAnsweredError(offline.provider),
+        ),
       );
       expect(body().value).toBe(text);
       expect(screen.getByText('Ollama Assistant')).toBeTruthy();
@@ -236,7 +244,9 @@ describe('the composer', { timeout: 20_000 }, () => {
     const { user } = setup({ initialSubject: 'Roadmap', initialBody: '  \n ' });
     await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
     await user.click(screen.getByText('✍️ Draft from Subject'));
-    await waitFor(() => expect(screen.getByRole('alert').textContent).toContain(sampleTextNotice));
+    await waitFor(() =>
+      expect(screen.getByRole('alert').textContent).toContain(sampleTextNotice(offline.provider)),
+    );
     expect(body().value).toContain('Suggested email draft:');
   });
 

@@ -221,11 +221,11 @@ export default function Composer({
   // for is still the one shown.
   const showAnswer = (placed: AnswerPlacement) => {
     if (placed.kind === 'kept') {
-      setError(noModelAnsweredError);
+      setError(noModelAnsweredError(ollamaConfig.provider));
       return;
     }
     setBody(placed.text);
-    if (placed.kind === 'sample') setError(sampleTextNotice);
+    if (placed.kind === 'sample') setError(sampleTextNotice(ollamaConfig.provider));
   };
 
   const draftFromSubject = async () => {

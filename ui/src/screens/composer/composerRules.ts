@@ -2,6 +2,7 @@
 // template variables, recipients, the outgoing HTML and the placeholder attachments.
 
 import { escapeHtmlText } from '../../mail/htmlText';
+import { providerName } from '../../ai/providers';
 import { ownerName } from '../../settings';
 import type {
   Account,
@@ -96,10 +97,13 @@ export function placeholderAttachment(nowMs: number, pick: number): Attachment {
 export const recipientError = 'Please enter at least one recipient (e.g. colleague@example.com).';
 export const subjectFirstError =
   'Please enter a Subject first so the local Ollama model has context to draft your email.';
-export const noModelAnsweredError =
-  'No AI model answered, so your message was left as you wrote it. Check the Ollama settings and try again.';
-export const sampleTextNotice =
-  'No AI model answered: the Body holds sample text, not a draft about your subject. Check the Ollama settings and try again.';
+/** What the strip says when no model answered, naming the provider the user chose. */
+export function noModelAnsweredError(provider: string | undefined): string {
+  return `No AI model answered, so your message was left as you wrote it. Check the ${providerName(provider)} settings and try again.`;
+}
+export function sampleTextNotice(provider: string | undefined): string {
+  return `No AI model answered: the Body holds sample text, not a draft about your subject. Check the ${providerName(provider)} settings and try again.`;
+}
 
 /** The model name the AI menu shows: the part before the first ":". */
 export function shortModelName(model: string): string {

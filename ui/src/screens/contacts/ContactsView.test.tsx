@@ -171,6 +171,11 @@ describe('ContactsView', () => {
     const a = contact('a', { avatar: 'data:image/png;base64,AAAA', lastContacted: 'Active' });
     const { props, rerender } = renderView({ contacts: [a, contact('b')] });
     fireEvent.click(screen.getByText('Edit'));
+    // The form is modal, and named like every other dialog.
+    expect(screen.getByRole('dialog', { name: 'Edit Contact Details' })).toHaveAttribute(
+      'aria-modal',
+      'true',
+    );
     fireEvent.change(screen.getByLabelText('Role / Job Title'), { target: { value: ' Lead ' } });
     fireEvent.click(screen.getByText('Update & Commit Changes'));
     expect(props.onUpdateContact).toHaveBeenCalledWith({ ...a, role: 'Lead' });

@@ -487,6 +487,8 @@ export default function ContactsView(p: ContactsViewProps) {
         <Backdrop onEscape={() => setFormState({ kind: 'closed' })}>
           <form
             onSubmit={submit}
+            role="dialog"
+            aria-modal="true"
             aria-labelledby="contact-form-title"
             className={`flex max-h-full w-[34rem] max-w-full flex-col rounded-xl border shadow-xl ${surface}`}
           >
