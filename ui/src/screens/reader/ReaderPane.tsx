@@ -66,6 +66,9 @@ export default function ReaderPane(p: ReaderPaneProps) {
   // The user's "Show more" (true) or "Show less" (false) for the summary shown; until
   // then the window's height decides.
   const [summaryOpened, setSummaryOpened] = useState<boolean | null>(null);
+  // The summary shown is longer than its bounded box: it starts folded at every height.
+  const [summaryOverflows, setSummaryOverflows] = useState(false);
+  const onSummaryOverflow = useCallback(() => setSummaryOverflows(true), []);
   const windowHeight = useWindowHeight();
   const [summarizing, setSummarizing] = useState(false);
   const [drafting, setDrafting] = useState(false);
@@ -160,6 +163,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
       .then((s) => {
         if (!alive.current) return;
         setSummaryOpened(null);
+        setSummaryOverflows(false);
         setSummary({
           summary: s.summary,
           actionItems: s.actionItems,
@@ -175,7 +179,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
       .finally(() => alive.current && setSummarizing(false));
   };
 
-  const folded = summary !== null && summaryFolded(summaryOpened, windowHeight);
+  const folded = summary !== null && summaryFolded(summaryOpened, windowHeight, summaryOverflows);
 
   const onAddTask = (index: number) => {
     if (!p.onAddTask || !summary) return;
@@ -306,6 +310,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
             added={added}
             onAddTask={onAddTask}
             onFold={() => setSummaryOpened(false)}
+            onOverflow={onSummaryOverflow}
           />
         )}
         {receipt?.requested && (

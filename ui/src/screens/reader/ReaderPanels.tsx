@@ -2,6 +2,7 @@
 // its one line beneath the reader's actions), and the read-receipt state of a message
 // the user sent.
 
+import { useLayoutEffect, useRef } from 'react';
 import { Check, CheckCheck, Clock, EyeOff, ListPlus } from 'lucide-react';
 import type { ReadReceipt } from '../../workspace/types';
 import SampleNote from '../SampleNote';
@@ -24,22 +25,33 @@ function Credit({ dark, summary }: { dark: boolean; summary: HeldSummary }) {
 
 const foldButton = 'shrink-0 text-[11px] font-semibold text-blue-500 hover:underline';
 
+/**
+ * The summary panel: its title line, then its text and items in a box of bounded
+ * height that scrolls inside, so a long summary never pushes the message out of view.
+ * `onOverflow` hears once a summary that is longer than the box holds.
+ */
 export function SummaryPanel(props: {
   dark: boolean;
   summary: HeldSummary;
   added: Readonly<Record<string, boolean>>;
   onAddTask: (index: number) => void;
   onFold: () => void;
+  onOverflow: () => void;
 }) {
-  const { dark, summary } = props;
+  const { dark, summary, onOverflow } = props;
+  const body = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const box = body.current;
+    if (box && box.scrollHeight > box.clientHeight + 1) onOverflow();
+  }, [summary, onOverflow]);
   return (
     <section
       aria-label="Summary"
-      className={`rounded-xl border p-3 text-xs ${
+      className={`flex max-h-[25vh] min-h-0 flex-col rounded-xl border p-3 text-xs ${
         dark ? 'border-violet-500/30 bg-violet-950/30' : 'border-violet-200 bg-violet-50'
       }`}
     >
-      <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
+      <div className="flex shrink-0 flex-wrap items-center gap-x-2 gap-y-1">
         <span aria-hidden="true">🦙</span>
         <span className="font-bold">Ollama Thread Executive Summary</span>
         <Credit dark={dark} summary={summary} />
@@ -53,41 +65,43 @@ export function SummaryPanel(props: {
           </button>
         </span>
       </div>
-      <p className="mt-2 leading-relaxed break-words">{summary.summary}</p>
-      {summary.actionItems.length > 0 && (
-        <div className="mt-2">
-          <h3 className="text-[11px] font-semibold opacity-80">Key Action Items Extracted:</h3>
-          <ul className="mt-1 space-y-1">
-            {summary.actionItems.map((item, index) => {
-              const added = props.added[item] === true;
-              return (
-                <li key={index} className="flex items-start gap-2">
-                  <span aria-hidden="true">•</span>
-                  <span className="min-w-0 flex-1 break-words">{item}</span>
-                  <button
-                    type="button"
-                    disabled={added}
-                    onClick={() => props.onAddTask(index)}
-                    className={`flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-[10px] font-semibold ${
-                      added ? 'text-emerald-500' : 'bg-violet-600 text-white hover:bg-violet-500'
-                    }`}
-                  >
-                    {added ? (
-                      <>
-                        <Check size={11} /> Added to Tasks
-                      </>
-                    ) : (
-                      <>
-                        <ListPlus size={11} /> Add Task
-                      </>
-                    )}
-                  </button>
-                </li>
-              );
-            })}
-          </ul>
-        </div>
-      )}
+      <div ref={body} data-testid="summary-body" className="mt-2 min-h-0 overflow-y-auto">
+        <p className="leading-relaxed break-words">{summary.summary}</p>
+        {summary.actionItems.length > 0 && (
+          <div className="mt-2">
+            <h3 className="text-[11px] font-semibold opacity-80">Key Action Items Extracted:</h3>
+            <ul className="mt-1 space-y-1">
+              {summary.actionItems.map((item, index) => {
+                const added = props.added[item] === true;
+                return (
+                  <li key={index} className="flex items-start gap-2">
+                    <span aria-hidden="true">•</span>
+                    <span className="min-w-0 flex-1 break-words">{item}</span>
+                    <button
+                      type="button"
+                      disabled={added}
+                      onClick={() => props.onAddTask(index)}
+                      className={`flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-[10px] font-semibold ${
+                        added ? 'text-emerald-500' : 'bg-violet-600 text-white hover:bg-violet-500'
+                      }`}
+                    >
+                      {added ? (
+                        <>
+                          <Check size={11} /> Added to Tasks
+                        </>
+                      ) : (
+                        <>
+                          <ListPlus size={11} /> Add Task
+                        </>
+                      )}
+                    </button>
+                  </li>
+                );
+              })}
+            </ul>
+          </div>
+        )}
+      </div>
     </section>
   );
 }

@@ -233,15 +233,17 @@ describe('Add Task', () => {
 });
 
 describe('summary folding', () => {
-  it.each([
+  it.each<[string, boolean | null, number, boolean, boolean?]>([
     ['a short window, nothing chosen', null, 600, true],
     ['just below the limit', null, shortWindowBelowPx - 1, true],
     ['at the limit', null, shortWindowBelowPx, false],
     ['a tall window, nothing chosen', null, 800, false],
     ['"Show more" in a short window', true, 600, false],
     ['"Show less" in a tall window', false, 800, true],
-  ] as const)('%s: folded %s', (_, opened, height, folded) => {
-    expect(summaryFolded(opened, height)).toBe(folded);
+    ['longer than its box, in a tall window', null, 800, true, true],
+    ['longer than its box, "Show more"', true, 800, false, true],
+  ])('%s: folded %s', (_, opened, height, folded, overflows = false) => {
+    expect(summaryFolded(opened, height, overflows)).toBe(folded);
   });
 });
 

@@ -127,10 +127,15 @@ export const shortWindowBelowPx = 720;
 
 /**
  * Whether the summary shows as its one line: as the user last chose for it ("Show
- * more" opens, "Show less" folds), else by the window's height.
+ * more" opens, "Show less" folds), else folded in a short window, or when it is longer
+ * than its bounded box holds, so the message keeps the pane.
  */
-export function summaryFolded(opened: boolean | null, windowHeight: number): boolean {
-  return opened === null ? windowHeight < shortWindowBelowPx : !opened;
+export function summaryFolded(
+  opened: boolean | null,
+  windowHeight: number,
+  overflows = false,
+): boolean {
+  return opened === null ? windowHeight < shortWindowBelowPx || overflows : !opened;
 }
 
 /**
