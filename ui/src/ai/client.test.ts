@@ -4,7 +4,14 @@
 import { createServer, type IncomingMessage, type Server, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { afterEach, describe, expect, it } from 'vitest';
-import { chatWithModel, probeAiServer, setAiClock, simulatedAnswer } from './client';
+import {
+  chatTotalLimitMs,
+  chatWithModel,
+  probeAiServer,
+  probeLimitMs,
+  setAiClock,
+  simulatedAnswer,
+} from './client';
 import { defaultAiConfig, fallbackModels } from './providers';
 import type { AiConfig } from './types';
 
@@ -153,6 +160,16 @@ describe('probeAiServer', () => {
     expect(r.error).toMatch(/\S/);
   });
 
+  it('ends at its limit when the body stalls after the head', async () => {
+    const { base } = await serve((_q, res) => {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.write('{"models":[');
+    });
+    recordTimers([probeLimitMs], 300);
+    const r = await probeAiServer(base);
+    expect(r).toMatchObject({ connected: false, error: 'Connection timed out' });
+  });
+
   it('aborts after 4 s with "Connection timed out"', async () => {
     const { base } = await serve(() => undefined); // never answers
     const delays = recordTimers([4000]);
@@ -216,17 +233,58 @@ describe('chatWithModel', () => {
     expect(r).toMatchObject({ text: 'yo', evalCount: 30, tokenSpeed: '10000.0 tok/s' });
   });
 
-  it('counts 120 tokens without usage, fills an empty answer and shows 38.4 tok/s at 0 ms', async () => {
-    const { base, seen } = await serve(json({ choices: [] }));
+  it('counts 120 tokens without usage and shows 38.4 tok/s at 0 ms', async () => {
+    const { base, seen } = await serve(json({ choices: [{ message: { content: 'ok' } }] }));
     steppedClock([7, 7]);
     const r = await chatWithModel(openAi(base, { openaiModel: ' ', selectedModel: ' sel ' }), []);
     expect(JSON.parse(seen[0].body).model).toBe('sel');
     expect(r).toStrictEqual({
-      text: 'No response from model.',
+      text: 'ok',
       tokenSpeed: '38.4 tok/s',
       evalCount: 120,
       durationMs: 0,
       isSimulated: false,
+    });
+  });
+
+  // A success status whose body holds no finished text is no answer: the simulation,
+  // marked with why, and nothing credited to the model.
+  it.each<[string, 'ollama' | 'openai', unknown, 'no-text' | 'cut-off']>([
+    ['an empty Ollama text', 'ollama', { message: { content: '' }, eval_count: 9 }, 'no-text'],
+    ['a blank Ollama text', 'ollama', { message: { content: ' \n ' } }, 'no-text'],
+    ['an unexpected shape', 'ollama', { unexpected: true }, 'no-text'],
+    ['a JSON null', 'ollama', null, 'no-text'],
+    ['a text that is no string', 'ollama', { message: { content: 42 } }, 'no-text'],
+    [
+      'an Ollama text cut at its token limit',
+      'ollama',
+      { message: { content: 'Dear Ann, the plan is' }, done_reason: 'length' },
+      'cut-off',
+    ],
+    ['no choices', 'openai', { choices: [] }, 'no-text'],
+    ['the text elsewhere', 'openai', { choices: [{ text: 'elsewhere' }] }, 'no-text'],
+    [
+      'an empty text cut at its token limit',
+      'openai',
+      { choices: [{ message: { content: '' }, finish_reason: 'length' }], usage: {} },
+      'cut-off',
+    ],
+    [
+      'a half text cut at its token limit',
+      'openai',
+      { choices: [{ message: { content: 'Dear Ann,' }, finish_reason: 'length' }] },
+      'cut-off',
+    ],
+  ])('treats %s like no answer', async (_n, kind, answer, shortfall) => {
+    const { base } = await serve(json(answer));
+    recordTimers([650], 0);
+    const config = kind === 'ollama' ? ollama(base) : openAi(base);
+    const r = await chatWithModel(config, [{ role: 'user', content: 'status?' }]);
+    expect(r).toMatchObject({
+      text: simulatedAnswer('status?', defaultAiConfig.selectedModel),
+      tokenSpeed: '41.2 tok/s (Simulated)',
+      isSimulated: true,
+      shortfall,
     });
   });
 
@@ -244,6 +302,7 @@ describe('chatWithModel', () => {
       tokenSpeed: '41.2 tok/s (Simulated)',
       evalCount: 95,
       isSimulated: true,
+      shortfall: 'no-answer',
     });
     expect(r.text).toBe(simulatedAnswer('Help me write a note', defaultAiConfig.selectedModel));
   });
@@ -265,11 +324,25 @@ describe('chatWithModel', () => {
     const { base } = await serve(() => undefined);
     const delays = recordTimers([limit, 650]);
     const r = await chatWithModel(config(base), [{ role: 'user', content: 'x' }]);
-    expect(delays.slice(0, 2)).toStrictEqual([limit, 650]);
-    expect(r.isSimulated).toBe(true);
+    expect(delays.slice(0, 3)).toStrictEqual([limit, chatTotalLimitMs, 650]);
+    expect(r).toMatchObject({ isSimulated: true, shortfall: 'no-answer' });
   });
 
-  it('does not limit the reading of a body once the response has arrived', async () => {
+  it.each([
+    ['Ollama', (b: string) => ollama(b)],
+    ['OpenAI-compatible', (b: string) => openAi(b)],
+  ])('ends a %s answer whose body stalls after its head at the whole limit', async (_n, config) => {
+    const { base } = await serve((_q, res) => {
+      res.writeHead(200, { 'Content-Type': 'application/json' });
+      res.write('{"message":{"content":"half'); // and never more
+    });
+    // The whole limit fires 300 ms after the request instead of 60 s.
+    recordTimers([chatTotalLimitMs, 650], 300);
+    const r = await chatWithModel(config(base), [{ role: 'user', content: 'x' }]);
+    expect(r).toMatchObject({ isSimulated: true, shortfall: 'no-answer' });
+  });
+
+  it("the head's limit does not cut a body that is still coming", async () => {
     const { base } = await serve((_q, res) => {
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.write('{"message":{"content":"sl');

@@ -1,15 +1,25 @@
 // Talks to AI model servers straight from the page, Ollama's own API or an
-// OpenAI-compatible one. Nothing here rejects: a server that is down, slow or
-// unreadable gives a simulated answer, so the screens always get a result.
+// OpenAI-compatible one. Nothing here rejects: a server that is down, slow, unreadable
+// or answers without text gives a simulated answer, marked with why, so the screens
+// always get a result and never credit canned text to the model.
 
 import { ownerName } from '../settings';
 import { fallbackModels, isOpenAiCompatible } from './providers';
-import type { AiConfig, AiProbeResult, ChatMessage, ChatResult, ModelInfo } from './types';
+import type {
+  AiConfig,
+  AiProbeResult,
+  AiShortfall,
+  ChatMessage,
+  ChatResult,
+  ModelInfo,
+} from './types';
 
 export const defaultAiHost = 'http://127.0.0.1:11434';
 export const probeLimitMs = 4_000;
 export const openAiChatLimitMs = 30_000;
 export const ollamaChatLimitMs = 12_000;
+/** A chat's whole request, the reading of its body included, ends within this. */
+export const chatTotalLimitMs = 60_000;
 export const simulationDelayMs = 650;
 
 /** The clock and timers the client uses; tests swap them to skip real waiting. */
@@ -50,24 +60,65 @@ function sleep(ms: number): Promise<void> {
 
 class TimedOut extends Error {}
 
+/** A success status whose body holds no usable answer. */
+class NoText extends Error {
+  constructor(readonly shortfall: AiShortfall) {
+    super(shortfall);
+  }
+}
+
+interface Limits {
+  /** Until the response's head arrives. */
+  startMs: number;
+  /** Until its body has been read as well: a server that stalls mid-body is cut off. */
+  totalMs: number;
+}
+
+interface JsonResponse {
+  response: Response;
+  /** The parsed body of a success status; not read for any other. */
+  body: unknown;
+}
+
 /**
- * Fetches with a limit that covers the request up to the response's arrival; the body
- * is read afterwards without one.
+ * Fetches and reads the JSON body within both limits. The body's reading is raced
+ * against the limit as well as aborted, so no engine's handling of an aborted body
+ * can leave the caller waiting.
  */
-async function fetchWithLimit(url: string, init: RequestInit, limitMs: number): Promise<Response> {
+async function fetchJsonWithLimits(
+  url: string,
+  init: RequestInit,
+  limits: Limits,
+  onHead: () => void = () => undefined,
+): Promise<JsonResponse> {
   const controller = new AbortController();
   let timedOut = false;
-  const handle = clock.setTimeout(() => {
+  let expire: (err: unknown) => void = () => undefined;
+  const expired = new Promise<never>((_, reject) => (expire = reject));
+  expired.catch(() => undefined);
+  const stop = () => {
     timedOut = true;
     controller.abort();
-  }, limitMs);
+    expire(new TimedOut());
+  };
+  const startTimer = clock.setTimeout(stop, limits.startMs);
+  const totalTimer = clock.setTimeout(stop, limits.totalMs);
   try {
-    return await fetch(url, { ...init, signal: controller.signal });
+    const response = await Promise.race([
+      fetch(url, { ...init, signal: controller.signal }),
+      expired,
+    ]);
+    clock.clearTimeout(startTimer);
+    onHead();
+    if (!response.ok) return { response, body: undefined };
+    const body: unknown = await Promise.race([response.json(), expired]);
+    return { response, body };
   } catch (err) {
     if (timedOut) throw new TimedOut();
     throw err;
   } finally {
-    clock.clearTimeout(handle);
+    clock.clearTimeout(startTimer);
+    clock.clearTimeout(totalTimer);
   }
 }
 
@@ -121,8 +172,13 @@ export async function probeAiServer(
   if (openAi && config?.apiKey) headers.Authorization = 'Bearer ' + config.apiKey;
   let latencyMs = 0;
   try {
-    const response = await fetchWithLimit(url, { method: 'GET', headers }, probeLimitMs);
-    latencyMs = elapsed();
+    // One limit for the whole probe, its body included.
+    const { response, body } = await fetchJsonWithLimits(
+      url,
+      { method: 'GET', headers },
+      { startMs: probeLimitMs, totalMs: probeLimitMs },
+      () => (latencyMs = elapsed()),
+    );
     if (!response.ok) {
       return {
         connected: false,
@@ -131,7 +187,6 @@ export async function probeAiServer(
         error: 'HTTP ' + response.status + ': ' + response.statusText,
       };
     }
-    const body: unknown = await response.json();
     const models = openAi ? openAiModels(body) : ollamaModels(body);
     return { connected: true, latencyMs, models: models.length > 0 ? models : fallbackModels };
   } catch (err) {
@@ -177,8 +232,14 @@ function numberOr(v: unknown, fallback: number): number {
   return typeof v === 'number' && Number.isFinite(v) ? v : fallback;
 }
 
-function textOr(v: unknown, fallback: string): string {
-  return typeof v === 'string' && v !== '' ? v : fallback;
+/**
+ * The answer's text, or why there is none: only a text that holds more than white
+ * space, and that the model finished rather than broke off at its token limit, counts.
+ */
+function answerText(content: unknown, stopReason: unknown): string {
+  if (stopReason === 'length') throw new NoText('cut-off');
+  if (typeof content !== 'string' || content.trim() === '') throw new NoText('no-text');
+  return content;
 }
 
 /** One chat round trip; falls back to the simulation on any failure. */
@@ -196,7 +257,7 @@ export async function chatWithModel(
       const model = (config.openaiModel.trim() || config.selectedModel).trim();
       const headers: Record<string, string> = { 'Content-Type': 'application/json' };
       if (config.apiKey) headers.Authorization = 'Bearer ' + config.apiKey;
-      const response = await fetchWithLimit(
+      const { response, body } = await fetchJsonWithLimits(
         base + '/chat/completions',
         {
           method: 'POST',
@@ -208,15 +269,15 @@ export async function chatWithModel(
             stream: false,
           }),
         },
-        openAiChatLimitMs,
+        { startMs: openAiChatLimitMs, totalMs: chatTotalLimitMs },
       );
       if (!response.ok) throw new Error('HTTP ' + response.status);
-      const body = asRecord(await response.json());
-      const choices = Array.isArray(body.choices) ? body.choices : [];
-      text = textOr(asRecord(asRecord(choices[0]).message).content, 'No response from model.');
-      tokens = numberOr(asRecord(body.usage).total_tokens, 120);
+      const answer = asRecord(body);
+      const choice = asRecord(Array.isArray(answer.choices) ? answer.choices[0] : undefined);
+      text = answerText(asRecord(choice.message).content, choice.finish_reason);
+      tokens = numberOr(asRecord(answer.usage).total_tokens, 120);
     } else {
-      const response = await fetchWithLimit(
+      const { response, body } = await fetchJsonWithLimits(
         base + '/api/chat',
         {
           method: 'POST',
@@ -228,12 +289,12 @@ export async function chatWithModel(
             options: { temperature: config.temperature },
           }),
         },
-        ollamaChatLimitMs,
+        { startMs: ollamaChatLimitMs, totalMs: chatTotalLimitMs },
       );
       if (!response.ok) throw new Error('HTTP ' + response.status);
-      const body = asRecord(await response.json());
-      text = textOr(asRecord(body.message).content, 'No response from model.');
-      tokens = numberOr(body.eval_count, 120);
+      const answer = asRecord(body);
+      text = answerText(asRecord(answer.message).content, answer.done_reason);
+      tokens = numberOr(answer.eval_count, 120);
     }
     const durationMs = Math.round(clock.now() - start);
     return {
@@ -243,7 +304,7 @@ export async function chatWithModel(
       durationMs,
       isSimulated: false,
     };
-  } catch {
+  } catch (err) {
     await sleep(simulationDelayMs);
     const last = messages.length > 0 ? messages[messages.length - 1].content : '';
     return {
@@ -252,6 +313,7 @@ export async function chatWithModel(
       evalCount: 95,
       durationMs: Math.round(clock.now() - start),
       isSimulated: true,
+      shortfall: err instanceof NoText ? err.shortfall : 'no-answer',
     };
   }
 }

@@ -126,12 +126,13 @@ describe('summarizeEmail', () => {
       tokenSpeed: '41.2 tok/s (Simulated)',
       modelName: offline.selectedModel,
       isSimulated: true,
+      shortfall: 'no-answer',
     });
   });
 
   it('treats a blank live answer like the simulation', async () => {
     const r = await summarizeEmail(mail(), await modelAnswering('   \n  '));
-    expect(r.isSimulated).toBe(true);
+    expect(r).toMatchObject({ isSimulated: true, shortfall: 'no-text' });
     expect(r.summary).toBe('Sender Ann Lee communicated regarding "Launch plan".');
   });
 });
@@ -284,6 +285,7 @@ describe('rewriteDraft', () => {
     expect(await rewriteDraft(draft, mode, offline)).toStrictEqual({
       text: expected,
       isSimulated: true,
+      shortfall: 'no-answer',
     });
   });
 

@@ -7,6 +7,8 @@ import type { Email } from '../workspace/types';
 import { aiClock, chatWithModel } from './client';
 import type {
   AiConfig,
+  AiShortfall,
+  ChatResult,
   EmailSummary,
   ReplyDraft,
   ReplyTone,
@@ -22,6 +24,11 @@ function firstWord(text: string): string {
 
 function isLive(result: { text: string; isSimulated: boolean }): boolean {
   return !result.isSimulated && result.text.trim() !== '';
+}
+
+/** Why a result that is not live holds canned text. */
+function shortfallOf(result: ChatResult): AiShortfall {
+  return result.shortfall ?? 'no-text';
 }
 
 const defaultActionItems = ['Review attached project brief', 'Confirm scheduled deliverables'];
@@ -94,6 +101,7 @@ export async function summarizeEmail(email: Email, config: AiConfig): Promise<Em
     tokenSpeed: result.tokenSpeed,
     modelName: config.selectedModel,
     isSimulated: true,
+    shortfall: shortfallOf(result),
   };
 }
 
@@ -185,12 +193,20 @@ export async function draftReply(
     },
     { role: 'user', content: prompt },
   ]);
-  const live = isLive(result);
+  if (isLive(result)) {
+    return {
+      replyText: result.text.trim(),
+      tokenSpeed: result.tokenSpeed,
+      modelName: config.selectedModel,
+      isSimulated: false,
+    };
+  }
   return {
-    replyText: live ? result.text.trim() : cannedReply(email, tone, instructions),
+    replyText: cannedReply(email, tone, instructions),
     tokenSpeed: result.tokenSpeed,
     modelName: config.selectedModel,
-    isSimulated: !live,
+    isSimulated: true,
+    shortfall: shortfallOf(result),
   };
 }
 
@@ -241,7 +257,7 @@ export async function rewriteDraft(
   ]);
   return isLive(result)
     ? { text: result.text.trim(), isSimulated: false }
-    : { text: cannedRewrite(draft, mode), isSimulated: true };
+    : { text: cannedRewrite(draft, mode), isSimulated: true, shortfall: shortfallOf(result) };
 }
 
 /** The tasks a summary's action items make: the first takes the urgency, the rest medium. */

@@ -11,7 +11,8 @@ import type { AiConfig } from './types';
 /** Nothing listens on port 9 of the loopback: every call is simulated. */
 export const offlineAiConfig: AiConfig = { ...defaultAiConfig, host: 'http://127.0.0.1:9' };
 
-type Handler = (req: IncomingMessage, res: ServerResponse) => void;
+export type StandInHandler = (req: IncomingMessage, res: ServerResponse) => void;
+type Handler = StandInHandler;
 
 /** A handler that answers every request with one JSON value. */
 export const answerJson =

@@ -52,12 +52,21 @@ export interface ChatMessage {
   content: string;
 }
 
+/**
+ * Why a result holds canned text rather than a model's: no model answered (down, an
+ * error status, unreadable or too slow), the answer held no text, or the answer was cut
+ * off at the model's token limit.
+ */
+export type AiShortfall = 'no-answer' | 'no-text' | 'cut-off';
+
 export interface ChatResult {
   text: string;
   tokenSpeed: string;
   evalCount: number;
   durationMs: number;
   isSimulated: boolean;
+  /** Set exactly when the result is simulated. */
+  shortfall?: AiShortfall;
 }
 
 export type Urgency = 'High' | 'Medium' | 'Low';
@@ -69,6 +78,7 @@ export interface EmailSummary {
   tokenSpeed: string;
   modelName: string;
   isSimulated: boolean;
+  shortfall?: AiShortfall;
 }
 
 export interface ReplyDraft {
@@ -77,6 +87,7 @@ export interface ReplyDraft {
   modelName: string;
   /** The canned draft, because no model answered. */
   isSimulated: boolean;
+  shortfall?: AiShortfall;
 }
 
 export type ReplyTone = 'professional' | 'concise' | 'friendly' | 'assertive' | 'technical';
@@ -85,6 +96,7 @@ export type RewriteMode = 'improve' | 'concise' | 'formal' | 'proofread';
 export interface RewriteResult {
   text: string;
   isSimulated: boolean;
+  shortfall?: AiShortfall;
 }
 
 export interface TaskSeed {

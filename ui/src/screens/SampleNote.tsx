@@ -1,11 +1,20 @@
-// The mark next to a canned AI answer (no model answered), in place of the model and
-// speed a model's answer is credited to; the AI panel and the reader show the same.
+// The mark next to a canned AI answer (no model answered, or it gave no text), in place
+// of the model and speed a model's answer is credited to; the AI panel and the reader
+// show the same.
 
 import { TriangleAlert } from 'lucide-react';
+import { shortfallLead } from '../ai/shortfall';
+import type { AiShortfall } from '../ai/types';
 
-export const sampleNote = 'No model answered — sample text';
+export const sampleNoteFor = (shortfall?: AiShortfall) =>
+  shortfallLead(shortfall) + ' — sample text';
+export const sampleNote = sampleNoteFor('no-answer');
 
-export default function SampleNote(props: { dark: boolean; className?: string }) {
+export default function SampleNote(props: {
+  dark: boolean;
+  className?: string;
+  shortfall?: AiShortfall;
+}) {
   return (
     <div
       data-testid="ai-sample-note"
@@ -13,7 +22,7 @@ export default function SampleNote(props: { dark: boolean; className?: string })
         props.dark ? 'text-amber-300' : 'text-amber-700'
       } ${props.className ?? ''}`}
     >
-      <TriangleAlert size={11} aria-hidden /> {sampleNote}
+      <TriangleAlert size={11} aria-hidden /> {sampleNoteFor(props.shortfall)}
     </div>
   );
 }

@@ -188,7 +188,7 @@ export default function AgentTab(p: AgentTabProps) {
                 {m.text}
               </div>
               {m.sample ? (
-                <SampleNote dark={darkMode} className="mt-0.5" />
+                <SampleNote dark={darkMode} className="mt-0.5" shortfall={m.sample} />
               ) : (
                 <div className="mt-0.5 text-[10px] opacity-60">
                   {m.model ?? config.selectedModel}

@@ -90,6 +90,39 @@ describe('answers when no model answered', () => {
     expect(within(answer).getByRole('button').textContent).toBe(' Insert into Reply');
   });
 
+  it.each<[string, () => Promise<typeof offline>, string[]]>([
+    ['no model', async () => offline, []],
+    [
+      'a model that gives no text',
+      async () => ({ ...offline, host: await standIns.start(answerJson({ message: {} })) }),
+      [],
+    ],
+    [
+      'a model',
+      async () => ({
+        ...offline,
+        host: await standIns.start(answerJson({ message: { content: 'Sum\n- Book room' } })),
+      }),
+      ['Book room'],
+    ],
+  ])('Extract Tasks with %s saves only what a model wrote', async (_n, config, saved) => {
+    const onAddTask = vi.fn();
+    render(
+      <AiPanel
+        {...baseProps}
+        ollamaConfig={await config()}
+        selectedEmail={email}
+        onAddTask={onAddTask}
+      />,
+    );
+    fireEvent.click(screen.getByText('Extract Tasks'));
+    await waitFor(() => expect(answerCount()).toBe(2), { timeout: 5000 });
+    expect(onAddTask.mock.calls.map(([task]) => task.title)).toStrictEqual(saved);
+    expect(lastAnswer().textContent).toContain(
+      saved.length === 0 ? 'No tasks were saved.' : 'Extracted and synchronized 1 action item',
+    );
+  });
+
   it('the greeting names the model in use, also after the start-up probe picked another', () => {
     const { rerender } = render(<AiPanel {...baseProps} ollamaConfig={offline} />);
     expect(screen.getAllByTestId('ai-answer')[0].textContent).toContain(offline.selectedModel);

@@ -25,6 +25,7 @@ import {
   insertedMarkMs,
   summaryText,
   taskFromSeed,
+  sampleTasksText,
   tasksText,
   type PanelMessage,
 } from './panelTexts';
@@ -148,7 +149,7 @@ export default function AiPanel(props: AiPanelProps) {
         text: answer.text,
         model: config.selectedModel,
         tokenSpeed: answer.tokenSpeed,
-        sample: answer.isSimulated,
+        sample: answer.shortfall,
       };
     });
   };
@@ -165,7 +166,7 @@ export default function AiPanel(props: AiPanelProps) {
         tokenSpeed: s.tokenSpeed,
         actionType: 'summary',
         actionPayload: s.actionItems,
-        sample: s.isSimulated,
+        sample: s.shortfall,
       };
     });
   };
@@ -175,14 +176,15 @@ export default function AiPanel(props: AiPanelProps) {
     if (!email) return;
     void run('Extract action items & tasks from "' + email.subject + '"', async () => {
       const summary = await summarizeEmail(email, config);
-      const added = taskSeedsFrom(summary).map((seed) => taskFromSeed(seed, email));
-      for (const task of added) props.onAddTask(task);
+      const tasks = taskSeedsFrom(summary).map((seed) => taskFromSeed(seed, email));
+      // Canned items are shown as what they are; they never become the user's tasks.
+      if (!summary.isSimulated) for (const task of tasks) props.onAddTask(task);
       return {
         sender: 'assistant',
-        text: tasksText(added),
+        text: summary.isSimulated ? sampleTasksText(tasks) : tasksText(tasks),
         model: config.selectedModel,
         actionType: 'tasks',
-        sample: summary.isSimulated,
+        sample: summary.shortfall,
       };
     });
   };
@@ -200,7 +202,7 @@ export default function AiPanel(props: AiPanelProps) {
         tokenSpeed: d.tokenSpeed,
         actionType: 'reply',
         actionPayload: d.replyText,
-        sample: d.isSimulated,
+        sample: d.shortfall,
       };
     });
   };

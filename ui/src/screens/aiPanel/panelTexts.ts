@@ -1,7 +1,7 @@
 // What the assistant panel sends to the model and writes into its conversation: the
 // context block of the selected message, the answers' texts and the tasks it adds.
 
-import type { EmailSummary, ReplyTone, TaskSeed } from '../../ai/types';
+import type { AiShortfall, EmailSummary, ReplyTone, TaskSeed } from '../../ai/types';
 import { counted } from '../../counted';
 import type { Contact, Email, Task } from '../../workspace/types';
 
@@ -28,8 +28,8 @@ export interface PanelMessage {
   tokenSpeed?: string;
   actionType?: 'summary' | 'reply' | 'tasks';
   actionPayload?: string[] | string;
-  /** Canned text, because no model answered: shown as such, credited to no model. */
-  sample?: boolean;
+  /** Canned text, and why (no model answered, or it gave none): shown as such, credited to no model. */
+  sample?: AiShortfall;
 }
 
 export const insertLabel = 'Insert into Reply';
@@ -77,6 +77,14 @@ export function tasksText(tasks: Pick<Task, 'title' | 'priority'>[]): string {
   return [
     `Extracted and synchronized ${counted(tasks.length, 'action item')} into your Tasks list:`,
     ...tasks.map((t) => '✓ [' + t.priority.toUpperCase() + '] ' + t.title),
+  ].join('\n');
+}
+
+/** Sample tasks, because no model gave a text: shown, never saved. */
+export function sampleTasksText(tasks: Pick<Task, 'title' | 'priority'>[]): string {
+  return [
+    'No tasks were saved. Sample tasks, not taken from this message:',
+    ...tasks.map((t) => '• [' + t.priority.toUpperCase() + '] ' + t.title),
   ].join('\n');
 }
 

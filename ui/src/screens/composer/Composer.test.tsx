@@ -1,13 +1,25 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
+import { chatTotalLimitMs, setAiClock, simulationDelayMs } from '../../ai/client';
 import { defaultAiConfig } from '../../ai/providers';
-import { answerJson, modelStandIns, offlineAiConfig } from '../../ai/testModelServer';
+import {
+  answerJson,
+  modelStandIns,
+  offlineAiConfig,
+  type StandInHandler,
+} from '../../ai/testModelServer';
 import type { OutgoingMessage } from '../../mail/mailboxActions';
 import { makeAccount, makeSignature } from '../../workspace/testFixtures';
 import type { SignatureAssignment } from '../../workspace/types';
 import Composer, { type ComposerProps } from './Composer';
-import { noModelAnsweredError, recipientError, sampleTextNotice } from './composerRules';
+import {
+  keptBodyError,
+  noModelAnsweredError,
+  recipientError,
+  sampleTextNotice,
+  templateReplacedNotice,
+} from './composerRules';
 
 const accounts = [
   makeAccount({ id: 'work', name: 'Work', email: 'me@work.test', type: 'imap' }),
@@ -202,6 +214,54 @@ describe('the composer', { timeout: 20_000 }, () => {
     expect(body().readOnly).toBe(false);
   });
 
+  it.each<[string, StandInHandler, string]>([
+    [
+      'an empty text',
+      answerJson({ message: { content: '' } }),
+      keptBodyError(defaultAiConfig.provider, 'no-text'),
+    ],
+    [
+      'an unexpected shape',
+      answerJson({ unexpected: true }),
+      keptBodyError(defaultAiConfig.provider, 'no-text'),
+    ],
+    [
+      'a text cut at its token limit',
+      answerJson({ message: { content: 'Dear' }, done_reason: 'length' }),
+      keptBodyError(defaultAiConfig.provider, 'cut-off'),
+    ],
+    [
+      'a body that stalls after its head',
+      (req, res) => {
+        req.resume();
+        res.writeHead(200, { 'Content-Type': 'application/json' });
+        res.write('{"message":');
+      },
+      noModelAnsweredError(defaultAiConfig.provider),
+    ],
+  ])('a polish answered with %s keeps the typed Body and says why', async (name, handler, said) => {
+    // For the stall, the whole request's limit is 300 ms instead of 60 s; the others
+    // keep theirs, so a slow machine never turns an answer into a timeout.
+    const wholeLimitMs = name.includes('stalls') ? 300 : chatTotalLimitMs;
+    setAiClock({
+      setTimeout: (fn, ms) =>
+        setTimeout(fn, ms === simulationDelayMs ? 0 : ms === chatTotalLimitMs ? wholeLimitMs : ms),
+    });
+    const host = await standIns.start(handler);
+    const { user } = setup({
+      initialRecipient: 'a@x.test',
+      initialBody: 'My own words.',
+      ollamaConfig: { ...defaultAiConfig, host },
+    });
+    await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
+    await user.click(screen.getByText('✨ Enhance Phrasing & Clarity'));
+    await waitFor(() => expect(screen.getByRole('alert').textContent).toContain(said), {
+      timeout: 5000,
+    });
+    expect(body().value).toBe('My own words.');
+    expect(body().readOnly).toBe(false);
+  });
+
   it('Draft from Subject needs a Subject, then fills the Body even without a model', async () => {
     const { user } = setup({ initialRecipient: 'a@x.test' });
     await user.click(screen.getByTitle('Draft or polish with local Ollama model'));
@@ -286,6 +346,34 @@ describe('the composer', { timeout: 20_000 }, () => {
     expect(body().value).not.toContain('Personal');
     expect(body().value).toMatch(/^Bye, \S+ \S+/);
     expect(field('Subject:').value).toBe('S');
+  });
+
+  it('a template over a typed Body can be undone; an empty Body just takes it', async () => {
+    const template = {
+      id: 't',
+      title: 'Weekly',
+      category: 'General',
+      shortcut: '',
+      subject: 'Week {{subject}}',
+      body: 'Template body',
+    };
+    const { user } = setup({ templates: [template] });
+    await user.click(screen.getByText('Template'));
+    await user.click(screen.getByText('Weekly'));
+    expect(body().value).toBe('Template body');
+    expect(screen.queryByText(templateReplacedNotice('Weekly'))).toBeNull();
+
+    await user.clear(body());
+    await user.type(body(), 'My own notes');
+    await user.clear(field('Subject:'));
+    await user.click(screen.getByText('Template'));
+    await user.click(screen.getByText('Weekly'));
+    expect(body().value).toBe('Template body');
+    expect(screen.getByRole('status').textContent).toContain(templateReplacedNotice('Weekly'));
+    await user.click(screen.getByText('Undo'));
+    expect(body().value).toBe('My own notes');
+    expect(field('Subject:').value).toBe('');
+    expect(screen.queryByText(templateReplacedNotice('Weekly'))).toBeNull();
   });
 
   it('"Manage Signatures..." closes the menu and opens the editor', async () => {

@@ -55,13 +55,14 @@ import {
   draftPrompt,
   fillTemplateVariables,
   fromAccount,
-  noModelAnsweredError,
-  sampleTextNotice,
+  keptBodyError,
+  sampleBodyNotice,
   placeholderAttachment,
   recipientError,
   shortModelName,
   splitRecipients,
   subjectFirstError,
+  templateReplacedNotice,
 } from './composerRules';
 
 export interface ComposerProps {
@@ -129,6 +130,10 @@ export default function Composer({
   const [readReceipt, setReadReceipt] = useState(false);
   const [signatureId, setSignatureId] = useState('');
   const [error, setError] = useState<string | null>(null);
+  // What a template replaced, for its Undo: the Body held text before it came.
+  const [replaced, setReplaced] = useState<{ title: string; body: string; subject: string } | null>(
+    null,
+  );
   const [menu, setMenu] = useState<Menu>(null);
   const [aiBusy, setAiBusy] = useState(false);
   const [previewOpen, setPreviewOpen] = useState(false);
@@ -165,6 +170,7 @@ export default function Composer({
     setAttachments([]);
     setReadReceipt(false);
     setError(null);
+    setReplaced(null);
     setAiBusy(false);
     setSignatureId(from ? defaultSignatureId(from.id, sigs, map) : '');
     // A reply, or any message whose recipient is filled, starts where the user writes.
@@ -212,20 +218,31 @@ export default function Composer({
 
   const insertTemplate = (template: Template) => {
     const filled = fillTemplateVariables(template, { to, subject });
+    // An empty Body simply takes the template; text in it can be had back.
+    setReplaced(body.trim() === '' ? null : { title: template.title, body, subject });
     setBody(filled.body);
     setSubject(filled.subject);
     setMenu(null);
+  };
+  const undoTemplate = () => {
+    if (!replaced) return;
+    setBody(replaced.body);
+    setSubject(replaced.subject);
+    setReplaced(null);
   };
 
   // The Body cannot be typed into while the AI is busy, so the Body an answer was asked
   // for is still the one shown.
   const showAnswer = (placed: AnswerPlacement) => {
     if (placed.kind === 'kept') {
-      setError(noModelAnsweredError(ollamaConfig.provider));
+      setError(keptBodyError(ollamaConfig.provider, placed.shortfall));
       return;
     }
+    // Asked for without the Body as it is now: it cannot have changed meanwhile.
+    if (placed.kind === 'changed') return;
     setBody(placed.text);
-    if (placed.kind === 'sample') setError(sampleTextNotice(ollamaConfig.provider));
+    if (placed.kind === 'sample')
+      setError(sampleBodyNotice(ollamaConfig.provider, placed.shortfall));
   };
 
   const draftFromSubject = async () => {
@@ -375,6 +392,33 @@ export default function Composer({
         </>
       }
     >
+      {replaced !== null && (
+        <div
+          role="status"
+          className={`flex shrink-0 items-center gap-2 border-b px-4 py-2 text-xs ${
+            darkMode
+              ? 'border-blue-500/30 bg-blue-500/10 text-blue-200'
+              : 'border-blue-200 bg-blue-50 text-blue-800'
+          }`}
+        >
+          <span className="min-w-0 flex-1">{templateReplacedNotice(replaced.title)}</span>
+          <button
+            type="button"
+            onClick={undoTemplate}
+            className="rounded-md bg-blue-600 px-2 py-0.5 font-semibold text-white hover:bg-blue-500"
+          >
+            Undo
+          </button>
+          <button
+            type="button"
+            aria-label="Dismiss"
+            onClick={() => setReplaced(null)}
+            className={`rounded p-0.5 ${darkMode ? 'hover:bg-blue-500/20' : 'hover:bg-blue-100'}`}
+          >
+            <X size={13} />
+          </button>
+        </div>
+      )}
       {error !== null && (
         <div
           role="alert"

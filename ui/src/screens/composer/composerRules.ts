@@ -4,6 +4,8 @@
 import { escapeHtmlText } from '../../mail/htmlText';
 import { providerName } from '../../ai/providers';
 import { ownerName } from '../../settings';
+import { shortfallLead } from '../../ai/shortfall';
+import type { AiShortfall } from '../../ai/types';
 import type {
   Account,
   Attachment,
@@ -94,15 +96,25 @@ export function placeholderAttachment(nowMs: number, pick: number): Attachment {
       };
 }
 
+export const templateReplacedNotice = (title: string) =>
+  'Template "' + title + '" replaced the text you had in the Body.';
 export const recipientError = 'Please enter at least one recipient (e.g. colleague@example.com).';
 export const subjectFirstError =
   'Please enter a Subject first so the local Ollama model has context to draft your email.';
+/** The strip's text when the Body stays as written: no model gave a text for it. */
+export function keptBodyError(provider: string | undefined, shortfall?: AiShortfall): string {
+  return `${shortfallLead(shortfall, 'AI model')}, so your message was left as you wrote it. Check the ${providerName(provider)} settings and try again.`;
+}
 /** What the strip says when no model answered, naming the provider the user chose. */
 export function noModelAnsweredError(provider: string | undefined): string {
-  return `No AI model answered, so your message was left as you wrote it. Check the ${providerName(provider)} settings and try again.`;
+  return keptBodyError(provider, 'no-answer');
+}
+/** The strip's text when an empty Body took canned text. */
+export function sampleBodyNotice(provider: string | undefined, shortfall?: AiShortfall): string {
+  return `${shortfallLead(shortfall, 'AI model')}: the Body holds sample text, not a draft about your subject. Check the ${providerName(provider)} settings and try again.`;
 }
 export function sampleTextNotice(provider: string | undefined): string {
-  return `No AI model answered: the Body holds sample text, not a draft about your subject. Check the ${providerName(provider)} settings and try again.`;
+  return sampleBodyNotice(provider, 'no-answer');
 }
 
 /** The model name the AI menu shows: the part before the first ":". */

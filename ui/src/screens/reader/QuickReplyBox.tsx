@@ -8,6 +8,7 @@ import { useState, type ReactNode, type RefObject } from 'react';
 import type { ReplyTone, RewriteMode } from '../../ai/types';
 import type { Template } from '../../workspace/types';
 import { shortModelName } from './readerRules';
+import { insertBelowLabel } from './replyNotices';
 
 export const replyTones: { tone: ReplyTone; label: string }[] = [
   { tone: 'professional', label: 'Professional & Courteous' },
@@ -43,6 +44,8 @@ export interface QuickReplyBoxProps {
   onSend: () => void;
   /** A short note under the box, such as that no model answered. */
   notice: string | null;
+  /** With the notice: an answer kept out of the reply, to insert below it or dismiss. */
+  offer?: { onInsert: () => void; onDismiss: () => void } | null;
   /** The window is short: the box folds to one line while the user is elsewhere. */
   foldable: boolean;
 }
@@ -131,9 +134,29 @@ export default function QuickReplyBox(p: QuickReplyBoxProps) {
         }`}
       />
       {p.notice && (
-        <p role="status" className="mt-1 text-[11px] text-amber-500">
-          {p.notice}
-        </p>
+        <div className="mt-1 flex flex-wrap items-center gap-x-2 gap-y-1 text-[11px]">
+          <p role="status" className={dark ? 'text-amber-400' : 'text-amber-700'}>
+            {p.notice}
+          </p>
+          {p.offer && (
+            <>
+              <button
+                type="button"
+                onClick={p.offer.onInsert}
+                className="rounded-md bg-blue-600 px-2 py-0.5 font-semibold text-white hover:bg-blue-500"
+              >
+                {insertBelowLabel}
+              </button>
+              <button
+                type="button"
+                onClick={p.offer.onDismiss}
+                className={`rounded-md px-2 py-0.5 font-medium ${dark ? 'hover:bg-slate-800' : 'hover:bg-slate-200'}`}
+              >
+                Dismiss
+              </button>
+            </>
+          )}
+        </div>
       )}
       {open && (
         <div className="mt-2 flex flex-wrap items-center gap-1.5">

@@ -2,12 +2,18 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from 'vitest';
 import { setAiClock } from '../../ai/client';
 import { defaultAiConfig } from '../../ai/providers';
-import { answerJson, modelStandIns } from '../../ai/testModelServer';
+import { answerJson, modelStandIns, type StandInHandler } from '../../ai/testModelServer';
 import { makeEmail, makeNumberedEmail } from '../../workspace/testFixtures';
 import type { Email, Task } from '../../workspace/types';
 import { sampleNote } from '../SampleNote';
 import { clipNotice, shownTextLimit, showWholeLabel } from './bodyClip';
 import ReaderPane, { noModelNotice, testedAtOnceLength, type ReaderPaneProps } from './ReaderPane';
+import {
+  draftNotInsertedNotice,
+  insertBelowLabel,
+  keptNotice,
+  polishNotInsertedNotice,
+} from './replyNotices';
 
 // No server listens on port 9 of the loopback: every AI call answers with its canned
 // content, without the 650 ms wait.
@@ -100,28 +106,115 @@ describe('ReaderPane', () => {
     expect(box().value).toBe('my own words');
   });
 
-  it('a summary stays across selections; its tasks belong to the message it was made for', async () => {
-    const first = makeEmail({ id: 'm1', accountId: 'acc-first', subject: 'Budget' });
-    const second = makeEmail({ id: 'm2', accountId: 'acc-second', subject: 'Other' });
-    const { props, show } = pane(first);
-    fireEvent.click(screen.getByText('Summarize'));
-    await screen.findByText('Ollama Thread Executive Summary');
-    show(second);
-    expect(screen.getByText('Hide Summary')).toBeInTheDocument();
-    const [addFirst] = screen.getAllByText('Add Task');
-    fireEvent.click(addFirst);
-    const task = vi.mocked(props.onAddTask!).mock.calls[0][0] as Task;
-    expect(task).toMatchObject({
-      title: 'Review details in "Budget"',
-      accountId: 'acc-first',
-      listName: 'Ollama Action Items',
-      priority: 'medium',
-      completed: false,
+  describe('answers that arrive while the user types', () => {
+    const standIns = modelStandIns();
+    /** A model whose answer waits until the test lets it go. */
+    const heldModel = async (content: string) => {
+      let release = () => undefined as void;
+      const released = new Promise<void>((resolve) => (release = resolve));
+      const handler: StandInHandler = (req, res) =>
+        void released.then(() => answerJson({ message: { content }, eval_count: 5 })(req, res));
+      const host = await standIns.start(handler);
+      return { config: { ...offline, host }, release };
+    };
+
+    it('a tone draft never replaces words typed while it was written; it is offered', async () => {
+      const model = await heldModel('Dear Ann, the model draft.');
+      pane(makeEmail(), { ollamaConfig: model.config });
+      turnToReply();
+      fireEvent.click(screen.getByText('Draft with Ollama'));
+      fireEvent.click(screen.getByText('Concise (2-3 sentences)'));
+      fireEvent.change(box(), { target: { value: 'my own words' } });
+      model.release();
+      expect(await screen.findByText(draftNotInsertedNotice)).toBeInTheDocument();
+      expect(box().value).toBe('my own words');
+      // Typing on keeps the offer; taking it puts the draft below the typed words.
+      fireEvent.change(box(), { target: { value: 'my own words, more' } });
+      fireEvent.click(screen.getByText(insertBelowLabel));
+      expect(box().value).toBe('my own words, more\n\nDear Ann, the model draft.');
+      expect(screen.queryByText(draftNotInsertedNotice)).toBeNull();
     });
-    expect(task.dueDate).toMatch(/^\d{4}-\d{2}-\d{2}$/);
-    expect(screen.getByText('Added to Tasks').closest('button')).toBeDisabled();
-    fireEvent.click(screen.getByText('Hide Summary'));
-    expect(screen.queryByText('Ollama Thread Executive Summary')).toBeNull();
+
+    it('a polish never replaces words typed while it was polished; Dismiss drops it', async () => {
+      const model = await heldModel('Polished.');
+      pane(makeEmail(), { ollamaConfig: model.config });
+      fireEvent.change(box(), { target: { value: 'rough' } });
+      fireEvent.click(screen.getByText('Draft with Ollama'));
+      fireEvent.click(screen.getByText('✨ Enhance Phrasing & Clarity'));
+      fireEvent.change(box(), { target: { value: 'rough, and more' } });
+      model.release();
+      expect(await screen.findByText(polishNotInsertedNotice)).toBeInTheDocument();
+      fireEvent.click(screen.getByText('Dismiss'));
+      expect(screen.queryByText(polishNotInsertedNotice)).toBeNull();
+      expect(box().value).toBe('rough, and more');
+    });
+
+    it('sample text never replaces words typed before it arrived', async () => {
+      pane(makeEmail());
+      turnToReply();
+      fireEvent.click(screen.getByText('Draft with Ollama'));
+      fireEvent.click(screen.getByText('Friendly & Appreciative'));
+      fireEvent.change(box(), { target: { value: 'typed at once' } });
+      expect(await screen.findByText(noModelNotice)).toBeInTheDocument();
+      expect(box().value).toBe('typed at once');
+      expect(screen.queryByText(insertBelowLabel)).toBeNull();
+    });
+
+    it('an empty answer keeps the typed text and says the model gave no text', async () => {
+      const host = await standIns.start(answerJson({ message: { content: '' } }));
+      pane(makeEmail(), { ollamaConfig: { ...offline, host } });
+      fireEvent.change(box(), { target: { value: 'mine' } });
+      fireEvent.click(screen.getByText('Draft with Ollama'));
+      fireEvent.click(screen.getByText('✂️ Make 50% More Concise'));
+      expect(await screen.findByText(keptNotice('no-text'))).toBeInTheDocument();
+      expect(keptNotice('no-text')).toBe('The model gave no text: your draft is unchanged.');
+      expect(box().value).toBe('mine');
+    });
+
+    it('a summary the model gave no text for is sample text, and its items are no tasks', async () => {
+      const host = await standIns.start(answerJson({ unexpected: true }));
+      const { props } = pane(makeEmail({ subject: 'Budget' }), {
+        ollamaConfig: { ...offline, host },
+      });
+      fireEvent.click(screen.getByText('Summarize'));
+      const summary = await screen.findByRole('region', { name: 'Summary' });
+      expect(within(summary).getByTestId('ai-sample-note').textContent).toContain(
+        'The model gave no text — sample text',
+      );
+      expect(summary.textContent).not.toContain('tok/s');
+      expect(within(summary).getAllByRole('listitem')).toHaveLength(2);
+      expect(within(summary).queryByText('Add Task')).toBeNull();
+      expect(props.onAddTask).not.toHaveBeenCalled();
+    });
+
+    it('a summary stays across selections; its tasks belong to the message it was made for', async () => {
+      const host = await standIns.start(
+        answerJson({
+          message: { content: 'Budget due.\n- Review details in "Budget"\n- Call Bo' },
+        }),
+      );
+      const first = makeEmail({ id: 'm1', accountId: 'acc-first', subject: 'Budget' });
+      const second = makeEmail({ id: 'm2', accountId: 'acc-second', subject: 'Other' });
+      const { props, show } = pane(first, { ollamaConfig: { ...offline, host } });
+      fireEvent.click(screen.getByText('Summarize'));
+      await screen.findByText('Ollama Thread Executive Summary');
+      show(second);
+      expect(screen.getByText('Hide Summary')).toBeInTheDocument();
+      const [addFirst] = screen.getAllByText('Add Task');
+      fireEvent.click(addFirst);
+      const task = vi.mocked(props.onAddTask!).mock.calls[0][0] as Task;
+      expect(task).toMatchObject({
+        title: 'Review details in "Budget"',
+        accountId: 'acc-first',
+        listName: 'Ollama Action Items',
+        priority: 'medium',
+        completed: false,
+      });
+      expect(task.dueDate).toMatch(/^\d{4}-\d{2}-\d{2}$/);
+      expect(screen.getByText('Added to Tasks').closest('button')).toBeDisabled();
+      fireEvent.click(screen.getByText('Hide Summary'));
+      expect(screen.queryByText('Ollama Thread Executive Summary')).toBeNull();
+    });
   });
 
   describe('the summary is credited only to a model that answered', () => {
@@ -174,7 +267,9 @@ describe('ReaderPane', () => {
       expect(isFolded()).toBe(false);
       expect(within(summaryRegion()).getByText('Key Action Items Extracted:')).toBeInTheDocument();
       expect(within(summaryRegion()).getByTestId('ai-sample-note')).toBeInTheDocument();
-      expect(screen.getAllByText('Add Task')).toHaveLength(2);
+      // Sample items are shown, never offered as tasks.
+      expect(within(summaryRegion()).getAllByRole('listitem')).toHaveLength(2);
+      expect(screen.queryByText('Add Task')).toBeNull();
 
       fireEvent.click(screen.getByText('Show less'));
       expect(isFolded()).toBe(true);

@@ -7,15 +7,21 @@ import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } f
 import { MailOpen } from 'lucide-react';
 import { draftReply, rewriteDraft, summarizeEmail } from '../../ai/emailTasks';
 import { placeAnswer } from '../../ai/placeAnswer';
-import type { AiConfig, ReplyTone, RewriteMode } from '../../ai/types';
+import type { AiConfig, AiShortfall, ReplyTone, RewriteMode } from '../../ai/types';
 import { openExternalUrl } from '../../bridge/commands';
 import { useWindowHeight } from '../../components/useWindowHeight';
 import { ownerName } from '../../settings';
 import type { Contact, Email, Task, Template } from '../../workspace/types';
 import { SingleMessage, ThreadMessages, type ViewMode } from './MessageBody';
-import { sampleNote } from '../SampleNote';
+import { sampleNoteFor } from '../SampleNote';
 import QuickReplyBox from './QuickReplyBox';
 import ReaderHeader from './ReaderHeader';
+import {
+  draftNotInsertedNotice,
+  keptNotice,
+  polishNotInsertedNotice,
+  withOfferBelow,
+} from './replyNotices';
 import { ReadReceiptPanel, SummaryLine, SummaryPanel } from './ReaderPanels';
 import {
   actionItemTask,
@@ -53,7 +59,14 @@ export interface ReaderPaneProps {
 export const unsubscribedMarkMs = 5000;
 /** The longest body whose unsubscribe tests run in the pane's first render. */
 export const testedAtOnceLength = 1_000_000;
-export const noModelNotice = 'No model answered: your draft is unchanged.';
+export { noModelNotice } from './replyNotices';
+
+interface ReplyNotice {
+  emailId: string;
+  text: string;
+  /** An answer kept out of the reply, offered until used or dismissed. */
+  offered?: string;
+}
 
 type OpenMenu = 'tone' | 'template' | 'junk' | 'more' | null;
 
@@ -76,7 +89,10 @@ export default function ReaderPane(p: ReaderPaneProps) {
   const [unsubscribed, setUnsubscribed] = useState(false);
   const [added, setAdded] = useState<Record<string, boolean>>({});
   const [unfolding, setUnfolding] = useState<Record<string, boolean>>({});
-  const [notice, setNotice] = useState<{ emailId: string; text: string } | null>(null);
+  const [notice, setNotice] = useState<ReplyNotice | null>(null);
+  // The replies as last set, read when an answer arrives: what the user typed meanwhile.
+  const repliesRef = useRef(replies);
+  repliesRef.current = replies;
   const textareaRef = useRef<HTMLTextAreaElement>(null);
   const shownId = useRef<string | null>(null);
   shownId.current = email?.id ?? null;
@@ -104,8 +120,10 @@ export default function ReaderPane(p: ReaderPaneProps) {
     setMenu((open) => (open === which ? null : which));
 
   const setReplyFor = useCallback((emailId: string, text: string) => {
+    repliesRef.current = withReplyText(repliesRef.current, emailId, text);
     setReplies((r) => withReplyText(r, emailId, text));
-    setNotice((n) => (n?.emailId === emailId ? null : n));
+    // An offered answer stays through typing: only its buttons take it away.
+    setNotice((n) => (n?.emailId === emailId && n.offered === undefined ? null : n));
   }, []);
 
   // Focus follows the user into the reply once the box holds the start of one.
@@ -171,6 +189,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
           modelName: s.modelName,
           tokenSpeed: s.tokenSpeed,
           isSimulated: s.isSimulated,
+          shortfall: s.shortfall,
           emailId: source.id,
           accountId: source.accountId,
         });
@@ -182,10 +201,36 @@ export default function ReaderPane(p: ReaderPaneProps) {
   const folded = summary !== null && summaryFolded(summaryOpened, windowHeight, summaryOverflows);
 
   const onAddTask = (index: number) => {
-    if (!p.onAddTask || !summary) return;
+    // Sample items (no model gave a text) are never saved as tasks.
+    if (!p.onAddTask || !summary || summary.isSimulated) return;
     p.onAddTask(actionItemTask(summary, index, new Date()));
     const item = summary.actionItems[index];
     setAdded((a) => ({ ...a, [item]: true }));
+  };
+
+  /**
+   * Puts an answer asked for with the reply `before` into the reply, unless the reply
+   * changed meanwhile: then what the user typed stays and the answer is offered.
+   */
+  const placeReplyAnswer = (
+    emailId: string,
+    before: string,
+    answer: { text: string; isSimulated: boolean; shortfall?: AiShortfall },
+    notInserted: string,
+  ) => {
+    const placed = placeAnswer(before, answer, replyTextFor(repliesRef.current, emailId));
+    if (placed.kind === 'kept') {
+      setNotice({ emailId, text: keptNotice(placed.shortfall) });
+    } else if (placed.kind === 'changed') {
+      setNotice({ emailId, text: notInserted, offered: placed.text });
+    } else {
+      setReplyFor(emailId, placed.text);
+      // Canned text in an empty box is said to be what it is.
+      if (placed.kind === 'sample') {
+        setNotice({ emailId, text: sampleNoteFor(placed.shortfall) });
+      }
+      focusReply(emailId);
+    }
   };
 
   const onTone = (tone: ReplyTone) => {
@@ -196,18 +241,12 @@ export default function ReaderPane(p: ReaderPaneProps) {
     draftReply(source, tone, '', p.ollamaConfig)
       .then((draft) => {
         if (!alive.current) return;
-        const placed = placeAnswer(before, {
-          text: draft.replyText,
-          isSimulated: draft.isSimulated,
-        });
-        if (placed.kind === 'kept') {
-          setNotice({ emailId: source.id, text: noModelNotice });
-          return;
-        }
-        setReplyFor(source.id, placed.text);
-        // Canned text in an empty box is said to be what it is.
-        if (placed.kind === 'sample') setNotice({ emailId: source.id, text: sampleNote });
-        focusReply(source.id);
+        placeReplyAnswer(
+          source.id,
+          before,
+          { text: draft.replyText, isSimulated: draft.isSimulated, shortfall: draft.shortfall },
+          draftNotInsertedNotice,
+        );
       })
       .catch(() => undefined)
       .finally(() => alive.current && setDrafting(false));
@@ -222,18 +261,18 @@ export default function ReaderPane(p: ReaderPaneProps) {
     rewriteDraft(draft, polishMode, p.ollamaConfig)
       .then((result) => {
         if (!alive.current) return;
-        const placed = placeAnswer(draft, result);
-        if (placed.kind === 'kept') {
-          setNotice({ emailId: source.id, text: noModelNotice });
-          return;
-        }
-        // Only the text that was polished is replaced, not what was typed meanwhile.
-        setReplies((r) =>
-          replyTextFor(r, source.id) === draft ? withReplyText(r, source.id, placed.text) : r,
-        );
+        placeReplyAnswer(source.id, draft, result, polishNotInsertedNotice);
       })
       .catch(() => undefined)
       .finally(() => alive.current && setDrafting(false));
+  };
+
+  const shownNotice = notice?.emailId === email.id ? notice : null;
+  const insertOffered = () => {
+    if (shownNotice?.offered === undefined) return;
+    setNotice(null);
+    setReplyFor(email.id, withOfferBelow(text, shownNotice.offered));
+    focusReply(email.id);
   };
 
   const onTemplate = (template: Template) => {
@@ -357,7 +396,12 @@ export default function ReaderPane(p: ReaderPaneProps) {
         onClear={() => setReplyFor(email.id, '')}
         onFullComposer={() => p.onOpenFullComposer(email)}
         onSend={onSend}
-        notice={notice?.emailId === email.id ? notice.text : null}
+        notice={shownNotice?.text ?? null}
+        offer={
+          shownNotice?.offered === undefined
+            ? null
+            : { onInsert: insertOffered, onDismiss: () => setNotice(null) }
+        }
         foldable={replyFoldable(windowHeight)}
       />
     </section>

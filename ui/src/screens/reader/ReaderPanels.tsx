@@ -11,7 +11,7 @@ import { readReceiptTexts, receiptHeaderName, type HeldSummary } from './readerR
 /** The model the summary is credited to, or the mark that no model answered. */
 function Credit({ dark, summary }: { dark: boolean; summary: HeldSummary }) {
   return summary.isSimulated ? (
-    <SampleNote dark={dark} className="shrink-0" />
+    <SampleNote dark={dark} className="shrink-0" shortfall={summary.shortfall} />
   ) : (
     <span
       className={`shrink-0 rounded bg-violet-600/15 px-1.5 font-mono text-[10px] ${
@@ -77,24 +77,29 @@ export function SummaryPanel(props: {
                   <li key={index} className="flex items-start gap-2">
                     <span aria-hidden="true">•</span>
                     <span className="min-w-0 flex-1 break-words">{item}</span>
-                    <button
-                      type="button"
-                      disabled={added}
-                      onClick={() => props.onAddTask(index)}
-                      className={`flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-[10px] font-semibold ${
-                        added ? 'text-emerald-500' : 'bg-violet-600 text-white hover:bg-violet-500'
-                      }`}
-                    >
-                      {added ? (
-                        <>
-                          <Check size={11} /> Added to Tasks
-                        </>
-                      ) : (
-                        <>
-                          <ListPlus size={11} /> Add Task
-                        </>
-                      )}
-                    </button>
+                    {/* Sample items are shown, never saved as tasks. */}
+                    {!summary.isSimulated && (
+                      <button
+                        type="button"
+                        disabled={added}
+                        onClick={() => props.onAddTask(index)}
+                        className={`flex shrink-0 items-center gap-1 rounded-md px-1.5 py-0.5 text-[10px] font-semibold ${
+                          added
+                            ? 'text-emerald-500'
+                            : 'bg-violet-600 text-white hover:bg-violet-500'
+                        }`}
+                      >
+                        {added ? (
+                          <>
+                            <Check size={11} /> Added to Tasks
+                          </>
+                        ) : (
+                          <>
+                            <ListPlus size={11} /> Add Task
+                          </>
+                        )}
+                      </button>
+                    )}
                   </li>
                 );
               })}

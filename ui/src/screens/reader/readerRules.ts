@@ -112,7 +112,7 @@ export function flipCard(
 /** A summary on screen, with the message it was made for. */
 export interface HeldSummary extends Pick<
   EmailSummary,
-  'summary' | 'actionItems' | 'urgency' | 'modelName' | 'tokenSpeed' | 'isSimulated'
+  'summary' | 'actionItems' | 'urgency' | 'modelName' | 'tokenSpeed' | 'isSimulated' | 'shortfall'
 > {
   emailId: string;
   accountId: string;
