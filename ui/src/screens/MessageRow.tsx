@@ -1,9 +1,10 @@
 // One row of the message list. Rows are memoised: a click re-renders the two rows whose
 // selection changed, not every row in view.
 
-import { memo } from 'react';
+import { memo, useRef } from 'react';
 import { ChevronDown, ChevronRight, Flag, Paperclip } from 'lucide-react';
 import { Avatar } from '../components/Avatar';
+import { useMenuSide } from '../components/menuSide';
 import { categoryTable } from '../mail/categorize';
 import type { Contact, Email } from '../workspace/types';
 import { clockOf, dateLabel } from './messageDates';
@@ -49,6 +50,10 @@ function MessageRow({
     ? `Auto-categorized as ${info.label} (${Math.round(verdict.confidence * 100)}%): ${verdict.reason}. Click to reclassify.`
     : 'Change Category';
   const receipt = e.readReceipt?.requested ? e.readReceipt : null;
+  const chip = useRef<HTMLDivElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+  // Near the list's bottom the menu opens upwards, so all of it stays in view.
+  const side = useMenuSide(menu, chip, menuOpen);
   return (
     <div>
       <div
@@ -91,7 +96,7 @@ function MessageRow({
           >
             {e.from.name}
           </span>
-          <div className="relative shrink-0">
+          <div ref={chip} className="relative shrink-0">
             <button
               type="button"
               title={chipTitle}
@@ -108,9 +113,12 @@ function MessageRow({
             </button>
             {menuOpen && (
               <div
+                ref={menu}
                 role="menu"
+                aria-label="Reassign Category"
+                data-side={side}
                 onClick={(ev) => ev.stopPropagation()}
-                className={`absolute right-0 top-6 z-40 w-44 rounded-xl border p-1.5 shadow-2xl ${
+                className={`absolute right-0 ${side === 'below' ? 'top-6' : 'bottom-6'} z-40 w-44 rounded-xl border p-1.5 shadow-2xl ${
                   dark ? 'border-slate-700 bg-slate-900' : 'border-slate-200 bg-white'
                 }`}
               >

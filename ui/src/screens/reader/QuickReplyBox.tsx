@@ -55,7 +55,7 @@ function Menu(props: { dark: boolean; label: string; children: ReactNode }) {
     <div
       role="menu"
       aria-label={props.label}
-      className={`absolute bottom-full left-4 z-30 mb-1 max-h-80 w-72 max-w-[calc(100%-2rem)] overflow-y-auto rounded-xl border py-1 text-xs shadow-xl ${
+      className={`absolute bottom-full left-4 z-40 mb-1 max-h-80 w-72 max-w-[calc(100%-2rem)] overflow-y-auto rounded-xl border py-1 text-xs shadow-xl ${
         props.dark ? 'border-slate-700 bg-slate-900' : 'border-slate-200 bg-white'
       }`}
     >

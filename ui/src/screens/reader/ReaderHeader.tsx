@@ -120,7 +120,7 @@ function MenuPanel(props: { dark: boolean; label: string; children: ReactNode })
       aria-label={props.label}
       onClick={(event) => event.stopPropagation()}
       onMouseDown={(event) => event.stopPropagation()}
-      className={`absolute right-0 z-30 mt-1 w-60 max-w-[calc(100vw-1rem)] overflow-hidden rounded-xl border text-xs shadow-xl ${
+      className={`absolute right-0 z-40 mt-1 w-60 max-w-[calc(100vw-1rem)] overflow-hidden rounded-xl border text-xs shadow-xl ${
         props.dark ? 'border-slate-700 bg-slate-900' : 'border-slate-200 bg-white'
       }`}
     >
