@@ -167,6 +167,25 @@ describe('ContactsView', () => {
     expect(screen.getByTestId('contact-details').textContent!.length).toBeLessThan(25_000);
   });
 
+  it.each([
+    ['Escape', () => fireEvent.keyDown(screen.getByLabelText('Full Name *'), { key: 'Escape' })],
+    ['the close button', () => fireEvent.click(screen.getByTitle('Close'))],
+  ])('a new contact closed by %s keeps what was typed; Cancel drops it', (_n, close) => {
+    const { props } = renderView({ contacts: [contact('a')] });
+    const add = () => fireEvent.click(screen.getByTitle('Add a new contact'));
+    const name = () => screen.getByLabelText('Full Name *') as HTMLInputElement;
+    add();
+    fireEvent.change(name(), { target: { value: 'Maya Lindqvist' } });
+    close();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    add();
+    expect(name().value).toBe('Maya Lindqvist');
+    fireEvent.click(screen.getByText('Cancel'));
+    add();
+    expect(name().value).toBe('');
+    expect(props.onAddContact).not.toHaveBeenCalled();
+  });
+
   it('edit keeps id, picture and last contact; delete asks and selects the first remaining', () => {
     const a = contact('a', { avatar: 'data:image/png;base64,AAAA', lastContacted: 'Active' });
     const { props, rerender } = renderView({ contacts: [a, contact('b')] });

@@ -88,6 +88,9 @@ export default function ContactsView(p: ContactsViewProps) {
   const [selectedId, setSelectedId] = useState(() => p.contacts[0]?.id ?? '');
   const [formState, setFormState] = useState<FormState>({ kind: 'closed' });
   const [form, setForm] = useState<ContactForm>(emptyContactForm);
+  // A new contact's form left by Escape or ×, kept for the next "Add"; Cancel and
+  // saving drop it.
+  const addDraft = useRef<ContactForm | null>(null);
   const [deleteOpen, setDeleteOpen] = useState(false);
   const [notice, setNotice] = useState<{ text: string; error: boolean } | null>(null);
   const fileRef = useRef<HTMLInputElement>(null);
@@ -108,8 +111,16 @@ export default function ContactsView(p: ContactsViewProps) {
   const shown = selected && shownContact(selected);
 
   const openAdd = () => {
-    setForm(emptyContactForm);
+    setForm(addDraft.current ?? emptyContactForm);
     setFormState({ kind: 'add' });
+  };
+  const closeKeepingDraft = () => {
+    if (formState.kind === 'add') addDraft.current = form;
+    setFormState({ kind: 'closed' });
+  };
+  const cancelForm = () => {
+    if (formState.kind === 'add') addDraft.current = null;
+    setFormState({ kind: 'closed' });
   };
   const submit = (e: FormEvent) => {
     e.preventDefault();
@@ -120,6 +131,7 @@ export default function ContactsView(p: ContactsViewProps) {
     else {
       p.onAddContact(contact);
       setSelectedId(contact.id);
+      addDraft.current = null;
     }
     setFormState({ kind: 'closed' });
   };
@@ -484,7 +496,7 @@ export default function ContactsView(p: ContactsViewProps) {
       </div>
 
       {formState.kind !== 'closed' && (
-        <Backdrop onEscape={() => setFormState({ kind: 'closed' })}>
+        <Backdrop onEscape={closeKeepingDraft}>
           <form
             onSubmit={submit}
             role="dialog"
@@ -499,7 +511,7 @@ export default function ContactsView(p: ContactsViewProps) {
               <button
                 type="button"
                 title="Close"
-                onClick={() => setFormState({ kind: 'closed' })}
+                onClick={closeKeepingDraft}
                 className={`ml-auto rounded p-1 ${hover}`}
               >
                 <X size={16} />
@@ -547,7 +559,7 @@ export default function ContactsView(p: ContactsViewProps) {
             <div className="px-5 pb-4">
               <DialogButtons
                 dark={dark}
-                onCancel={() => setFormState({ kind: 'closed' })}
+                onCancel={cancelForm}
                 confirmLabel={adding ? 'Save Contact' : 'Update & Commit Changes'}
               />
             </div>

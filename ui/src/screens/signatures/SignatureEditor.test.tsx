@@ -167,6 +167,32 @@ describe('the signature editor', { timeout: 20_000 }, () => {
     );
   });
 
+  it.each([
+    ['Escape', async (user: ReturnType<typeof userEvent.setup>) => user.keyboard('{Escape}')],
+    [
+      'the close button',
+      async (user: ReturnType<typeof userEvent.setup>) =>
+        user.click(screen.getByLabelText('Close signature editor')),
+    ],
+  ])('closed by %s, it keeps unapplied edits for the next opening', async (_n, close) => {
+    const user = userEvent.setup({ delay: null });
+    render(<Harness initial={initial} />);
+    const html = () => screen.getByLabelText('Signature HTML Content') as HTMLTextAreaElement;
+    await user.click(screen.getByText('Sig s3'));
+    await user.clear(html());
+    await user.type(html(), '<b>kept</b>');
+    await close(user);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(state().signatures[2].contentHtml).toBe('<i>s3</i>');
+    await user.click(screen.getByText('reopen'));
+    expect(html().value).toBe('<b>kept</b>');
+    await user.click(screen.getByText('Save & Apply Signatures'));
+    expect(state().signatures[2].contentHtml).toBe('<b>kept</b>');
+    // Applied, nothing is left to keep: the next opening starts from the workspace.
+    await user.click(screen.getByText('reopen'));
+    expect(html().value).toBe('<i>s1</i>');
+  });
+
   it('designs a signature from a starter and makes it an account default', async () => {
     const user = userEvent.setup({ delay: null });
     render(<Harness initial={initial} />);

@@ -61,12 +61,14 @@ export default function SignatureEditor({
   const [mapping, setMapping] = useState<SignatureAssignment[]>([]);
   const drag = useDraggableDialog();
 
-  // Each opening starts from the workspace as it is then; unapplied edits are dropped.
-  // Before paint, so the dialog never shows what the last opening held.
+  // Each opening starts from the workspace as it is then, unless the last one was left
+  // by Escape or × with edits not applied: those are kept for this one. Cancel drops
+  // them. Before paint, so the dialog never shows what it is about to replace.
   const latest = useRef({ signatures, assignments });
   latest.current = { signatures, assignments };
+  const keptEdits = useRef(false);
   useLayoutEffect(() => {
-    if (!isOpen) return;
+    if (!isOpen || keptEdits.current) return;
     const first = latest.current.signatures[0];
     setSelectedId(first?.id ?? '');
     setForm(formOf(first));
@@ -97,6 +99,24 @@ export default function SignatureEditor({
     const selected = signatures.find((s) => s.id === selectedId);
     if (selected) onSaveSignature(savedSignature(selected, form, new Date()));
     onUpdateAssignments(withoutMissingSignatures(mapping, signatures));
+    keptEdits.current = false;
+    onClose();
+  };
+  const unapplied = () => {
+    const applied = formOf(signatures.find((s) => s.id === selectedId));
+    return (
+      form.name !== applied.name ||
+      form.html !== applied.html ||
+      form.text !== applied.text ||
+      JSON.stringify(mapping) !== JSON.stringify(assignments)
+    );
+  };
+  const closeKeepingEdits = () => {
+    keptEdits.current = unapplied();
+    onClose();
+  };
+  const cancel = () => {
+    keptEdits.current = false;
     onClose();
   };
   const choose = (accountId: string, field: MappingField, id: string) =>
@@ -127,7 +147,11 @@ export default function SignatureEditor({
       maxHeight="min(700px, 94vh)"
       landmarks
       headerClass={`flex-wrap items-center gap-3 px-5 py-3 ${t.bar}`}
-      close={{ label: 'Close signature editor', onClose, className: `rounded-lg p-1 ${t.ghost}` }}
+      close={{
+        label: 'Close signature editor',
+        onClose: closeKeepingEdits,
+        className: `rounded-lg p-1 ${t.ghost}`,
+      }}
       header={
         <>
           <div className="flex h-9 w-9 shrink-0 items-center justify-center rounded-xl bg-orange-500/15 text-orange-500">
@@ -159,7 +183,7 @@ export default function SignatureEditor({
           </span>
           <button
             type="button"
-            onClick={onClose}
+            onClick={cancel}
             className={`rounded-lg px-3 py-1.5 text-xs font-medium ${t.ghost}`}
           >
             Cancel
