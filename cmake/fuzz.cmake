@@ -11,6 +11,7 @@ if(PENDREL_CLANGXX)
     ${CMAKE_SOURCE_DIR}/src/mail/mime_decoding.cpp
     ${CMAKE_SOURCE_DIR}/src/mail/mime_parameters.cpp
     ${CMAKE_SOURCE_DIR}/src/mail/charset_decoding.cpp
+    ${CMAKE_SOURCE_DIR}/src/mail/charset_labels.cpp
     ${CMAKE_SOURCE_DIR}/src/mail/html_text.cpp
     ${CMAKE_SOURCE_DIR}/src/text/base64.cpp
     ${CMAKE_SOURCE_DIR}/src/text/text.cpp)

@@ -80,8 +80,7 @@ std::vector<std::string> select_uids(const std::vector<std::string>& listed, siz
 
 std::string security_used(const ImapTarget& t) {
   if (t.scheme == "imaps") return "IMAPS";
-  if (needs_ssl_reqd(MailProtocol::imap, t.scheme, t.port, t.security))
-    return "IMAP with STARTTLS";
+  if (needs_ssl_reqd(MailProtocol::imap, t.scheme, t.port, t.security)) return "IMAP with STARTTLS";
   return "IMAP without encryption";
 }
 
@@ -96,8 +95,8 @@ std::string sync_status(size_t fetched, size_t missing, bool out_of_time,
                         " seconds"
                   : "the server did not send them";
   return std::to_string(fetched) + " of " + std::to_string(fetched + missing) +
-         " messages synchronized; " + std::to_string(missing) + " could not be fetched: " +
-         reason + " (via " + via + ").";
+         " messages synchronized; " + std::to_string(missing) + " could not be fetched: " + reason +
+         " (via " + via + ").";
 }
 
 CurlConfig inbox_command_config(const ImapTarget& t, std::string_view request) {
@@ -192,7 +191,10 @@ SyncedEmail imap_record(const std::string& account_id, std::string_view uid,
   e.id = "imap-" + account_id + "-" + std::string(uid);
   e.account_id = account_id;
   if (const std::string* from = find_header(h, "from")) {
-    ParsedAddress a = parse_address(*from);
+    // A From of several authors names the first; one that gives no address
+    // at all still gives its name.
+    std::vector<ParsedAddress> authors = parse_address_list(*from);
+    ParsedAddress a = authors.empty() ? parse_address(*from) : std::move(authors.front());
     e.from_name = std::move(a.name);
     e.from_email = std::move(a.address);
   } else {

@@ -50,13 +50,21 @@ size_t find_ignoring_case(std::string_view s, std::string_view lower) {
   return npos;
 }
 
+bool starts_with_ignoring_case(std::string_view s, std::string_view lower) {
+  return s.size() >= lower.size() && find_ignoring_case(s.substr(0, lower.size()), lower) == 0;
+}
+
 // Splits `d` into the text outside parenthesised comments and the text of
 // the comments (nested ones kept with their parentheses, several joined by a
 // space, a backslash escaping the next character). Quoted strings hold no
-// comments. False when there is no comment.
+// comments. A comment counts as white space between the words around it.
+// False when there is no comment.
 bool split_comments(std::string_view d, std::string& outside, std::string& comments) {
   size_t depth = 0;
   bool quoted = false, found = false;
+  // Just past a comment, with white space already written before it.
+  bool spaced = false;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   for (size_t i = 0; i < d.size(); ++i) {
     const char c = d[i];
     if (depth == 0) {
@@ -64,8 +72,11 @@ bool split_comments(std::string_view d, std::string& outside, std::string& comme
         depth = 1;
         found = true;
         if (!comments.empty()) comments += ' ';
+        if (!outside.empty() && !blank(outside.back())) outside += ' ';
         continue;
       }
+      if (spaced && blank(c)) continue;
+      spaced = false;
       outside += c;
       if (c == '"') quoted = !quoted;
       if (c == '\\' && quoted && i + 1 < d.size()) outside += d[++i];
@@ -76,10 +87,22 @@ bool split_comments(std::string_view d, std::string& outside, std::string& comme
       continue;
     }
     if (c == '(') ++depth;
-    if (c == ')' && --depth == 0) continue;
+    if (c == ')' && --depth == 0) {
+      spaced = true;
+      continue;
+    }
     comments += c;
   }
   return found;
+}
+
+// An address without the obsolete source route before it
+// ("@relay.example,@b.example:jo@example" is "jo@example"): a reply goes to
+// the mailbox, not to the relays.
+std::string_view without_route(std::string_view address) {
+  if (!address.starts_with('@')) return address;
+  const size_t colon = address.find(':');
+  return colon == std::string_view::npos ? address : text::trim(address.substr(colon + 1));
 }
 
 }  // namespace
@@ -126,13 +149,44 @@ std::string_view content_type_of(const HeaderMap& headers) {
   return v ? std::string_view(*v) : std::string_view("text/plain");
 }
 
+namespace {
+
+// "type/subtype", without the parameters.
+std::string_view media_type_of(std::string_view content_type) {
+  return text::trim(content_type.substr(0, content_type.find(';')));
+}
+
+bool is_multipart(std::string_view content_type) {
+  return starts_with_ignoring_case(media_type_of(content_type), "multipart/");
+}
+
+// A value that is not "type/subtype" stands for text/plain. A multipart
+// body without a boundary to split it at is read as text, so that nothing
+// of it is lost.
+bool is_text_leaf(std::string_view content_type) {
+  const std::string_view type = media_type_of(content_type);
+  if (type.find('/') == npos) return true;
+  return starts_with_ignoring_case(type, "text/") || starts_with_ignoring_case(type, "message/") ||
+         starts_with_ignoring_case(type, "multipart/");
+}
+
+}  // namespace
+
 std::string boundary_of(std::string_view content_type) {
+  if (!is_multipart(content_type)) return {};
   std::string extended;
   std::string_view boundary;
   if (const size_t at = find_ignoring_case(content_type, "boundary="); at != npos) {
     const size_t from = at + 9;
     const size_t semi = content_type.find(';', from);
-    std::string_view raw = content_type.substr(from, semi == npos ? npos : semi - from);
+    std::string_view raw = text::trim(content_type.substr(from, semi == npos ? npos : semi - from));
+    // A quoted value ends at its closing quote, ';' or not; what follows it
+    // up to the next ';' (a comment, stray text) is not part of it.
+    if (!raw.empty() && raw.front() == '"') {
+      const size_t open = static_cast<size_t>(raw.data() - content_type.data()) + 1;
+      const size_t closing = content_type.find('"', open);
+      if (closing != npos && closing > open) raw = content_type.substr(open, closing - open);
+    }
     boundary = trim_quotes(text::trim(raw));
   } else if (auto value = find_mime_parameter(content_type, "boundary").extended) {
     // Written as "boundary*=" or in numbered sections.
@@ -151,7 +205,9 @@ std::string boundary_of(std::string_view content_type) {
 
 MessageBodies single_part(std::string_view content_type, const HeaderMap& headers,
                           std::string_view body, bool want_text) {
-  const bool html = find_ignoring_case(content_type, "text/html") != npos;
+  // Images, documents and other attachments are never the message's text.
+  if (!is_text_leaf(content_type)) return {};
+  const bool html = text::ascii_iequals(media_type_of(content_type), "text/html");
   if (!want_text && !html) return {};
   const std::string* cte = find_header(headers, "content-transfer-encoding");
   const std::string encoding = cte ? text::ascii_lower(*cte) : std::string();
@@ -376,30 +432,36 @@ MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view 
   }
 }
 
+// Encoded words are decoded in display names and comments only: an
+// address stays as written, as RFC 2047 allows none inside one, so that a
+// word cannot make an address look like another or put a line break in it.
 ParsedAddress parse_address(std::string_view input) {
   const size_t lt = input.rfind('<');
   const size_t gt = input.rfind('>');
   if (lt != std::string::npos && gt != std::string::npos && lt < gt) {
     ParsedAddress out;
-    out.address.assign(text::trim(decode_encoded_words(input.substr(lt + 1, gt - lt - 1))));
+    out.address.assign(without_route(text::trim(input.substr(lt + 1, gt - lt - 1))));
+    std::string phrase, comments;
+    split_comments(text::trim(input.substr(0, lt)), phrase, comments);
     // Quotes come off before encoded words are decoded, so that a quote or
     // backslash a word decodes to stays in the name.
-    out.name.assign(text::trim(decode_encoded_words(unquote(text::trim(input.substr(0, lt))))));
+    out.name.assign(text::trim(decode_encoded_words(unquote(text::trim(phrase)))));
+    // A name given only as a comment ("(Jo Doe) <jo@x.test>").
+    if (out.name.empty()) out.name.assign(text::trim(decode_encoded_words(comments)));
     if (out.name.empty()) out.name = out.address;
     return out;
   }
-  const std::string d = decode_encoded_words(input);
   // Without an angle address, parenthesised comments are not part of the
   // address ("jo@x.test (Jo Doe)"): their text is the name.
   std::string outside, comments;
-  if (split_comments(d, outside, comments)) {
+  if (split_comments(input, outside, comments)) {
     ParsedAddress out;
     out.address.assign(text::trim(trim_quotes(text::trim(outside))));
-    out.name.assign(text::trim(comments));
+    out.name.assign(text::trim(decode_encoded_words(comments)));
     if (out.name.empty()) out.name = out.address;
     return out;
   }
-  std::string both(trim_quotes(text::trim(d)));
+  std::string both(trim_quotes(text::trim(input)));
   return {both, both};
 }
 

@@ -22,9 +22,11 @@ inline size_t line_end_length(std::string_view s) {
 // The "content-type" value, "text/plain" when there is none.
 std::string_view content_type_of(const HeaderMap& headers);
 
-// The boundary of a multipart body, empty for a single part. Case is kept:
-// only the search for the parameter name ignores it. A boundary longer than
-// `max_boundary_length` makes a single part.
+// The boundary of a multipart body, empty for a single part. Only a
+// multipart type has one, whatever parameters other types carry. Case is
+// kept: only the search for the parameter name ignores it. A quoted value
+// ends at its closing quote. A boundary longer than `max_boundary_length`
+// makes a single part.
 inline constexpr size_t max_boundary_length = 70;
 // A boundary written in the RFC 2231 forms counts only when there is no
 // plain "boundary=".
@@ -33,7 +35,9 @@ std::string boundary_of(std::string_view content_type);
 // The "charset" parameter, in any of its forms; empty when there is none.
 std::string charset_of(std::string_view content_type);
 
-// The bodies of a single part, read in its declared charset. With `want_text` false the caller already
+// The bodies of a single part, read in its declared charset. Only a text or
+// message part has any: an image, a document or any other leaf gives
+// nothing and is not decoded. With `want_text` false the caller already
 // holds its text, so a part that is not HTML cannot change the outcome and is
 // not decoded at all, and an HTML part's text is not derived.
 MessageBodies single_part(std::string_view content_type, const HeaderMap& headers,

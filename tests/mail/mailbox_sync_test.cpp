@@ -177,6 +177,31 @@ TEST(ImapRecord, HeadersPassedOnAsTheRulesSay) {
   EXPECT_EQ(e.body_html, "<p>Only <b>html</b></p>");
 }
 
+TEST(ImapRecord, FromOfSeveralAuthorsNamesTheFirst) {
+  const std::pair<std::string, std::pair<std::string, std::string>> cases[] = {
+      {"Ann Smith <ann@x.test>, Bob Jones <bob@x.test>", {"Ann Smith", "ann@x.test"}},
+      {"\"Smith, Ann\" <ann@x.test>, bob@x.test", {"Smith, Ann", "ann@x.test"}},
+      {"ann@x.test (Ann), Bob <bob@x.test>", {"Ann", "ann@x.test"}},
+      {"Undisclosed <>", {"Undisclosed", ""}},
+  };
+  for (const auto& [from, want] : cases) {
+    SyncedEmail e = imap_record("a", "1", "From: " + from + "\n\nx");
+    EXPECT_EQ(e.from_name, want.first) << from;
+    EXPECT_EQ(e.from_email, want.second) << from;
+  }
+}
+
+// A message with no text part has an empty body, preview and HTML, however
+// large its image.
+TEST(ImapRecord, ImageOnlyMessageHasNoBody) {
+  SyncedEmail e = imap_record(
+      "a", "1",
+      "From: c@x.test\nContent-Type: image/jpeg\nContent-Transfer-Encoding: base64\n\n/9j/4AAQ");
+  EXPECT_EQ(e.body_text, "");
+  EXPECT_EQ(e.body_html, "");
+  EXPECT_EQ(e.preview, "");
+}
+
 TEST(ImapRecord, EmptyDateStaysEmptyAndPreviewIsCutAtCodePoints) {
   std::string body;
   for (int i = 0; i < 150; ++i) body += "\u00e9";
@@ -190,8 +215,9 @@ TEST(SyncResult, KeysInOrder) {
   SyncedEmail e = imap_record("a", "1", "From: f@x\nSubject: s\nDate: d\n\nt");
   Json j = sync_result("a", true, "imap", "m", {e}, 2);
   const std::string text = to_compact_json(j);
-  EXPECT_TRUE(text.starts_with("{\"account_id\":\"a\",\"ok\":true,\"source\":\"imap\","
-                               "\"status_message\":\"m\",\"emails\":[{"));
+  EXPECT_TRUE(
+      text.starts_with("{\"account_id\":\"a\",\"ok\":true,\"source\":\"imap\","
+                       "\"status_message\":\"m\",\"emails\":[{"));
   EXPECT_TRUE(text.ends_with("}],\"missing\":2}")) << text;
   std::vector<std::string> keys;
   for (auto& [k, v] : j["emails"][0].items()) keys.push_back(k);
@@ -218,13 +244,15 @@ TEST_P(MessageFixtures, GiveTheirExpectedRecords) {
   for (auto& [key, value] : expected.items()) EXPECT_EQ(actual[key], value) << key;
 }
 
-INSTANTIATE_TEST_SUITE_P(Messages, MessageFixtures,
-                         ::testing::Values("nested_alternative_in_mixed", "base64_html",
-                                           "qp_soft_breaks", "invalid_utf8", "folded_headers_lf",
-                                           "html_only_related", "latin1_word_and_body",
-                                           "koi8r_body", "windows1252_subject", "comment_addresses",
-                                           "headerless_first_part", "rfc2231_boundary",
-                                           "group_recipients", "quoted_commas"));
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MessageFixtures,
+    ::testing::Values("nested_alternative_in_mixed", "base64_html", "qp_soft_breaks",
+                      "invalid_utf8", "folded_headers_lf", "html_only_related",
+                      "latin1_word_and_body", "koi8r_body", "windows1252_subject",
+                      "comment_addresses", "headerless_first_part", "rfc2231_boundary",
+                      "group_recipients", "quoted_commas", "charset_labels", "latin1_curly_quotes",
+                      "adjacent_encoded_words", "text_part_with_boundary", "image_only",
+                      "several_authors", "encoded_word_address", "ucs4_charset"));
 
 }  // namespace
 }  // namespace pendrel::mail

@@ -106,9 +106,9 @@ class MessageMaker {
   }
 
   std::string filler() {
-    static const char* tokens[] = {"hi",   " ",    "--", "-",        "<p>",  "</p>", "=41",
-                                   "SGk=", "\r\n", "\n", "\r\n\r\n", "\n\n", "x",    "&amp;",
-                                   "caf\xe9", "\x93\xfa", "=E9"};
+    static const char* tokens[] = {"hi",  " ",     "--",      "-",        "<p>",      "</p>",
+                                   "=41", "SGk=",  "\r\n",    "\n",       "\r\n\r\n", "\n\n",
+                                   "x",   "&amp;", "caf\xe9", "\x93\xfa", "=E9"};
     std::string out;
     const int n = pick(8);
     for (int i = 0; i < n; ++i) {
@@ -134,12 +134,17 @@ class MessageMaker {
       if (chance(15)) {
         // The RFC 2231 forms: percent escapes, or sections.
         std::string escaped;
-        for (const char c : b) escaped += c == '-' && chance(50) ? std::string("%2D") : std::string(1, c);
+        for (const char c : b)
+          escaped += c == '-' && chance(50) ? std::string("%2D") : std::string(1, c);
         const size_t cut = static_cast<size_t>(pick(b.size() + 1));
-        param = chance(50) ? "boundary*=us-ascii''" + escaped
-                           : "boundary*0=\"" + b.substr(0, cut) + "\"; boundary*1*=" + b.substr(cut);
+        param = chance(50)
+                    ? "boundary*=us-ascii''" + escaped
+                    : "boundary*0=\"" + b.substr(0, cut) + "\"; boundary*1*=" + b.substr(cut);
       }
-      if (chance(20))
+      if (chance(10))
+        // Only a multipart type has parts: this one is text, delimiters and all.
+        out += "Content-Type: text/plain; " + param + e;
+      else if (chance(20))
         out += "Content-Type: multipart/mixed;" + e + " " + param + e;
       else
         out += "Content-Type: multipart/alternative; " + param + (chance(20) ? "; x=1" : "") + e;

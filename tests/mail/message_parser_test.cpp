@@ -137,27 +137,41 @@ INSTANTIATE_TEST_SUITE_P(
                  "Content-Type: text/plain; charset=iso-8859-1\n"
                  "Content-Transfer-Encoding: quoted-printable\n\ncaf=E9",
                  "caf\u00e9", ""},
-        BodyCase{"declared_charset_decodes_8bit", "Content-Type: text/plain; charset=\"KOI8-R\"\n\n\xf0\xd2\xc9\xd7\xc5\xd4",
+        BodyCase{"declared_charset_decodes_8bit",
+                 "Content-Type: text/plain; charset=\"KOI8-R\"\n\n\xf0\xd2\xc9\xd7\xc5\xd4",
                  "\u041f\u0440\u0438\u0432\u0435\u0442", ""},
         BodyCase{"declared_charset_decodes_html",
                  "Content-Type: text/html; charset=windows-1252\n\n<p>\x80 caf\xe9</p>",
                  "\u20ac caf\u00e9", "<p>\u20ac caf\u00e9</p>"},
-        BodyCase{"charset_in_rfc2231_form", "Content-Type: text/plain; charset*=''iso-8859-1\n\ncaf\xe9",
-                 "caf\u00e9", ""},
-        BodyCase{"stateful_charset_back_to_ascii",
-                 "Content-Type: text/plain; charset=iso-2022-jp\nContent-Transfer-Encoding: base64\n\n"
-                 "GyRCRnxLXBsoQg==",
-                 "\u65e5\u672c", ""},
+        BodyCase{"charset_in_rfc2231_form",
+                 "Content-Type: text/plain; charset*=''iso-8859-1\n\ncaf\xe9", "caf\u00e9", ""},
+        BodyCase{
+            "stateful_charset_back_to_ascii",
+            "Content-Type: text/plain; charset=iso-2022-jp\nContent-Transfer-Encoding: base64\n\n"
+            "GyRCRnxLXBsoQg==",
+            "\u65e5\u672c", ""},
         BodyCase{"missing_charset_reads_utf8", "Content-Type: text/plain\n\ncaf\xc3\xa9\xe9",
                  "caf\u00e9\uFFFD", ""},
-        BodyCase{"ascii_charset_reads_utf8", "Content-Type: text/plain; charset=us-ascii\n\ncaf\xc3\xa9",
-                 "caf\u00e9", ""},
-        BodyCase{"unknown_charset_reads_utf8", "Content-Type: text/plain; charset=x-unknown\n\ncaf\xc3\xa9\xe9",
+        BodyCase{"ascii_charset_reads_utf8",
+                 "Content-Type: text/plain; charset=us-ascii\n\ncaf\xc3\xa9", "caf\u00e9", ""},
+        BodyCase{"unknown_charset_reads_utf8",
+                 "Content-Type: text/plain; charset=x-unknown\n\ncaf\xc3\xa9\xe9",
                  "caf\u00e9\uFFFD", ""},
         BodyCase{"bytes_invalid_in_charset_read_as_utf8",
                  "Content-Type: text/plain; charset=shift_jis\n\n\xc3\xa9\xff\xff",
                  "\u00e9\uFFFD\uFFFD", ""},
-        BodyCase{"attachment_type_still_text", "Content-Type: image/png\n\nabc", "abc", ""},
+        // Only text is a body: an image or document leaf gives nothing,
+        // and is not decoded; message parts and a type that is no
+        // "type/subtype" still read as text.
+        BodyCase{"image_is_no_text",
+                 "Content-Type: image/png\nContent-Transfer-Encoding: base64\n\nYWJj", "", ""},
+        BodyCase{"document_is_no_text",
+                 "Content-Type: Application/PDF; name=\"text/html\"\n\n%PDF-1.4", "", ""},
+        BodyCase{"message_part_is_text", "Content-Type: message/delivery-status\n\nAction: failed",
+                 "Action: failed", ""},
+        BodyCase{"other_text_type_is_text", "Content-Type: text/calendar\n\nBEGIN:VCALENDAR",
+                 "BEGIN:VCALENDAR", ""},
+        BodyCase{"malformed_type_is_text", "Content-Type: garbage\n\nabc", "abc", ""},
         BodyCase{"unknown_encoding_undecoded", "Content-Transfer-Encoding: 7bit\n\nraw=41",
                  "raw=41", ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -193,9 +207,31 @@ TEST(ExtractMessageBodies, FirstTextAndLastHtmlWin) {
   EXPECT_EQ(html_first.html, "<b>rich</b>");
 }
 
-TEST(ExtractMessageBodies, BoundaryParameterMakesAnyTypeMultipart) {
-  auto b = bodies_of("Content-Type: text/plain; boundary=q\n\n--q\nX: 1\n\ninner\n--q--");
-  EXPECT_EQ(b.text, "inner");
+// Only a multipart type has parts: a text part that carries a boundary
+// parameter is text, delimiters and all, at the top and inside a multipart.
+TEST(ExtractMessageBodies, OnlyAMultipartTypeHasParts) {
+  auto top = bodies_of("Content-Type: text/plain; boundary=q\n\nnotice\n--q\nX: 1\n\ninner\n--q--");
+  EXPECT_EQ(top.text, "notice\n--q\nX: 1\n\ninner\n--q--");
+  auto nested = bodies_of(
+      "Content-Type: multipart/report; boundary=r\n\n"
+      "--r\nContent-Type: text/plain; boundary=r\n\nYour message could not be delivered.\n"
+      "--r\nContent-Type: message/delivery-status\n\nAction: failed\n--r--\n");
+  EXPECT_EQ(nested.text, "Your message could not be delivered.");
+  auto upper = bodies_of("Content-Type: MultiPart/Mixed; boundary=q\n\n--q\nX: 1\n\ninner\n--q--");
+  EXPECT_EQ(upper.text, "inner");
+}
+
+// A quoted boundary ends at its closing quote: a comment or stray text after
+// it, or a ';' inside it, changes nothing.
+TEST(ExtractMessageBodies, QuotedBoundaryEndsAtItsClosingQuote) {
+  for (const std::string param : {"boundary=\"b1\" (a comment)", "boundary=\"b1\"stray; charset=x",
+                                  "boundary= \"b1\" ", "boundary=\"b1"}) {
+    auto b = bodies_of("Content-Type: multipart/mixed; " + param + "\n\n--b1\nX: 1\n\nv\n--b1--");
+    EXPECT_EQ(b.text, "v") << param;
+  }
+  auto semi =
+      bodies_of("Content-Type: multipart/mixed; boundary=\"a;b\"\n\n--a;b\nX: 1\n\nv\n--a;b--");
+  EXPECT_EQ(semi.text, "v");
 }
 
 TEST(ExtractMessageBodies, BoundaryCaseIsKept) {
@@ -279,18 +315,24 @@ TEST(ExtractMessageBodies, NestedPartsAndEncodedParts) {
       "PHA+Y2Fmw6k8L3A+\n--inner--\n"
       "--outer\nContent-Type: application/pdf\nContent-Transfer-Encoding: base64\n\n"
       "JVBERg==\n--outer--\n");
-  // The attachment's own text ("%PDF") comes after the inner part's text.
   EXPECT_EQ(b.text, "caf\u00e9 noir");
   EXPECT_EQ(b.html, "<p>caf\u00e9</p>");
 }
 
-TEST(ExtractMessageBodies, AttachmentSuppliesTheTextOnlyWhenNothingCameBefore) {
+TEST(ExtractMessageBodies, AttachmentNeverSuppliesTheText) {
   const std::string attachment =
       "--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
       "ZGF0YQ==\n";
   auto first = bodies_of("Content-Type: multipart/mixed; boundary=b\n\n" + attachment +
                          "--b\nContent-Type: text/plain\n\nlater\n--b--");
-  EXPECT_EQ(first.text, "data");
+  EXPECT_EQ(first.text, "later");
+  // An empty text part and a PDF: no text, no HTML.
+  auto empty_text = bodies_of(
+      "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\n\n"
+      "--b\nContent-Type: application/pdf\nContent-Transfer-Encoding: "
+      "base64\n\nJVBERi0xLjQ=\n--b--");
+  EXPECT_EQ(empty_text.text, "");
+  EXPECT_EQ(empty_text.html, "");
   auto after_text = bodies_of(
       "Content-Type: multipart/mixed; boundary=b\n\n"
       "--b\nContent-Type: text/plain\n\nfirst\n" +
@@ -311,8 +353,8 @@ TEST(ExtractMessageBodies, NestsToAnyDepth) {
   const int depth = 3000;
   std::string raw = "Content-Type: multipart/mixed; boundary=b0x\n\n";
   for (int i = 0; i < depth; ++i)
-    raw += "--b" + std::to_string(i) + "x\nContent-Type: m; boundary=b" + std::to_string(i + 1) +
-           "x\n\n";
+    raw += "--b" + std::to_string(i) + "x\nContent-Type: multipart/mixed; boundary=b" +
+           std::to_string(i + 1) + "x\n\n";
   raw += "--b" + std::to_string(depth) + "x\nContent-Type: text/plain\n\nbottom\n";
   auto b = bodies_of(raw);
   EXPECT_EQ(b.text, "bottom");
@@ -332,8 +374,23 @@ TEST_P(EncodedWordCases, Decode) { EXPECT_EQ(decode_encoded_words(GetParam().in)
 INSTANTIATE_TEST_SUITE_P(
     Parser, EncodedWordCases,
     ::testing::Values(
-        TextCase{"b_and_q_keep_space_between", "=?UTF-8?B?SGk=?= =?UTF-8?Q?there?=", "Hi there"},
-        TextCase{"lowercase_encodings", "=?utf-8?b?SGk=?==?utf-8?q?_x?=", "Hi x"},
+        // White space between adjacent words is not text; words in one
+        // charset are read as one run of bytes.
+        TextCase{"space_between_words_dropped", "=?UTF-8?B?SGk=?= =?UTF-8?Q?_there?=", "Hi there"},
+        TextCase{"folded_words_join",
+                 "=?ISO-8859-1?Q?Caf?=\r\n =?ISO-8859-1?Q?=E9_au_lait?=", "Caf\u00e9 au lait"},
+        TextCase{"tab_and_spaces_between_words_dropped", "=?UTF-8?Q?a?= \t =?UTF-8?Q?b?=", "ab"},
+        TextCase{"split_character_reads_whole",
+                 "=?UTF-8?Q?Stra=C3?= =?UTF-8?Q?=9Fe?=", "Stra\u00dfe"},
+        TextCase{"split_character_across_b_and_q",
+                 "=?utf-8?B?w6nD?= =?UTF-8?q?=A9?=", "\u00e9\u00e9"},
+        TextCase{"adjacent_words_in_two_charsets",
+                 "=?ISO-8859-1?Q?caf=E9?= =?UTF-8?Q?=C3=A9?=", "caf\u00e9\u00e9"},
+        TextCase{"text_between_words_kept", "=?UTF-8?Q?a?= - =?UTF-8?Q?b?=", "a - b"},
+        TextCase{"space_before_undecodable_word_kept",
+                 "=?UTF-8?Q?a?= =?UTF-8?X?b?=", "a =?UTF-8?X?b?="},
+        TextCase{"space_after_plain_text_kept", "Re: =?UTF-8?Q?a?= =?UTF-8?Q?b?= ok", "Re: ab ok"},
+        TextCase{"lowercase_encodings", "=?utf-8?b?SGk=?= =?utf-8?q?_x?=", "Hi x"},
         TextCase{"unknown_encoding_as_written", "=?UTF-8?X?abc?=", "=?UTF-8?X?abc?="},
         TextCase{"bad_base64_as_written", "=?UTF-8?B?***?=", "=?UTF-8?B?***?="},
         TextCase{"base64_not_stripped_of_space", "=?UTF-8?B?SG k=?=", "=?UTF-8?B?SG k=?="},
@@ -346,26 +403,48 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"scanning_resumes_after_the_marker", "=?=?UTF-8?Q?ok?=", "=?=?UTF-8?Q?ok?="},
         TextCase{"text_may_hold_question_marks", "=?UTF-8?Q?why?_not?=", "why? not"},
         TextCase{"latin1_word", "=?ISO-8859-1?Q?caf=E9?=", "caf\u00e9"},
-        TextCase{"charset_name_case_and_alias", "=?Latin1?q?caf=E9?= =?CP1252?Q?=805?=",
-                 "caf\u00e9 \u20ac5"},
-        TextCase{"koi8r_word", "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "\u041f\u0440\u0438\u0432\u0435\u0442"},
-        TextCase{"windows1251_word", "=?windows-1251?Q?=CF=F0=E8=E2=E5=F2?=",
-                 "\u041f\u0440\u0438\u0432\u0435\u0442"},
+        TextCase{"charset_name_case_and_alias",
+                 "=?Latin1?q?caf=E9_?= =?CP1252?Q?=805?=", "caf\u00e9 \u20ac5"},
+        TextCase{"koi8r_word",
+                 "=?koi8-r?Q?=F0=D2=C9=D7=C5=D4?=", "\u041f\u0440\u0438\u0432\u0435\u0442"},
+        TextCase{"windows1251_word",
+                 "=?windows-1251?Q?=CF=F0=E8=E2=E5=F2?=", "\u041f\u0440\u0438\u0432\u0435\u0442"},
         TextCase{"shift_jis_word", "=?Shift_JIS?Q?=93=FA=96{?=", "\u65e5\u672c"},
-        TextCase{"iso2022jp_word_with_escapes", "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", "\u65e5\u672c"},
+        TextCase{"iso2022jp_word_with_escapes",
+                 "=?ISO-2022-JP?B?GyRCRnxLXBsoQg==?=", "\u65e5\u672c"},
         TextCase{"gb2312_word", "=?gb2312?Q?=D6=D0=CE=C4?=", "\u4e2d\u6587"},
         TextCase{"latin2_word", "=?iso-8859-2?Q?=A3=F3d=BC?=", "\u0141\u00f3d\u017a"},
+        // Labels read as mail programs read them.
+        TextCase{"ks_c_5601_reads_cp949", "=?ks_c_5601-1987?Q?=C7=D1=8Cc?=", "\ud55c\ub620"},
+        TextCase{"euc_kr_reads_cp949", "=?EUC-KR?Q?=8Cc?=", "\ub620"},
+        TextCase{"gb2312_reads_gbk", "=?gb2312?Q?=81@=D6=D0?=", "\u4e02\u4e2d"},
+        TextCase{"logical_hebrew_reads_iso_8859_8",
+                 "=?iso-8859-8-i?Q?=F9=EC=E5=ED?=", "\u05e9\u05dc\u05d5\u05dd"},
+        TextCase{"x_sjis_reads_shift_jis",
+                 "=?x-sjis?Q?=93=FA=96{_C:=5C_=87@?=", "\u65e5\u672c C:\\ \u2460"},
+        TextCase{"utf7_label", "=?unicode-1-1-utf-7?Q?caf+AOk-?=", "caf\u00e9"},
+        TextCase{"hz", "=?HZ-GB-2312?Q?a~~b~{;aRi~}c?=", "a~b\u4f1a\u8baec"},
+        TextCase{"hz_misused_read_as_utf8", "=?hz-gb-2312?Q?~x?=", "~x"},
+        TextCase{"latin1_reads_windows_1252", "=?iso-8859-1?Q?=93hi=94?=", "\u201chi\u201d"},
+        TextCase{"windows_1252_reads_every_byte",
+                 "=?windows-1252?Q?=81=C3=A9?=", "\u0081\u00c3\u00a9"},
+        TextCase{"utf16_byte_order_mark", "=?utf-16?B?//5hAA==?= =?UTF-16BE?B?/v8AYg==?=", "ab"},
+        TextCase{"utf16_without_mark_little_endian", "=?utf-16?B?YQA=?=", "a"},
+        // Converters whose output is no UTF-8 are not trusted with it.
+        TextCase{"ucs4_beyond_unicode_read_as_utf8", "=?UCS-4?Q?Hi_there?=", "Hi there"},
+        TextCase{"ucs4_within_unicode", "=?UCS-4?B?AAAA6Q==?=", "\u00e9"},
         TextCase{"language_suffix_ignored", "=?ISO-8859-1*fr?Q?caf=E9?=", "caf\u00e9"},
-        TextCase{"unknown_charset_read_as_utf8", "=?x-no-such?Q?caf=E9_=C3=A9?=", "caf\uFFFD \u00e9"},
+        TextCase{"unknown_charset_read_as_utf8",
+                 "=?x-no-such?Q?caf=E9_=C3=A9?=", "caf\uFFFD \u00e9"},
         TextCase{"charset_name_with_converter_suffix_read_as_utf8",
                  "=?latin1//TRANSLIT?Q?caf=E9?=", "caf\uFFFD"},
-        TextCase{"invalid_in_its_charset_read_as_utf8", "=?windows-1252?Q?=81=C3=A9?=",
-                 "\uFFFD\u00e9"},
+        TextCase{"invalid_in_its_charset_read_as_utf8",
+                 "=?shift_jis?Q?=81=C3=A9?=", "\uFFFD\u00e9"},
         TextCase{"ascii_label_reads_utf8", "=?us-ascii?Q?caf=C3=A9=FF?=", "caf\u00e9\uFFFD"},
         TextCase{"utf8_invalid_bytes_replaced", "=?UTF-8?Q?caf=E9?=", "caf\uFFFD"},
         TextCase{"text_around_words_kept_and_trimmed", "  Re: =?UTF-8?Q?caf=C3=A9?= menu ",
                  "Re: caf\u00e9 menu"},
-        TextCase{"each_word_decoded_alone", "=?UTF-8?Q?=C3?==?UTF-8?Q?=A9?=", "\uFFFD\uFFFD"},
+        TextCase{"directly_adjacent_words_join", "=?UTF-8?Q?=C3?==?UTF-8?Q?=A9?=", "\u00e9"},
         TextCase{"empty_word",
                  "=?UTF-8?Q?"
                  "?=",
@@ -398,11 +477,20 @@ TEST(DecodeQuotedPrintable, EscapesSoftBreaksAndBadEscapes) {
 
 // ---- addresses ----------------------------------------------------------
 
+struct AddressCase {
+  std::string in, name, address;
+};
+
+void expect_addresses(const std::vector<AddressCase>& cases) {
+  for (const auto& c : cases) {
+    auto a = parse_address(c.in);
+    EXPECT_EQ(a.name, c.name) << c.in;
+    EXPECT_EQ(a.address, c.address) << c.in;
+  }
+}
+
 TEST(ParseAddress, Forms) {
-  struct Case {
-    std::string in, name, address;
-  };
-  const Case cases[] = {
+  expect_addresses({
       {"Lab North <jo>", "Lab North", "jo"},
       {"\"Lab North\" <jo>", "Lab North", "jo"},
       {"<jo>", "jo", "jo"},
@@ -430,12 +518,39 @@ TEST(ParseAddress, Forms) {
       {"=?UTF-8?Q?a=22b?= <q@x.test>", "a\"b", "q@x.test"},
       // With an angle address comments stay as they always were.
       {"Jo <jo@x.test> (work)", "Jo", "jo@x.test"},
-  };
-  for (const auto& c : cases) {
-    auto a = parse_address(c.in);
-    EXPECT_EQ(a.name, c.name) << c.in;
-    EXPECT_EQ(a.address, c.address) << c.in;
-  }
+      // A comment in the name is white space, not part of it.
+      {"Jo (the boss) Doe <jo@x.test>", "Jo Doe", "jo@x.test"},
+      {"Jo(the boss)Doe <jo@x.test>", "Jo Doe", "jo@x.test"},
+      {"(the boss) Jo <jo@x.test>", "Jo", "jo@x.test"},
+      {"\"Jo (not a comment)\" <jo@x.test>", "Jo (not a comment)", "jo@x.test"},
+      {"(Jo Doe) <jo@x.test>", "Jo Doe", "jo@x.test"},
+      // The obsolete route before an address is dropped.
+      {"<@relay.example:jo@example.test>", "jo@example.test", "jo@example.test"},
+      {"Jo <@a.test,@b.test: jo@example.test>", "Jo", "jo@example.test"},
+      {"<@nowhere>", "@nowhere", "@nowhere"},
+  });
+}
+
+// Encoded words are decoded in display names and comments only; inside an
+// address they stay as written, whatever they would decode to.
+TEST(ParseAddress, EncodedWordsOnlyInNamesAndComments) {
+  expect_addresses({
+      {"Bank <=?utf-8?q?security=40bank.example?=>", "Bank", "=?utf-8?q?security=40bank.example?="},
+      {"<=?utf-8?q?jo=40x.test?=>", "=?utf-8?q?jo=40x.test?=", "=?utf-8?q?jo=40x.test?="},
+      {"=?utf-8?q?jo=40x.test?=", "=?utf-8?q?jo=40x.test?=", "=?utf-8?q?jo=40x.test?="},
+      {"=?utf-8?q?a=0D=0Ab?=@x.test", "=?utf-8?q?a=0D=0Ab?=@x.test", "=?utf-8?q?a=0D=0Ab?=@x.test"},
+      {"=?utf-8?q?jo=40x.test?= (=?utf-8?q?Jos=C3=A9?=)", "Jos\u00e9", "=?utf-8?q?jo=40x.test?="},
+      {"=?UTF-8?Q?Jos=C3=A9?= <=?UTF-8?Q?jose?=@x.test>", "Jos\u00e9", "=?UTF-8?Q?jose?=@x.test"},
+      {"=?UTF-8?Q?Jo?= (=?UTF-8?Q?the_boss?=) <jo@x.test>", "Jo", "jo@x.test"},
+      {"(=?UTF-8?Q?Jos=C3=A9?=) <jo@x.test>", "Jos\u00e9", "jo@x.test"},
+      {"=?UTF-8?Q?Stra=C3?= =?UTF-8?Q?=9Fe?= <s@x.test>", "Stra\u00dfe", "s@x.test"},
+  });
+  std::vector<std::string> got;
+  for (const auto& a :
+       parse_address_list("=?utf-8?q?a=40b.test=2C_c=40d.test?=, <=?utf-8?q?x?=@y.test>"))
+    got.push_back(a.address);
+  EXPECT_THAT(
+      got, ::testing::ElementsAre("=?utf-8?q?a=40b.test=2C_c=40d.test?=", "=?utf-8?q?x?=@y.test"));
 }
 
 // ---- HTML helpers -------------------------------------------------------
@@ -462,7 +577,7 @@ TEST(ParseAddressList, EntriesGroupsAndComments) {
       {"\"Jane \\\"JJ\\\", Doe\" <jj@x.test>, k@x.test", {"jj@x.test", "k@x.test"}},
       {"\"a\\\\b, c\" <ab@x.test>, d@x.test", {"ab@x.test", "d@x.test"}},
       {"Jane (Doe, J.) <j@x.test>, k@x.test", {"j@x.test", "k@x.test"}},
-      {"<@a.test,@b.test:r@x.test>, s@x.test", {"@a.test,@b.test:r@x.test", "s@x.test"}},
+      {"<@a.test,@b.test:r@x.test>, s@x.test", {"r@x.test", "s@x.test"}},
       {"Team: \"Doe, J\" <j@x.test>, k@x.test;, l@x.test", {"j@x.test", "k@x.test", "l@x.test"}},
       // An unclosed quote or '<' does not swallow the entries after it.
       {"\"Doe, Jane <jane@x.test>, bob@y.test", {"Doe", "jane@x.test", "bob@y.test"}},
@@ -477,7 +592,8 @@ TEST(ParseAddressList, EntriesGroupsAndComments) {
   ASSERT_EQ(named.size(), 2u);
   EXPECT_EQ(named[0].name, "Jo");
   EXPECT_EQ(named[1].name, "K");
-  const auto quoted = parse_address_list("\"Doe, Jane\" <j@x.test>, \"Jo \\\"JJ\\\" Doe\" <jj@x.test>");
+  const auto quoted =
+      parse_address_list("\"Doe, Jane\" <j@x.test>, \"Jo \\\"JJ\\\" Doe\" <jj@x.test>");
   ASSERT_EQ(quoted.size(), 2u);
   EXPECT_EQ(quoted[0].name, "Doe, Jane");
   EXPECT_EQ(quoted[1].name, "Jo \"JJ\" Doe");

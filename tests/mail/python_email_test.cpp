@@ -1,11 +1,12 @@
 // The records the sync builds from every fixture message, side by side with
 // what Python's own email package (policy=default) reads from the same
-// bytes: subject, sender, To and Cc addresses and the text body. Where the
-// two differ by design, only what both define is compared: whitespace runs
-// count as one space (a folded header keeps its tab in Python), the space
-// between two adjacent encoded words is kept here and dropped there, Python
-// gives no name for an address without one, and an HTML-only body is
-// compared as HTML, since Python has no text of it.
+// bytes: subject, sender, To and Cc addresses and the text body (none at
+// all where Python finds no text part). Where the two differ by design,
+// only what both define is compared: whitespace runs count as one space (a
+// folded header keeps its tab in Python), Python gives no name for an
+// address without one, and an HTML-only body is compared as HTML, since
+// Python has no text of it. The reader itself says where it reads charsets
+// and addresses the parser's way (python_email_fields.py).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,9 +25,8 @@ namespace {
 const std::filesystem::path fixtures =
     std::filesystem::path(PENDREL_SOURCE_DIR) / "tests/fixtures/messages";
 
-// Trimmed, CR LF read as LF, and each run of white space as one space (or
-// none at all, when `drop_space`).
-std::string normal(std::string_view s, bool drop_space = false) {
+// Trimmed, CR LF read as LF, and each run of white space as one space.
+std::string normal(std::string_view s) {
   std::string out;
   bool space = false;
   for (const char c : text::trim(s)) {
@@ -34,7 +34,7 @@ std::string normal(std::string_view s, bool drop_space = false) {
       space = true;
       continue;
     }
-    if (space && !drop_space && !out.empty()) out += ' ';
+    if (space && !out.empty()) out += ' ';
     space = false;
     out += c;
   }
@@ -47,15 +47,6 @@ std::string lines(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i)
     if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
   return std::string(text::trim(out));
-}
-
-bool adjacent_encoded_words(const std::string& raw_value) {
-  for (size_t at = raw_value.find("?="); at != std::string::npos; at = raw_value.find("?=", at + 2)) {
-    size_t i = at + 2;
-    while (i < raw_value.size() && (raw_value[i] == ' ' || raw_value[i] == '\t')) ++i;
-    if (i > at + 2 && raw_value.compare(i, 2, "=?") == 0) return true;
-  }
-  return false;
 }
 
 Json python_fields() {
@@ -82,16 +73,13 @@ TEST(PythonEmailDifferential, FixtureMessagesReadAlike) {
     const Json& want = python[name];
     const std::string raw = testing::read_file(entry.path());
     const SyncedEmail got = imap_record("py", "1", raw);
-    const HeaderMap headers = parse_message_headers(raw).headers;
     ++compared;
 
     const std::string subject = want["subject"];
     if (subject.empty()) {
       EXPECT_EQ(got.subject, "(No Subject)");
     } else {
-      const std::string* raw_subject = find_header(headers, "subject");
-      const bool drop = raw_subject && adjacent_encoded_words(*raw_subject);
-      EXPECT_EQ(normal(got.subject, drop), normal(subject, drop));
+      EXPECT_EQ(normal(got.subject), normal(subject));
     }
 
     if (want.contains("from_address")) {
@@ -104,14 +92,16 @@ TEST(PythonEmailDifferential, FixtureMessagesReadAlike) {
     EXPECT_EQ(Json(got.to), want["to"]);
     EXPECT_EQ(Json(got.cc), want["cc"]);
 
-    ASSERT_TRUE(want.contains("body"));
-    if (want["body_type"] == "plain")
+    if (!want.contains("body")) {
+      EXPECT_EQ(got.body_text, "");
+      EXPECT_EQ(got.body_html, "");
+    } else if (want["body_type"] == "plain")
       EXPECT_EQ(lines(got.body_text), lines(want["body"].get<std::string>()));
     else
       EXPECT_EQ(lines(got.body_html), lines(want["body"].get<std::string>()));
   }
   EXPECT_EQ(compared, python.size());
-  EXPECT_GE(compared, 13u);
+  EXPECT_GE(compared, 22u);
 }
 
 }  // namespace
