@@ -25,8 +25,10 @@ afterEach(async () => {
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const dataDir = (home) => join(home, ".local/share/com.kestlesoft.pendrel");
-const alertHolds = (part) =>
-  `return (document.querySelector("[data-alert]")?.textContent ?? "").includes(${JSON.stringify(part)})`;
+// An alert, or the notice that a session which cannot save shows for as long as it lasts.
+const noticeHolds = (part, where = "[data-alert], [data-saving-off]") =>
+  `return [...document.querySelectorAll(${JSON.stringify(where)})].some((n) => n.textContent.includes(${JSON.stringify(part)}))`;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const rowIds = `return [...document.querySelectorAll('[data-testid="message-row"]')].map((r) => r.dataset.emailId)`;
 
 // Starts the program on a home whose workspace file is a FIFO; `deliver(text)` then
@@ -38,10 +40,10 @@ async function startWithStoredText(text, expected) {
   execFileSync("mkfifo", [file]);
   app = await launchApp({ binary, home });
   await app.waitFor(`return document.querySelector("main")`);
-  const told = await app.watch(alertHolds(expected));
+  const told = await app.watch(noticeHolds(expected));
   await writeFile(file, text);
   await told.seen();
-  return { home, file };
+  return { home, file, toldAt: Date.now() };
 }
 
 const message = storedMessage;
@@ -115,13 +117,17 @@ for (const [key, value] of [
   test(`a stored "${key}" that is not a list is told, and the file stays byte for byte`, async () => {
     // Spaced as no save of the page is, so any save would show.
     const text = JSON.stringify({ accounts: [account("acc-1")], [key]: value }, null, 2);
-    const { file } = await startWithStoredText(text, `could not be read (its "${key}" is not a list)`);
+    const notice = `could not be read (its "${key}" is not a list)`;
+    const { file, toldAt } = await startWithStoredText(text, notice);
     // Nothing was saved through the FIFO; the same text takes its place as a file for
     // the rest of the run, and the start-up synchronisation's change saves nothing.
     assert.ok(lstatSync(file).isFIFO());
     writeFileSync(file + ".next", text);
     renameSync(file + ".next", file);
     await app.waitForStartupWork();
+    // Still told well after an alert's 10 s: the session saves nothing to its end.
+    await sleep(Math.max(0, toldAt + 12_000 - Date.now()));
+    assert.ok(await app.execute(noticeHolds(notice, "[data-saving-off]")), "the notice stays");
     await app.close();
     app = null;
     assert.equal(readFileSync(file, "utf8"), text);

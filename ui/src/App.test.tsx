@@ -174,10 +174,16 @@ describe('start-up', () => {
       if (error !== null) throw error;
       return '{"emails": [';
     };
+    vi.useFakeTimers({ shouldAdvanceTime: true });
     await started();
-    expect(screen.getByRole('alert')).toHaveTextContent(
-      `The stored workspace could not be read (${shown}). It is left untouched, and nothing is saved during this session.`,
-    );
+    const notice = `The stored workspace could not be read (${shown}). It is left untouched, and nothing is saved during this session.`;
+    expect(screen.getByRole('alert')).toHaveTextContent(notice);
+    expect(saves()).toHaveLength(0);
+    // Told for as long as the session lasts, long after a toast or an alert has gone.
+    await act(() => vi.advanceTimersByTimeAsync(60_000));
+    expect(screen.getByRole('alert')).toHaveTextContent(notice);
+    await userEvent.click(screen.getByTitle('Switch to Light Mode'));
+    expect(screen.getByRole('alert')).toHaveTextContent(notice);
     expect(saves()).toHaveLength(0);
   });
 
@@ -305,7 +311,7 @@ describe('start-up', () => {
     expect(JSON.parse(saves()[0].args.stateJson as string).emails[0].date).toBe('');
   });
 
-  it('a failing save is told once until a save succeeds again', async () => {
+  it('every failing save is told, also after its alert has gone', async () => {
     handlers.imap_sync_account = (a) =>
       a.accountId === 'acc-kestle-owner'
         ? syncAnswer(['m1', 'm2', 'm3', 'm4'].map((id) => synced(id, 'acc-kestle-owner')))
@@ -319,10 +325,15 @@ describe('start-up', () => {
     const notice =
       'Your changes could not be saved: No space left on device (os error 28). They stay in this window, and the next change tries again.';
     await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(notice));
+    await waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument(), {
+      timeout: 11_000,
+    });
+    // The disk is still full: the next change fails again, and says so again.
     const failedSoFar = saves().length;
     await userEvent.click(screen.getAllByTestId('message-row')[0]);
     fireEvent.keyDown(window, { key: 'e' });
     await waitFor(() => expect(saves().length).toBeGreaterThan(failedSoFar));
+    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(notice));
     expect(screen.getAllByRole('alert')).toHaveLength(1);
 
     disk = 'free';
@@ -332,11 +343,50 @@ describe('start-up', () => {
     await waitFor(() => expect(screen.queryByRole('alert')).not.toBeInTheDocument(), {
       timeout: 11_000,
     });
-    disk = 'full';
-    await userEvent.click(screen.getAllByTestId('message-row')[0]);
+  }, 30_000);
+
+  it('an error text ending in a full stop is told with one', async () => {
+    handlers.save_workspace_state = () => {
+      throw 'The storage quota was exceeded.';
+    };
+    await started();
+    await waitFor(() =>
+      expect(screen.getByRole('alert')).toHaveTextContent(
+        'Your changes could not be saved: The storage quota was exceeded. They stay in this window',
+      ),
+    );
+  });
+
+  it('a quit saves the last change when its save has not started yet, and waits for it', async () => {
+    let quitting: (() => Promise<unknown>) | undefined;
+    window.__PENDREL_IPC__!.whenQuitting = (work) => (quitting = work);
+    handlers.imap_sync_account = (a) =>
+      a.accountId === 'acc-kestle-owner'
+        ? syncAnswer([synced('m1', 'acc-kestle-owner')])
+        : syncAnswer([]);
+    await started();
+    await waitFor(() => expect(saves()).toHaveLength(2));
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    let answer: (() => void) | undefined;
+    handlers.save_workspace_state = () => new Promise((resolve) => (answer = () => resolve(true)));
+    // The change's own save waits for a task that never comes.
+    vi.useFakeTimers();
+    fireEvent.click(screen.getAllByTestId('message-row')[0]);
     fireEvent.keyDown(window, { key: 'e' });
-    await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent(notice));
-  }, 20_000);
+    expect(saves()).toHaveLength(2);
+    let settled = false;
+    const quit = quitting!().then(() => (settled = true));
+    expect(saves()).toHaveLength(3);
+    const doc = JSON.parse(saves()[2].args.stateJson as string);
+    expect(doc.emails.map((e: { id: string; folder: string }) => [e.id, e.folder])).toEqual([
+      ['m1', 'archive'],
+    ]);
+    await act(async () => undefined);
+    expect(settled).toBe(false);
+    answer!();
+    await quit;
+    expect(settled).toBe(true);
+  });
 
   it('the footer shows the probe figures', async () => {
     handlers.probe_kestle_mesh = () => ({

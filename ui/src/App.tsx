@@ -39,6 +39,7 @@ import AccountWizard from './screens/accounts/AccountWizard';
 import EmptyFolderDialog from './screens/app/EmptyFolderDialog';
 import Footer from './screens/app/Footer';
 import ReplaceDraftDialog from './screens/app/ReplaceDraftDialog';
+import SavingOffNotice from './screens/app/SavingOffNotice';
 import Toast from './screens/app/Toast';
 import {
   aiDraftFields,
@@ -116,7 +117,11 @@ export default function App() {
     (modal: StartupModal) => openDialog(modal === 'mesh' ? 'monitor' : 'aiSettings'),
     [openDialog],
   );
-  const { root, setRoot, rootRef, loaded } = useWorkspace({ showAlert, openStartupModal, later });
+  const { root, setRoot, rootRef, loaded, savingOffNotice } = useWorkspace({
+    showAlert,
+    openStartupModal,
+    later,
+  });
 
   const selectedEmail = findEmail(root, root.selectedEmailId);
 
@@ -531,6 +536,7 @@ export default function App() {
         />
       </ScreenBoundary>
       <main className="relative flex min-h-0 min-w-0 flex-1">{main}</main>
+      <SavingOffNotice darkMode={darkMode} text={savingOffNotice} />
       <ScreenBoundary name="The footer" darkMode={darkMode} strip>
         <Footer
           darkMode={darkMode}

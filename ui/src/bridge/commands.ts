@@ -40,6 +40,14 @@ export function invokeCommand<T = unknown>(
   return bridge.invoke(cmd, args, options) as Promise<T>;
 }
 
+/**
+ * Hands the shell work to finish before a quit ends the process (the window is hidden
+ * meanwhile). Outside the shell nothing ends the page that way, so nothing is kept.
+ */
+export function whenQuitting(work: () => Promise<unknown>): void {
+  shellBridge()?.whenQuitting?.(work);
+}
+
 // Secrets of the browser preview live in this map only, so a reload forgets them.
 interface MemorySecret {
   secret: string;

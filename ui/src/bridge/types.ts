@@ -90,6 +90,8 @@ export interface MeshStatus {
 /** The bridge object the desktop shell puts on the window. */
 export interface ShellBridge {
   invoke(cmd: string, args: object, options?: unknown): Promise<unknown>;
+  /** Work the shell waits for (within its limit) before a quit ends the process. */
+  whenQuitting?(work: () => Promise<unknown>): void;
 }
 
 declare global {

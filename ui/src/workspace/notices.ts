@@ -1,12 +1,16 @@
 // What the page tells the user when the workspace file cannot be read or written:
 // nothing of it is ever lost without a word.
 
+// An error text that ends a sentence of its own ("... exceeded.") loses that full
+// stop: the notice ends the sentence itself.
+const clause = (error: string) => error.trim().replace(/\.+$/, '');
+
 export function saveFailedNotice(error: string): string {
-  return `Your changes could not be saved: ${error}. They stay in this window, and the next change tries again.`;
+  return `Your changes could not be saved: ${clause(error)}. They stay in this window, and the next change tries again.`;
 }
 
 export function loadFailedNotice(error: string): string {
-  return `The stored workspace could not be read (${error}). It is left untouched, and nothing is saved during this session.`;
+  return `The stored workspace could not be read (${clause(error)}). It is left untouched, and nothing is saved during this session.`;
 }
 
 export function repairedNotice(count: number): string {

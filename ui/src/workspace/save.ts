@@ -123,6 +123,12 @@ export function saveWorkspaceState(state: WorkspaceState): Promise<true> {
 export interface WorkspaceSaver {
   /** Starts saving this state now, or, while a save is on its way, as soon as it answers. */
   save(state: WorkspaceState): void;
+  /**
+   * Saves `state` unless its lists are those of the last save asked for (and not
+   * failed), and settles once every save asked for so far has answered: what a quit
+   * waits for.
+   */
+  flush(state: WorkspaceState): Promise<void>;
 }
 
 /**
@@ -139,12 +145,19 @@ export interface SaveReport {
   failed?: (error: unknown) => void;
 }
 
+const sameLists = (a: WorkspaceState, b: WorkspaceState) =>
+  workspaceKeys.every((key) => a[key] === b[key]);
+
 export function createWorkspaceSaver(
   send: (state: WorkspaceState) => Promise<unknown> = saveWorkspaceState,
   report: SaveReport = {},
 ): WorkspaceSaver {
   let busy = false;
   let waiting: WorkspaceState | null = null;
+  // The newest state asked for: saved, on its way or waiting (none after a failure,
+  // so that a flush tries it again).
+  let latest: WorkspaceState | null = null;
+  let idle: (() => void)[] = [];
   const start = (state: WorkspaceState) => {
     busy = true;
     let sent: Promise<unknown>;
@@ -156,19 +169,36 @@ export function createWorkspaceSaver(
     void sent
       .then(
         () => report.saved?.(),
-        (e: unknown) => report.failed?.(e),
+        (e: unknown) => {
+          if (latest === state) latest = null;
+          report.failed?.(e);
+        },
       )
       .then(() => {
         busy = false;
         const next = waiting;
         waiting = null;
-        if (next) start(next);
+        if (next) return start(next);
+        const settled = idle;
+        idle = [];
+        settled.forEach((resolve) => resolve());
       });
+  };
+  const save = (state: WorkspaceState) => {
+    latest = state;
+    if (busy) waiting = state;
+    else start(state);
   };
   return {
     save(state) {
-      if (busy) waiting = state;
-      else start(state);
+      // A flush may have saved these very lists before the change's own turn came.
+      if (latest !== null && sameLists(latest, state)) return;
+      save(state);
+    },
+    flush(state) {
+      if (latest === null || !sameLists(latest, state)) save(state);
+      if (!busy) return Promise.resolve();
+      return new Promise((resolve) => idle.push(resolve));
     },
   };
 }

@@ -415,6 +415,37 @@ describe('saving one change after another', () => {
     });
     expect(() => throwing.save(state('x'))).not.toThrow();
   });
+
+  it('a flush saves what was not asked for yet and settles once every save has answered', async () => {
+    const { saver, settle, subjects } = recordingSaver();
+    let flushed = false;
+    saver.save(state('a'));
+    const first = saver.flush(state('b')).then(() => (flushed = true));
+    expect(subjects()).toEqual(['a']);
+    await settle(0);
+    expect(subjects()).toEqual(['a', 'b']);
+    expect(flushed).toBe(false);
+    await settle(1);
+    await first;
+    // Lists already saved are not sent again, by the change's own turn or by a flush.
+    const c = state('c');
+    saver.save(c);
+    await settle(2);
+    saver.save({ ...c });
+    await saver.flush({ ...c });
+    expect(subjects()).toEqual(['a', 'b', 'c']);
+  });
+
+  it('a flush tries again the save that failed', async () => {
+    const { saver, settle, subjects } = recordingSaver();
+    const s = state('a');
+    saver.save(s);
+    await settle(0, false);
+    const flushed = saver.flush(s);
+    expect(subjects()).toEqual(['a', 'a']);
+    await settle(1);
+    await flushed;
+  });
 });
 
 describe('repairing stored records of the wrong shape', () => {

@@ -1,7 +1,8 @@
 // The root's workspace: the lists and the selection, loaded once at start and saved
 // after every change of a persisted list, with the load and save notices.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
+import { whenQuitting } from '../../bridge/commands';
 import type { RootState } from '../../mail/mailboxActions';
 import { loadStartupWorkspace, type StartupModal } from '../../workspace/load';
 import {
@@ -34,6 +35,8 @@ export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDe
   rootRef.current = root;
   const [loaded, setLoaded] = useState(false);
   const [savingAllowed, setSavingAllowed] = useState(false);
+  // Why nothing is saved during this session: shown for as long as the session lasts.
+  const [savingOffNotice, setSavingOffNotice] = useState<string | null>(null);
 
   // The load at start; never repeated.
   const started = useRef(false);
@@ -48,7 +51,7 @@ export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDe
       }));
       if (outcome.openModal) openStartupModal(outcome.openModal);
       // Told in the same render that allows saving: the file is only replaced after.
-      if (!outcome.ok) showAlert(loadFailedNotice(outcome.error ?? 'unknown error'));
+      if (!outcome.ok) setSavingOffNotice(loadFailedNotice(outcome.error ?? 'unknown error'));
       else if (outcome.storedEmpty) showAlert(emptyStoredNotice);
       else if (outcome.repaired) showAlert(repairedNotice(outcome.repaired));
       setSavingAllowed(outcome.ok);
@@ -56,27 +59,27 @@ export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDe
     });
   }, [openStartupModal, showAlert]);
 
-  // A failing save is told once, until a save succeeds again: every later save of
-  // the run would fail the same way and must not lose the work without a word.
-  const saveFailing = useRef(false);
-  const saveSucceeded = useCallback(() => {
-    saveFailing.current = false;
-  }, []);
-  const saveFailed = useCallback(
-    (error: unknown) => {
-      if (saveFailing.current) return;
-      saveFailing.current = true;
-      showAlert(saveFailedNotice(String(error)));
-    },
-    [showAlert],
+  // Every failing save is told: each one leaves the work unsaved, and an alert shown
+  // once would have gone long before a later failure.
+  const alertRef = useRef(showAlert);
+  alertRef.current = showAlert;
+  const [saver] = useState(() =>
+    createWorkspaceSaver(saveWorkspaceState, {
+      failed: (error) => alertRef.current(saveFailedNotice(String(error))),
+    }),
   );
+
+  // A quit waits for the last change to be on disk, whether its save is on its way
+  // or not yet started.
+  const savingRef = useRef(false);
+  savingRef.current = loaded && savingAllowed;
+  useEffect(() => {
+    whenQuitting(() => (savingRef.current ? saver.flush(rootRef.current) : Promise.resolve()));
+  }, [saver]);
 
   // Saving: after every change of a persisted list, and once when the load settles;
   // never after a failed load, so a document this run could not read stays on disk.
   const lists = workspaceKeys.map((key) => root[key]);
-  const [saver] = useState(() =>
-    createWorkspaceSaver(saveWorkspaceState, { saved: saveSucceeded, failed: saveFailed }),
-  );
   useEffect(() => {
     if (!loaded || !savingAllowed) return;
     // Each change is saved, in order, with its own snapshot; the text is built in the
@@ -86,5 +89,5 @@ export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDe
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the nine lists are the trigger
   }, [loaded, savingAllowed, later, saver, ...lists]);
 
-  return { root, setRoot, rootRef, loaded, savingAllowed };
+  return { root, setRoot, rootRef, loaded, savingAllowed, savingOffNotice };
 }
