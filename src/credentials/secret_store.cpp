@@ -16,9 +16,22 @@ std::optional<std::string> file_secret(const SecretsMap& map, const std::string&
   return it->second;
 }
 
+// The password a lookup answered: its output byte for byte but for the one
+// line end secret-tool may add after it (it does so writing to a terminal),
+// so that blanks at either end, which the password was stored with, stay.
+// Output of white space only is no password, as saving one clears.
+std::optional<std::string> service_password(std::string out) {
+  if (out.ends_with('\n')) out.pop_back();
+  std::string secret = text::lossy_utf8(out);
+  if (text::is_blank(secret)) return std::nullopt;
+  return secret;
+}
+
 asio::awaitable<bool> service_holds(SecretKind kind, std::string account_id) {
   auto out = co_await lookup_secret(kind, std::move(account_id));
-  co_return out && !text::is_blank(text::lossy_utf8(*out));
+  if (!out) co_return false;
+  if (kind == SecretKind::password) co_return service_password(std::move(*out)).has_value();
+  co_return !text::is_blank(text::lossy_utf8(*out));
 }
 
 }  // namespace
@@ -96,9 +109,7 @@ asio::awaitable<std::optional<std::string>> get_account_secret(std::string accou
   if (auto s = file_secret(load_secrets_file(secrets_file_path()), account_id)) co_return s;
   auto out = co_await lookup_secret(SecretKind::password, std::move(account_id));
   if (!out) co_return std::nullopt;
-  std::string secret(text::trim(text::lossy_utf8(*out)));
-  if (secret.empty()) co_return std::nullopt;
-  co_return secret;
+  co_return service_password(std::move(*out));
 }
 
 asio::awaitable<std::optional<std::string>> get_account_token(std::string account_id) {

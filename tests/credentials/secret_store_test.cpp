@@ -131,11 +131,16 @@ TEST_F(SecretStore, ClearingWhatIsNotStoredSucceeds) {
   EXPECT_EQ(raw(SecretKind::password, id()), std::nullopt);
 }
 
-TEST_F(SecretStore, KeepsThePasswordVerbatimAndAnswersItTrimmed) {
+// A password with blanks at either end is used exactly as it was stored;
+// only the one line end secret-tool may add after it is not part of it.
+TEST_F(SecretStore, KeepsThePasswordVerbatimAndAnswersItAsStored) {
   const auto a = id();
-  ASSERT_EQ(answer(save(a, " pass word \n")), "true");
-  EXPECT_EQ(raw(SecretKind::password, a), " pass word \n");
-  EXPECT_EQ(get_account_secret(a), "pass word");
+  ASSERT_EQ(answer(save(a, "  pass word \t")), "true");
+  EXPECT_EQ(raw(SecretKind::password, a), "  pass word \t");
+  EXPECT_EQ(get_account_secret(a), "  pass word \t");
+  EXPECT_EQ(presence({a})[a], true);
+  put_raw(SecretKind::password, a, " pass word \n");
+  EXPECT_EQ(get_account_secret(a), " pass word ");
 }
 
 TEST_F(SecretStore, KeepsTheTokenSetApartFromThePassword) {
@@ -259,7 +264,7 @@ TEST_F(SecretStore, SavingRemovesOnlyThatFileEntry) {
 }
 
 TEST_F(SecretStore, MalformedFilesAreIgnoredAndNeverRewritten) {
-  for (std::string text : {R"({"ID":"file","n":1})", R"({"ID":"file"} trailing)"}) {
+  for (std::string text : {R"({"ID":"file"} trailing)", R"({"ID":"file")"}) {
     std::string content = text;
     content.replace(content.find("ID"), 2, id());
     SCOPED_TRACE(content);
@@ -271,6 +276,17 @@ TEST_F(SecretStore, MalformedFilesAreIgnoredAndNeverRewritten) {
     EXPECT_EQ(presence({id()})[id()], false);
     EXPECT_EQ(read_file(secrets_file()), content);
   }
+}
+
+// An entry that is not a string holds no secret, and hides no other one: the
+// file's passwords still answer, and a rewrite keeps the odd entry as it was.
+TEST_F(SecretStore, AnEntryThatIsNoStringHidesNoOther) {
+  write_file(secrets_file(), R"({")" + id() + R"(":" file pw ","n":1,"o":{"p":null}})");
+  EXPECT_EQ(get_account_secret(id()), " file pw ");
+  EXPECT_EQ(presence({id(), "n"}), Json::parse(R"({")" + id() + R"(":true,"n":false})"));
+  ASSERT_EQ(answer(save(id(), "service")), "true");
+  EXPECT_EQ(read_file(secrets_file()), "{\n  \"n\": 1,\n  \"o\": {\"p\":null}\n}");
+  EXPECT_EQ(get_account_secret(id()), "service");
 }
 
 TEST_F(SecretStore, WithoutSecretToolSavesFailAndLookupsAnswerFromTheFile) {
