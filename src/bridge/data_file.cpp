@@ -52,9 +52,10 @@ std::expected<std::filesystem::path, std::string> follow_links(const std::filesy
 }
 
 std::expected<void, std::string> replace_file(const std::filesystem::path& target,
-                                              std::string_view bytes, mode_t mode) {
+                                              std::string_view bytes, mode_t mode, Links links) {
   static std::atomic<unsigned long> counter{0};
-  auto real = follow_links(target);
+  auto real = links == Links::follow ? follow_links(target)
+                                     : std::expected<std::filesystem::path, std::string>(target);
   if (!real) return std::unexpected(real.error());
   const auto dir = real->parent_path();
   std::filesystem::path tmp;

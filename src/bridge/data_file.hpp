@@ -17,13 +17,20 @@ namespace pendrel::bridge {
 // answers its missing target; a loop answers the OS error text.
 std::expected<std::filesystem::path, std::string> follow_links(const std::filesystem::path& path);
 
-// Replaces the file `target` names (through its links, so a link stays a link
-// and its target gets the new content) with a new file of mode `mode`, exactly,
-// whatever the umask. The temporary file lies in the real file's directory.
-// On failure the temporary file is removed, the target is untouched, and the
-// answer is the OS error text.
+// What replace_file does with a symbolic link at the target's name.
+enum class Links {
+  follow,   // the link stays a link and its target gets the new content
+  replace,  // the new file takes the link's place; its target is untouched
+};
+
+// Replaces the file `target` names (through its links, unless told to
+// replace them) with a new file of mode `mode`, exactly, whatever the umask.
+// The temporary file lies in the real file's directory. On failure the
+// temporary file is removed, the target is untouched, and the answer is the
+// OS error text.
 std::expected<void, std::string> replace_file(const std::filesystem::path& target,
-                                              std::string_view bytes, mode_t mode);
+                                              std::string_view bytes, mode_t mode,
+                                              Links links = Links::follow);
 
 // Removes the temporary files of replace_file for `target` (followed through
 // its links) that a process which no longer runs left behind, killed in the

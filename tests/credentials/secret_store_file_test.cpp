@@ -51,9 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"WhiteSpaceAround", " \n{\"a\":\"1\"}\r\n\t ", SecretsMap{{"a", "1"}}},
         ParseCase{"EscapesAndUnicode", R"({"\u00e9t\u00e9":"a\"b\\c","k":"\ud83d\ude00"})",
                   SecretsMap{{"\xC3\xA9t\xC3\xA9", "a\"b\\c"}, {"k", "\xF0\x9F\x98\x80"}}},
-        ParseCase{"NumberValue", R"({"a":"1","b":2})", std::nullopt},
-        ParseCase{"NullValue", R"({"a":null})", std::nullopt},
-        ParseCase{"ObjectValue", R"({"a":{"b":"c"}})", std::nullopt},
+        // A member that is no string is skipped; the others still count.
+        ParseCase{"NumberValue", R"({"a":"1","b":2})", SecretsMap{{"a", "1"}}},
+        ParseCase{"NullValue", R"({"a":null})", SecretsMap{}},
+        ParseCase{"ObjectValue", R"({"a":{"b":"c"},"d":"e"})", SecretsMap{{"d", "e"}}},
         ParseCase{"TrailingText", R"({"a":"1"} x)", std::nullopt},
         ParseCase{"SecondObject", R"({"a":"1"}{})", std::nullopt},
         ParseCase{"Array", R"(["a"])", std::nullopt}, ParseCase{"String", R"("a")", std::nullopt},
@@ -104,7 +105,7 @@ TEST_F(SecretsFileRemoval, WritesNothingWithoutAnEntryForTheId) {
   };
   for (const auto& c :
        {Case{"other ids only", R"({"a":"one"})"}, Case{"empty entry of another id", R"({"a":""})"},
-        Case{"number value", R"({"gone":"x","n":1})"},
+        Case{"number value", R"({"gone":1,"n":"x"})"},
         Case{"trailing text", R"({"gone":"x"} tail)"}, Case{"no file", {}}}) {
     SCOPED_TRACE(c.name);
     fs::remove(file());
@@ -146,6 +147,31 @@ TEST_F(SecretsFileRemoval, FailedWriteAnswersTheOsErrorAndLeavesTheOldFile) {
   EXPECT_EQ(r.error(), "File too large (os error 27)");
   EXPECT_EQ(read_file(file()), original);
   EXPECT_TRUE(strays().empty());
+}
+
+// A link at the file's name is not followed: what it points to is neither
+// read as secrets nor written, and the link stays as it is.
+TEST_F(SecretsFileRemoval, ALinkAtThePathIsNeitherReadNorWrittenThrough) {
+  const fs::path target = dir_.path() / "elsewhere.json";
+  const std::string content = R"({"a":"one","b":"two"})";
+  write_file(target, content, 0644);
+  fs::create_symlink(target, file());
+  EXPECT_TRUE(pendrel::credentials::load_secrets_file(file()).empty());
+  ASSERT_TRUE(remove_secrets_file_entry(file(), "a").has_value());
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(read_file(target), content);
+}
+
+// Every lookup reads the whole file: one past the bound is not read at all.
+TEST_F(SecretsFileRemoval, AFileAboveTheSizeBoundCountsAsEmpty) {
+  const std::string head = R"({"a":"one","pad":")", tail = "\"}";
+  write_file(file(), head + std::string((1 << 20) - head.size() - tail.size(), 'x') + tail);
+  EXPECT_EQ(pendrel::credentials::load_secrets_file(file()).at("a"), "one");
+  write_file(file(), head + std::string((1 << 20) - head.size() - tail.size() + 1, 'x') + tail);
+  EXPECT_TRUE(pendrel::credentials::load_secrets_file(file()).empty());
+  const std::string before = read_file(file());
+  ASSERT_TRUE(remove_secrets_file_entry(file(), "a").has_value());
+  EXPECT_EQ(read_file(file()), before);
 }
 
 TEST_F(SecretsFileRemoval, AbsentDirectoryIsLeftAbsent) {
