@@ -2,6 +2,9 @@
 // the shipped build has no code that allows automation on its web context.
 #include "shell/automation.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/identity.hpp"
 #include "shell/shell_impl.hpp"
 
@@ -37,7 +40,42 @@ void on_context(WebKitWebContext* context, Shell::Impl&) {
   g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), nullptr);
 }
 
-const AutomationHooks kHooks{on_context, true};
+// The entries of a menu as the tests name them: a stock entry by its action's nick,
+// one of ours by its action's name, a submenu by its entries.
+Json menu_entries(WebKitContextMenu* menu) {
+  Json entries = Json::array();
+  GEnumClass* actions = G_ENUM_CLASS(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+  for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+    auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+    if (webkit_context_menu_item_is_separator(item)) {
+      entries.push_back("separator");
+    } else if (WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item)) {
+      entries.push_back(menu_entries(submenu));
+    } else if (auto action = webkit_context_menu_item_get_stock_action(item);
+               action != WEBKIT_CONTEXT_MENU_ACTION_CUSTOM) {
+      GEnumValue* value = g_enum_get_value(actions, action);
+      entries.push_back(value ? value->value_nick : "unknown");
+    } else {
+      GAction* own = webkit_context_menu_item_get_gaction(item);
+      entries.push_back(std::string("custom:") + (own ? g_action_get_name(own) : ""));
+    }
+  }
+  g_type_class_unref(actions);
+  return entries;
+}
+
+// One line per menu shown, to the file the test names.
+void on_context_menu_shown(WebKitContextMenu* menu) {
+  const char* path = std::getenv("PENDREL_CONTEXT_MENU_LOG");
+  if (!path) return;
+  if (FILE* f = std::fopen(path, "a")) {
+    const std::string line = to_compact_json(menu_entries(menu)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
+
+const AutomationHooks kHooks{on_context, true, on_context_menu_shown};
 
 }  // namespace
 

@@ -144,6 +144,7 @@ void Shell::Impl::open_window(const app::WindowConfig& w) {
                                             "is-controlled-by-automation", automated, nullptr));
   gtk_container_add(GTK_CONTAINER(window), view);
   connect_navigation_policy(WEBKIT_WEB_VIEW(view), *this);
+  connect_context_menu(WEBKIT_WEB_VIEW(view), *this);
 
   // Labels live as long as the map entry; the callbacks get a stable copy.
   char* label = g_strdup(w.label.c_str());

@@ -34,6 +34,8 @@ struct AutomationHooks {
   // The driver loads addresses into the window ("navigate to"), which the
   // navigation policy would otherwise refuse; clicks and new windows keep it.
   bool driver_loads_addresses = false;
+  // Called with each context menu as it is about to show, for the tests to read.
+  void (*context_menu_shown)(WebKitContextMenu* menu) = nullptr;
 };
 
 struct Shell::Impl {
@@ -97,6 +99,11 @@ void connect_downloads(WebKitWebContext* context);
 void connect_bridge(WebKitUserContentManager* manager, Shell::Impl& shell);
 // Keeps every frame of the view on the page; web and mail links clicked open outside.
 void connect_navigation_policy(WebKitWebView* view, Shell::Impl& shell);
+// Shows only editing entries in the view's context menu, and a link's own entries.
+void connect_context_menu(WebKitWebView* view, Shell::Impl& shell);
+// Opens a link through the same command the page calls, so the link opener's checks
+// apply; nobody waits for its answer.
+void open_through_link_opener(Shell::Impl& shell, const std::string& uri);
 // Serves "shell:" service commands for the page of window `label`.
 void serve_service_command(Shell::Impl& shell, const std::string& label, const std::string& name,
                            const std::string& args_json, std::function<void(CommandResult)> reply);

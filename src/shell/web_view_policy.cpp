@@ -6,19 +6,6 @@
 namespace pendrel::shell {
 namespace {
 
-// Opens the link through the same command the page calls, so the opener's checks
-// apply; there is no page call waiting for its answer.
-void open_outside(Shell::Impl& shell, const std::string& uri) {
-  if (!shell.handler) return;
-  bridge::BridgeCall call;
-  call.command = "open_external_url";
-  Json args = Json::object();
-  args["url"] = uri;
-  call.args_json = to_compact_json(args);
-  call.reply = [](CommandResult) {};
-  shell.handler(call);
-}
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -50,7 +37,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return TRUE;
     case NavigationVerdict::open_outside:
       webkit_policy_decision_ignore(decision);
-      open_outside(shell, request.uri);
+      open_through_link_opener(shell, request.uri);
       return TRUE;
     case NavigationVerdict::ignore:
       webkit_policy_decision_ignore(decision);
@@ -60,6 +47,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 }  // namespace
+
+void open_through_link_opener(Shell::Impl& shell, const std::string& uri) {
+  if (!shell.handler) return;
+  bridge::BridgeCall call;
+  call.command = "open_external_url";
+  Json args = Json::object();
+  args["url"] = uri;
+  call.args_json = to_compact_json(args);
+  call.reply = [](CommandResult) {};
+  shell.handler(call);
+}
 
 void connect_navigation_policy(WebKitWebView* view, Shell::Impl& shell) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
