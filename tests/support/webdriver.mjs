@@ -49,7 +49,8 @@ async function request(base, method, path, body, limitMs = STEP_LIMIT_MS) {
   return json.value;
 }
 
-export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_LIMIT_MS } = {}) {
+// `wrap`: an argv prefix the driver (and so the program) runs under.
+export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_LIMIT_MS, wrap = [] } = {}) {
   if (!binary) throw new Error("launchApp needs the executable's path");
   const ownHome = home === undefined;
   const dir = home ?? mkdtempSync(join(tmpdir(), "pendrel-e2e-"));
@@ -65,7 +66,8 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
     ...env,
   };
   for (const k of Object.keys(driverEnv)) if (driverEnv[k] === undefined) delete driverEnv[k];
-  const driver = spawn("WebKitWebDriver", [`--host=127.0.0.1`, `--port=${port}`], {
+  const driverArgv = [...wrap, "WebKitWebDriver", `--host=127.0.0.1`, `--port=${port}`];
+  const driver = spawn(driverArgv[0], driverArgv.slice(1), {
     env: driverEnv,
     stdio: ["ignore", "ignore", "pipe"],
     // Its own process group, so the program it starts goes down with it.

@@ -10,60 +10,74 @@
 // instead of being dropped by the sandbox before anyone sees them; the native side
 // never opens a window and never lets a click load anything in the view.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { openExternalUrl } from '../bridge/commands';
+import { keepTextReadable, pageBackground } from './frameContrast';
+import { frameMarkup } from './frameMarkup';
 
 export const frameSandbox =
   'allow-same-origin allow-popups allow-top-navigation-by-user-activation';
 
 // Belt and braces behind the sandbox: even a browser that ignored it would run no
-// script, plugin, nested frame or form from the message. No connection either: a
-// link's ping, a beacon or a prefetch would tell the sender the message was read.
-const framePolicy =
-  "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; form-action 'none'; connect-src 'none'";
+// script, plugin, nested frame or form from the message. Nothing is fetched either: a
+// link's ping, a beacon, an image, a font or a style sheet from anywhere would tell the
+// sender the message was read (and a favicon service asked for a sender's domain
+// fetches from it). The frame would otherwise inherit the page's own rules, which
+// allow images from that service. Images come only inside the mail (data:); the
+// message's own style blocks and attributes stay.
+export const framePolicy =
+  "default-src 'none'; img-src data:; style-src 'unsafe-inline'; font-src data:; " +
+  "script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; " +
+  "form-action 'none'; connect-src 'none'";
 
 const sansStack =
   "'Plus Jakarta Sans', system-ui, -apple-system, BlinkMacSystemFont, 'Segoe UI', Roboto, sans-serif";
 
+/** The sheet authored HTML is drawn on, in both themes. */
+export const paperColor = '#ffffff';
+
 /**
- * The frame's whole document: our base rules, then the message HTML as given.
- * On `paper` the HTML is shown as its author made it, on a white sheet with dark
- * default text whatever the app's theme: mail is written for a light background and
- * often sets dark colours of its own. Otherwise (plain text) it follows the theme.
+ * The frame's whole document: our base rules, then the message HTML (frameMarkup).
+ * On `paper` the HTML is shown as its author made it, on a white sheet (the frame's
+ * own background, see IsolatedHtmlFrame) with dark default text whatever the app's
+ * theme: mail is written for a light background and often sets dark colours of its
+ * own. Otherwise (plain text) it follows the theme. The default colours, font and
+ * margins weigh nothing (`:where`), so the author's own — `text`, `link` and `bgcolor`
+ * on the body, style attributes and style blocks — win over them.
  */
 export function frameDocument(html: string, darkMode: boolean, paper = false): string {
   const dark = darkMode && !paper;
   const scheme = dark ? 'dark' : 'light';
   const text = dark ? '#f1f5f9' : '#0f172a';
   const link = dark ? '#60a5fa' : '#2563eb';
-  const surface = paper ? '#ffffff;padding:12px 16px' : 'transparent';
-  return (
-    '<!DOCTYPE html><html><head><meta charset="utf-8">' +
+  const head =
+    '<meta charset="utf-8">' +
     '<meta http-equiv="Content-Security-Policy" content="' +
     framePolicy +
     '">' +
     '<style>:root{color-scheme:' +
     scheme +
-    ';}html,body{margin:0;padding:0;}html{background:' +
-    surface +
-    ';}' +
+    ';}:where(html,body){margin:0;padding:0;}' +
+    // Transparent, so that a body background of the author's fills the whole sheet.
+    'html{background:transparent;}' +
+    (paper ? ':where(html){padding:12px 16px;}' : '') +
     // The frame grows to its content, so it never needs a scroll bar of its own; one
     // that came and went while measuring would change the width and so the height,
     // and the measuring would chase it for ever.
     'html{overflow-y:hidden;}' +
     // flow-root keeps a first child's top margin inside the body, so the measured
     // height holds it and the frame never scrolls by that margin.
-    'body{display:flow-root;font-family:' +
-    sansStack +
-    ';font-size:14px;line-height:1.6;color:' +
+    'body{display:flow-root;}' +
+    ':where(html){color:' +
     text +
-    ';overflow-wrap:anywhere;}a{color:' +
+    ';}:where(body){font-family:' +
+    sansStack +
+    ';font-size:14px;line-height:1.6;overflow-wrap:anywhere;}' +
+    // A body with a link colour of its own has the engine draw links in it.
+    ':where(body:not([link]) a:any-link){color:' +
     link +
-    ';}img{max-width:100%;height:auto;}</style>' +
-    '</head><body class="email-rendered-body">' +
-    html +
-    '</body></html>'
-  );
+    ';}img{max-width:100%;height:auto;}</style>';
+  return frameMarkup(html, head, 'email-rendered-body');
 }
 
 function contentHeight(doc: Document): number {
@@ -127,6 +141,8 @@ export function IsolatedHtmlFrame({
       frame.style.paddingBottom = '';
       setHeight(next);
     };
+    // Before the first measure: a background given to a block changes no size.
+    keepTextReadable(doc, pageBackground(frame));
     measure();
     if (typeof ResizeObserver !== 'undefined') {
       // Images that load late, or a narrower pane, change the height after load.
@@ -145,13 +161,15 @@ export function IsolatedHtmlFrame({
   }, [minHeight]);
 
   useEffect(() => () => observerRef.current?.disconnect(), []);
+  // Parsed once per message and theme, not at every new height.
+  const srcDoc = useMemo(() => frameDocument(html, darkMode, paper), [html, darkMode, paper]);
 
   return (
     <iframe
       ref={frameRef}
       title={title}
       sandbox={frameSandbox}
-      srcDoc={frameDocument(html, darkMode, paper)}
+      srcDoc={srcDoc}
       referrerPolicy="no-referrer"
       onLoad={onLoad}
       className={'block w-full border-0 ' + (paper ? 'rounded-lg ' : '') + className}
@@ -162,6 +180,7 @@ export function IsolatedHtmlFrame({
         border: 0,
         boxSizing: 'border-box',
         colorScheme: darkMode && !paper ? 'dark' : 'light',
+        background: paper ? paperColor : undefined,
       }}
     />
   );
