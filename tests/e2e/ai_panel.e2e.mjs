@@ -379,3 +379,84 @@ test("Draft from Subject with no model answering keeps the Body typed in the com
     "Ollama Assistant",
   );
 });
+
+// From here on the panel talks to the Ollama stand-in again, whose answers the cases bend.
+const replyBox = 'textarea[aria-label="Quick reply"]';
+const readerButton = (text) => `//*[@data-testid="reader-pane"]//button[normalize-space(.)=${JSON.stringify(text)}]`;
+const replyValue = () => app.execute(`return document.querySelector('${replyBox}').value`);
+const replyStatus = () =>
+  app.execute(`return document.querySelector('[data-testid="quick-reply"] [role="status"]')?.textContent ?? null`);
+
+async function useOllamaStandIn() {
+  await openSettings();
+  await app.click(byText("button", "Ollama (Kestle Mesh)", dialog));
+  await replaceText("#ai-endpoint", ollama.base);
+  await app.click(byText("button", "Save AI Config", dialog));
+  await app.waitFor(`return !document.querySelector('${dialogCss}')`);
+}
+
+async function clearReply() {
+  if ((await replyValue()) !== "") await app.click(readerButton("Clear"));
+  await app.waitFor(`return document.querySelector('${replyBox}').value === ''`);
+}
+
+test("a model that answers without text leaves the typed reply as it is and says so", async (t) => {
+  t.after(() => ollama.configure({ shape: "normal" }));
+  await useOllamaStandIn();
+  for (const shape of ["empty", "malformed"]) {
+    await ollama.configure({ shape });
+    await clearReply();
+    await app.type(replyBox, "My typed reply");
+    await app.click(readerButton("Draft with Ollama"));
+    await app.click(readerButton("✨ Enhance Phrasing & Clarity"));
+    await app.waitFor(
+      `return document.querySelector('[data-testid="quick-reply"] [role="status"]')?.textContent === 'The model gave no text: your draft is unchanged.'`,
+    );
+    assert.equal(await replyValue(), "My typed reply", shape);
+  }
+  await clearReply();
+});
+
+test("words typed while a tone draft is written stay; the draft is offered below them", async (t) => {
+  t.after(async () => {
+    await ollama.configure({ hold: false });
+    await ollama.release();
+    await clearReply();
+  });
+  await ollama.configure({ hold: true, shape: "normal" });
+  await ollama.clear();
+  await app.click(replyBox);
+  await app.click(readerButton("Draft with Ollama"));
+  await app.click(readerButton("Concise (2-3 sentences)"));
+  // The model has the request and holds its answer while the user types.
+  await eventually(async () => (await chatRequests(ollama)).length === 1, 10_000, "the draft request");
+  await app.type(replyBox, "typed while drafting");
+  await ollama.release();
+  await app.waitFor(
+    `return document.querySelector('[data-testid="quick-reply"] [role="status"]')?.textContent.startsWith('The draft was not inserted')`,
+  );
+  assert.equal(await replyValue(), "typed while drafting");
+  await app.click(readerButton("Insert below"));
+  assert.equal(await replyValue(), "typed while drafting\n\n" + draftAnswer);
+  assert.equal(await replyStatus(), null);
+});
+
+test("a composer answer whose body stalls ends, and the typed Body stays editable", async (t) => {
+  t.after(() => ollama.configure({ shape: "normal" }));
+  await ollama.configure({ shape: "stall" });
+  await app.click('[title="Compose New Email (C)"]');
+  await app.waitFor(`return !!document.querySelector('${composerCss}')`);
+  const body = 'textarea[aria-label="Message body"]';
+  const typed = "Dear Ada, words the stalled model must not take.";
+  await app.type(body, typed);
+  await app.click('[title="Draft or polish with local Ollama model"]');
+  await app.click(`//button[contains(., "Enhance Phrasing & Clarity")]`);
+  await app.waitFor(`return document.querySelector('${body}').readOnly`);
+  // The whole request's limit is 60 s; the strip says no model answered.
+  await app.waitFor(
+    `return document.querySelector('${composerCss} [role="alert"]')?.textContent.includes('No AI model answered')`,
+    90_000,
+  );
+  assert.equal(await app.execute(`return document.querySelector('${body}').value`), typed);
+  assert.equal(await app.execute(`return document.querySelector('${body}').readOnly`), false);
+});

@@ -4,6 +4,7 @@
 //   model.base                     "http://127.0.0.1:{port}"
 //   await model.requests()         [{ method, path, headers, body, json }]
 //   await model.configure({ reply: "Other" }); await model.clear(); model.close();
+//   await model.configure({ hold: true }); … await model.release();   answers held back go
 import { spawn } from "node:child_process";
 import { fileURLToPath } from "node:url";
 
@@ -49,6 +50,7 @@ export async function startModelServer({ cors = true, reply, key, models, port: 
     requests: () => call("GET", "/__requests"),
     clear: () => call("DELETE", "/__requests"),
     configure: (patch) => call("POST", "/__config", patch),
+    release: () => call("POST", "/__release"),
     close: () => child.stdin.end(),
   };
 }

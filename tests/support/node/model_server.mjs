@@ -10,11 +10,17 @@
 //   GET /__requests          the recorded requests, oldest first, as JSON
 //   DELETE /__requests       forget them
 //   POST /__config           change the answers: any of
-//        { reply, rules: [{ contains, reply }], models, status, delayMs, key, cors }
+//        { reply, rules: [{ contains, reply }], models, status, delayMs, key, cors,
+//          shape, hold }
+//   POST /__release          lets the chat answers held back so far go
 // A rule answers with its reply when the last user message contains its text;
 // otherwise `reply` is the answer. `status` other than 200 answers every model
 // route with that status; `key` makes the OpenAI-compatible routes demand
-// "Authorization: Bearer {key}".
+// "Authorization: Bearer {key}". `shape` bends the chat answers: "empty" (a
+// success with an empty text), "malformed" (a success of an unexpected shape) or
+// "stall" (the head and the start of a body, then nothing until the client gives
+// up); "normal" by default. `hold` true keeps each chat answer back until
+// /__release, so a test can act while the model is still writing.
 //
 // Options: --port N (0, a free one, by default), --no-cors, --reply TEXT,
 // --key KEY, --models a,b,c. Prints "ready {port}" once it listens, and ends
@@ -35,7 +41,12 @@ const config = {
   delayMs: 0,
   key: option('--key') ?? '',
   cors: !argv.includes('--no-cors'),
+  shape: 'normal',
+  hold: false,
 };
+
+// The chat answers held back, waiting for /__release.
+let held = [];
 
 const requests = [];
 
@@ -160,6 +171,12 @@ async function control(req, res, path, body) {
     requests.length = 0;
     return send(req, res, 200, 'ok');
   }
+  if (path === '/__release' && req.method === 'POST') {
+    const waiting = held;
+    held = [];
+    waiting.forEach((go) => go());
+    return send(req, res, 200, String(waiting.length));
+  }
   if (path === '/__config' && req.method === 'POST') {
     const patch = parseJson(body);
     if (!patch || typeof patch !== 'object') return send(req, res, 400, 'expected a JSON object');
@@ -203,7 +220,22 @@ const server = http.createServer(async (req, res) => {
   if (config.status !== 200) return send(req, res, config.status, { error: `status ${config.status}` });
   const parsed = parseJson(body);
   if (method === 'POST' && parsed === undefined) return send(req, res, 400, { error: 'body is not JSON' });
-  return send(req, res, 200, answer(parsed));
+  if (method !== 'POST') return send(req, res, 200, answer(parsed));
+  if (config.hold) await new Promise((go) => held.push(go));
+  const chat = answer(parsed);
+  const openAi = 'choices' in chat;
+  if (config.shape === 'empty') {
+    if (openAi) chat.choices[0].message.content = '';
+    else if (chat.message) chat.message.content = '';
+    else chat.response = '';
+    return send(req, res, 200, chat);
+  }
+  if (config.shape === 'malformed') return send(req, res, 200, { unexpected: true });
+  if (config.shape === 'stall') {
+    res.writeHead(200, { 'Content-Type': 'application/json', ...corsHeaders(req) });
+    return res.write(openAi ? '{"choices":[' : '{"message":');
+  }
+  return send(req, res, 200, chat);
 });
 
 server.on('error', (err) => {
