@@ -232,9 +232,25 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     new Promise((resolve, reject) => {
       call(cmd, args).then(resolve, (e) => reject(typeof e === "string" ? e : reasonOf(e)));
     });
+  // Work the page hands over for a quit (its last change saved): the shell asks
+  // `quitting` when a quit begins and ends the process once it settles.
+  const quitWork = [];
+  const whenQuitting = (work) => {
+    if (typeof work === "function") push.call(quitWork, work);
+  };
+  const quitting = async () => {
+    for (let i = 0; i < quitWork.length; i++) {
+      try {
+        await quitWork[i]();
+      } catch {
+        /* the rest still runs; the shell quits either way */
+      }
+    }
+    return true;
+  };
   // A page that starts afresh is owed nothing from before.
   post([key, null]).then(undefined, () => {});
-  const bridge = Object.freeze({ invoke });
+  const bridge = Object.freeze({ invoke, whenQuitting, quitting });
   for (const name of ["__PENDREL_IPC__", "__PENDREL_BRIDGE__"]) {
     Object.defineProperty(window, name, { value: bridge, writable: false, configurable: false, enumerable: false });
   }

@@ -19,9 +19,10 @@ Shell::Impl* g_shell = nullptr;
 std::thread::id g_main_thread;
 
 using Clock = std::chrono::steady_clock;
-// How long a quit waits for a save on its way: long enough for a large
-// document, short enough for a desktop that ends the session.
-constexpr auto kQuitGrace = std::chrono::seconds(5);
+// How long a quit waits, with the window hidden, for the page's last change to
+// be on disk: far longer than a save of the largest workspace takes, yet a
+// bound, should the page hang.
+constexpr auto kQuitGrace = std::chrono::seconds(30);
 // The page sends a large save in slices one after the other; one this recent
 // means the rest (and the call) are still coming.
 constexpr auto kSliceGap = std::chrono::seconds(2);
@@ -82,6 +83,33 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer label) {
   return FALSE;
 }
 
+// Asks the page to finish what it does before a quit (its bridge runs the work
+// the page handed it); settled once that work has, failed or not, or when the
+// page cannot be asked.
+constexpr const char* kPageQuitting =
+    "const bridge = window.__PENDREL_IPC__;"
+    "if (bridge && typeof bridge.quitting === 'function') await bridge.quitting();"
+    "return true;";
+
+void on_page_settled(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  if (g_shell) g_shell->page_settled = true;
+}
+
+void ask_page_to_settle(Shell::Impl& s) {
+  auto it = s.views.find(s.context.main_window.label);
+  if (it == s.views.end()) {
+    s.page_settled = true;
+    return;
+  }
+  webkit_web_view_call_async_javascript_function(it->second, kPageQuitting, -1, nullptr, nullptr,
+                                                 nullptr, nullptr, on_page_settled, nullptr);
+}
+
 gboolean quit_when_settled(gpointer) {
   if (!g_shell) return G_SOURCE_REMOVE;
   if (g_shell->busy() && Clock::now() < g_shell->quit_deadline) return G_SOURCE_CONTINUE;
@@ -95,6 +123,13 @@ gboolean quit_when_settled(gpointer) {
 gboolean on_quit_signal(gpointer) {
   if (g_shell) g_shell->begin_quit(0);
   return G_SOURCE_CONTINUE;
+}
+
+// Closing the window is a Quit: the window goes at once, the process once the
+// last change is on disk.
+gboolean on_window_delete(GtkWidget*, GdkEvent*, gpointer) {
+  if (g_shell) g_shell->begin_quit(0);
+  return TRUE;
 }
 
 void on_window_destroy(GtkWidget*, gpointer label) {
@@ -150,6 +185,7 @@ void Shell::Impl::open_window(const app::WindowConfig& w) {
   char* label = g_strdup(w.label.c_str());
   g_object_set_data_full(G_OBJECT(window), "pendrel-label", label, g_free);
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), label);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_window_delete), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), label);
   windows[w.label] = GTK_WINDOW(window);
   views[w.label] = WEBKIT_WEB_VIEW(view);
@@ -162,6 +198,7 @@ void Shell::Impl::open_window(const app::WindowConfig& w) {
 }
 
 bool Shell::Impl::busy() const {
+  if (quitting && !page_settled) return true;
   if (work_in_flight && work_in_flight()) return true;
   return slices.pending() > 0 && Clock::now() - last_slice < kSliceGap;
 }
@@ -171,6 +208,8 @@ void Shell::Impl::begin_quit(int status) {
   quitting = true;
   exit_status = status;
   quit_deadline = Clock::now() + kQuitGrace;
+  for (auto& [label, window] : windows) gtk_widget_hide(GTK_WIDGET(window));
+  ask_page_to_settle(*this);
   if (!busy()) {
     gtk_main_quit();
     return;

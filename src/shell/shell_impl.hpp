@@ -68,6 +68,8 @@ struct Shell::Impl {
   // deadline passes, so a save on its way is not cut off.
   std::function<bool()> work_in_flight;
   bool quitting = false;
+  // The page has finished what it does before a quit (its last change saved).
+  bool page_settled = false;
   std::chrono::steady_clock::time_point quit_deadline;
   std::chrono::steady_clock::time_point last_slice;  // main thread only
 
@@ -75,7 +77,7 @@ struct Shell::Impl {
   void exit_handling();
   // Main thread. A later request while one is under way changes nothing.
   void begin_quit(int status);
-  // A save the page is sending, or one the native side is writing.
+  // The page still saving its last change, or the native side writing a save.
   bool busy() const;
 };
 

@@ -4,7 +4,7 @@
 // network namespace listen, and the process's memory as /proc reads it.
 //   node tests/e2e/rules_monitor.e2e.mjs <path to pendrel-test>
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -50,21 +50,6 @@ async function readWorkspaceUntil(check, limitMs = 20_000) {
     if (Date.now() > end) throw new Error("workspace.json never reached the expected state: " + JSON.stringify(doc?.emails));
     await sleep(100);
   }
-}
-
-// The executable the driver started: its child of that name.
-function appPid() {
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const [, comm, rest] = /^\d+ \((.*)\) (.*)$/s.exec(stat);
-      if (comm.startsWith("pendrel-test") && Number(rest.split(" ")[1]) === app.driverPid) return entry;
-    } catch {
-      /* gone meanwhile */
-    }
-  }
-  throw new Error("the executable's process was not found");
 }
 
 before(async () => {
@@ -151,7 +136,7 @@ test("the monitor shows the services that listen here, and the process's own mem
   );
   // The figure is the resident size the process reports of itself, in MB with one decimal.
   const shown = parseFloat(await app.execute(`return document.querySelector('[data-testid="mesh-rss"]').textContent`));
-  const pages = Number(readFileSync(`/proc/${appPid()}/statm`, "utf8").split(" ")[1]);
+  const pages = Number(readFileSync(`/proc/${app.pid()}/statm`, "utf8").split(" ")[1]);
   const measured = (pages * 4096) / 1048576;
   assert.ok(Math.abs(shown - measured) <= Math.max(2, measured * 0.03), `${shown} MB shown, ${measured} MB in statm`);
 

@@ -8,7 +8,7 @@
 //   await app.invoke("load_workspace_state", {});   // through the page's bridge
 //   await app.close();
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, statSync } from "node:fs";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -120,6 +120,20 @@ export async function launchApp({ binary, env = {}, home, sessionLimitMs = STEP_
     sessionId: sid,
     // The driver's process: the executable runs as its child.
     driverPid: driver.pid,
+    // The executable the driver started: its child of that name.
+    pid() {
+      for (const entry of readdirSync("/proc")) {
+        if (!/^\d+$/.test(entry)) continue;
+        try {
+          const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+          const [, comm, rest] = /^\d+ \((.*)\) (.*)$/s.exec(stat);
+          if (comm.startsWith("pendrel-test") && Number(rest.split(" ")[1]) === driver.pid) return Number(entry);
+        } catch {
+          /* gone meanwhile */
+        }
+      }
+      throw new Error("the executable's process was not found");
+    },
     startMs: Date.now() - started,
     call,
     execute: (script, args = []) => call("POST", "/execute/sync", { script, args }),
