@@ -38,7 +38,10 @@ ParsedHeaders parse_message_headers(std::string_view raw);
 
 MessageBodies extract_message_bodies(const HeaderMap& headers, std::string_view body);
 
-// One address: "Name <addr>", "addr (Name)" or a bare address.
+// One address: "Name <addr>", "addr (Name)" or a bare address. Encoded
+// words are decoded in the name and in comments, never in the address; a
+// comment inside the name is white space; an obsolete source route before
+// the address ("<@relay:jo@x>") is dropped.
 ParsedAddress parse_address(std::string_view input);
 
 // The entries of an address list (To, Cc) whose address is not empty, in
