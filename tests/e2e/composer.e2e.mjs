@@ -322,3 +322,20 @@ test("a forward being written survives forty Tabs, Enter and \"r\": the focus ne
   // Closed, the composer hands the focus back to the button that opened it.
   await app.waitFor(`return document.activeElement?.matches(${JSON.stringify(opener)})`, 10_000);
 });
+
+test("a template over the Body's text can be undone from the composer's notice", async () => {
+  await replyToTheMessage();
+  const body = 'textarea[aria-label="Message body"]';
+  const before = await value(body);
+  assert.ok(before.trim() !== "", "a reply's Body holds the quoted message");
+  await type(body, "My own words first. ");
+  const typed = await value(body);
+  await click(`//form[@aria-label="New Message"]//button[normalize-space(.)="Template"]`, "xpath");
+  await click(`//form[@aria-label="New Message"]//button[contains(., "Quick Meeting Follow-Up")]`, "xpath");
+  const notice = 'form[aria-label="New Message"] [role="status"]';
+  await app.waitFor(`return document.querySelector('${notice}')?.textContent.includes('replaced the text you had in the Body')`);
+  assert.notEqual(await value(body), typed);
+  await click(`//form[@aria-label="New Message"]//button[normalize-space(.)="Undo"]`, "xpath");
+  assert.equal(await value(body), typed);
+  assert.equal(await app.execute(`return document.querySelector('${notice}')`), null);
+});
