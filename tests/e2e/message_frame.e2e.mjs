@@ -6,7 +6,8 @@
 // opens no connection (a resolver and a listener stand-in record every attempt); the
 // author's own colours are kept and text on a blocked background image stays readable,
 // in both themes; the context menu offers no navigation or download, and its Open Link
-// goes through the link opener.
+// goes through the link opener; after a click in the message text the page's shortcuts
+// work again, while a selection made in it keeps the keys for copying.
 //   node tests/e2e/message_frame.e2e.mjs <pendrel-test> [screenshot folder]
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -279,8 +280,11 @@ const xdotool = (...args) => runProgram(["xdotool", ...args], { env: process.env
 const centreScript = `const r = arguments[0].getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`;
 // Where an element stands in the window: in the page, or inside the message frame.
 const pointOf = async (css) => app.execute(centreScript, [await app.find(css)]);
+// The middle of an element's text, not of its box (a paragraph is as wide as the frame).
+const textCentreScript = `const range = document.createRange(); range.selectNodeContents(arguments[0]);
+  const r = range.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`;
 async function pointInFrame(css) {
-  const [x, y] = await inFrame(async () => app.execute(centreScript, [await app.find(css)]));
+  const [x, y] = await inFrame(async () => app.execute(textCentreScript, [await app.find(css)]));
   const [fx, fy] = await app.execute(`const r = arguments[0].getBoundingClientRect(); return [r.left, r.top];`, [await frameOf()]);
   return [fx + x, fy + y];
 }
@@ -324,4 +328,32 @@ test("the context menu offers no navigation or download, and a link's Open Link 
   for (const entry of ["paste", "select-all"]) assert.ok(editing.includes(entry), `${entry} in ${editing}`);
   for (const entry of engineOnly) assert.ok(!editing.includes(entry), `${entry} in ${editing}`);
   assert.equal(await app.execute("return location.href"), "pendrel://app/index.html");
+});
+
+test("after a click in the message text the page's shortcuts work", async () => {
+  await openMessage(subject);
+  await eventually(frameShowsMessage, "the message in its frame");
+  await inFrame(() => app.click("#marker"));
+  // The engine keeps the page's body as its active element while the frame has the keys.
+  const frameHasKeys = () => app.execute(`return document.querySelector('[data-testid="reader-pane"] iframe').contentDocument.hasFocus()`);
+  await eventually(async () => !(await frameHasKeys()), "the keyboard back on the page");
+  await app.call("POST", "/actions", {
+    actions: [{ type: "key", id: "kbd", actions: [{ type: "keyDown", value: "?" }, { type: "keyUp", value: "?" }] }],
+  });
+  try {
+    await eventually(
+      () => app.execute(`return [...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('Keyboard Shortcuts'))`),
+      "the shortcuts dialog",
+    );
+  } finally {
+    await app.closeDialogs();
+  }
+  // A word selected by a double click keeps the keys in the frame, so Ctrl+C copies it.
+  const [x, y] = await pointInFrame("#marker");
+  const window = (await xdotool("search", "--onlyvisible", "--name", "^Kestle Pendrel$")).stdout.trim().split("\n")[0];
+  await xdotool("mousemove", "--window", window, String(Math.round(x)), String(Math.round(y)), "click", "--repeat", "2", "1");
+  await eventually(async () => (await frameHasKeys()) && (await inFrame(() => app.execute(`return getSelection().toString().trim() !== ''`))), "the selection with the keys");
+  // And a plain click that clears it gives them back.
+  await xdotool("mousemove", "--window", window, String(Math.round(x + 200)), String(Math.round(y)), "click", "1");
+  await eventually(async () => !(await frameHasKeys()), "the keyboard back on the page after the selection");
 });

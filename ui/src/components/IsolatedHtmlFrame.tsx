@@ -13,6 +13,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { openExternalUrl } from '../bridge/commands';
 import { keepTextReadable, pageBackground } from './frameContrast';
+import { returnFocusAfterClicks } from './frameFocus';
 import { frameMarkup } from './frameMarkup';
 
 export const frameSandbox =
@@ -161,6 +162,7 @@ export function IsolatedHtmlFrame({
   }, [minHeight]);
 
   useEffect(() => () => observerRef.current?.disconnect(), []);
+  useEffect(() => (frameRef.current ? returnFocusAfterClicks(frameRef.current) : undefined), []);
   // Parsed once per message and theme, not at every new height.
   const srcDoc = useMemo(() => frameDocument(html, darkMode, paper), [html, darkMode, paper]);
 
