@@ -8,7 +8,7 @@
 // in both themes; the context menu offers no navigation or download, and its Open Link
 // goes through the link opener; after a click in the message text the page's shortcuts
 // work again, while a selection made in it keeps the keys for copying.
-//   node tests/e2e/message_frame.e2e.mjs <pendrel-test> [screenshot folder]
+//   PENDREL_SHOTS=<folder for screenshots, optional> node tests/e2e/message_frame.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -22,7 +22,7 @@ import { startNameWatch } from "../support/name_watch.mjs";
 import { launchApp } from "../support/webdriver.mjs";
 
 const binary = process.argv[2];
-const shots = process.argv[3];
+const shots = process.env.PENDREL_SHOTS;
 const stubBin = fileURLToPath(new URL("../support/stub_bin/", import.meta.url));
 
 // One of the seed accounts (ui/src/settings.ts).
