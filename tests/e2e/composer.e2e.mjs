@@ -339,3 +339,29 @@ test("a template over the Body's text can be undone from the composer's notice",
   assert.equal(await value(body), typed);
   assert.equal(await app.execute(`return document.querySelector('${notice}')`), null);
 });
+
+test("Escape leaves the signature editor with its unapplied edits kept for the next opening", async () => {
+  const editor = '[role="dialog"][aria-label="Email Signatures & Brand Identity"]';
+  const openEditor = async () => {
+    await click(signatureButton);
+    await clickText("button", "Manage Signatures...");
+    await app.waitFor(`return document.querySelector('${editor}')`);
+    // The editor keeps the tab it was left on.
+    await click(`//button[@role="tab"][normalize-space(.)="Signature Editor"]`, "xpath");
+  };
+  await replyToTheMessage();
+  await openEditor();
+  const name = await value("#signature-name");
+  await type("#signature-name", " (draft)");
+  await type("#signature-name", "\uE00C"); // Escape
+  await app.waitFor(`return !document.querySelector('${editor}')`);
+  await openEditor();
+  assert.equal(await value("#signature-name"), name + " (draft)");
+  // Cancel drops them: the next opening shows the stored name again.
+  await clickText("button", "Cancel");
+  await app.waitFor(`return !document.querySelector('${editor}')`);
+  await openEditor();
+  assert.equal(await value("#signature-name"), name);
+  await clickText("button", "Cancel");
+  assert.ok(!workspace().signatures.some((s) => s.name.endsWith("(draft)")));
+});
