@@ -19,6 +19,11 @@ const stubBin = fileURLToPath(new URL("../support/stub_bin/", import.meta.url));
 const user = { name: "alice", password: "alice-pass" };
 const address = "alice@corp.test";
 const inboxSubject = "Quarterly numbers are in";
+// Mail from the wild that the parser once garbled, from the parser's fixtures: a
+// bounce whose notice part carries a boundary, and labels only mail programs know.
+const fixtures = fileURLToPath(new URL("../fixtures/messages/", import.meta.url));
+const bounce = { file: "text_part_with_boundary.eml", subject: "Undelivered Mail Returned to Sender" };
+const korean = { file: "charset_labels.eml", subject: "안녕하세요 회의 일정" };
 const sentSubject = "Numbers received, thanks";
 
 let servers;
@@ -162,7 +167,10 @@ before(async () => {
   );
   servers = await startTestServers(serversBinary, {
     keyring: true,
-    dovecot: { users: [user], messages: [{ user: user.name, file: message }] },
+    dovecot: {
+      users: [user],
+      messages: [message, join(fixtures, bounce.file), join(fixtures, korean.file)].map((file) => ({ user: user.name, file })),
+    },
     smtp: { mode: "tls", user: user.name, password: user.password },
   });
   where = servers.answer;
@@ -262,6 +270,24 @@ test("a corporate account: detected, tested on both sockets, added, synchronised
     `return [...document.querySelectorAll('[data-testid="message-row"]')].some((r) => r.textContent.includes(${JSON.stringify(inboxSubject)}))`,
     40_000,
   );
+  // The bounce shows its notice, not its delivery-status part; the Korean subject,
+  // the UTF-7 sender and the HZ body read as text; and so the saved workspace has them.
+  const row = (subject) =>
+    app.execute(
+      `return [...document.querySelectorAll('[data-testid="message-row"]')].find((r) => r.textContent.includes(arguments[0]))?.textContent ?? null`,
+      [subject],
+    );
+  const bounceRow = await row(bounce.subject);
+  assert.match(bounceRow, /Your message could not be delivered\./);
+  assert.doesNotMatch(bounceRow, /Reporting-MTA/);
+  const koreanRow = await row(korean.subject);
+  assert.match(koreanRow, /René Dupré/);
+  assert.match(koreanRow, /Meeting notes: 会议记录/);
+  const saved = await eventuallyTrue(
+    () => workspace().emails.find((e) => e.subject === bounce.subject),
+    "the bounce in workspace.json",
+  );
+  assert.equal(saved.bodyText, "Your message could not be delivered.");
 
   // A message composed from the new account signs in with the stored password.
   await click(await element(`return document.querySelector('[title="Compose New Message (C)"]')`));
