@@ -202,6 +202,28 @@ test("clicking a contact's address hands the mailto: link to the desktop and the
   assert.ok(await app.execute(`return !!document.querySelector('[data-testid="contacts-view"]')`));
 });
 
+test("a new contact's form left by Escape keeps what was typed; Cancel drops it", async () => {
+  const form = 'form[aria-labelledby="contact-form-title"]';
+  const name = "#contact-name";
+  const openForm = async () => {
+    await app.click('button[title="Add a new contact"]');
+    await app.waitFor(`return !!document.querySelector('${form}')`);
+  };
+  const typed = () => app.execute(`return document.querySelector('${name}').value`);
+  await openForm();
+  await app.type(name, "Maya Lindqvist");
+  await app.type(name, "\uE00C"); // Escape
+  await app.waitFor(`return !document.querySelector('${form}')`);
+  await openForm();
+  assert.equal(await typed(), "Maya Lindqvist");
+  await app.click(`//form[@aria-labelledby="contact-form-title"]//button[normalize-space()="Cancel"]`);
+  await app.waitFor(`return !document.querySelector('${form}')`);
+  await openForm();
+  assert.equal(await typed(), "");
+  await app.click(`//form[@aria-labelledby="contact-form-title"]//button[normalize-space()="Cancel"]`);
+  assert.ok(!workspace().contacts.some((c) => c.name === "Maya Lindqvist"));
+});
+
 test("a task is added, completed and deleted", async () => {
   await app.click('[title="More New Options (Email, Event, Contact, Task, Signatures)"]');
   await app.click('//*[@role="menuitem" and normalize-space()="New Task"]');
