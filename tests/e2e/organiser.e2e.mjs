@@ -154,6 +154,9 @@ test("a vCard file is imported through the file input, edited and exported as a 
   assert.match(details, /\+351 912 345 678/);
   assert.match(details, /Member at Mapas, Rotas & Filhos/);
   assert.doesNotMatch(details, /Not this one/);
+  // The card came from a file, and its source says so.
+  assert.match(details, /IMPORTED FROM FILE/);
+  assert.doesNotMatch(details, /CARDDAV/);
 
   await app.click('[title="Edit Contact Details"]');
   await clearAndType("#contact-role", "Chief Cartographer");
@@ -187,6 +190,8 @@ test("a vCard file is imported through the file input, edited and exported as a 
   const stored = workspace().contacts.find((c) => c.name === "Inês Ferreira");
   assert.equal(stored.role, "Chief Cartographer");
   assert.equal(stored.company, "Mapas, Rotas & Filhos");
+  assert.equal(stored.source, "file");
+  assert.match(body, /\r\nX-PENDREL-SOURCE:file\r\n/);
 });
 
 test("clicking a contact's address hands the mailto: link to the desktop and the page stays", async () => {

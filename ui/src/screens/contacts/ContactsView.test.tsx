@@ -92,6 +92,7 @@ describe('ContactsView', () => {
           name: 'Imported Person',
           email: 'imp@example.org',
           category: 'Work',
+          source: 'file',
         }),
         expect.objectContaining({ name: 'Second Person' }),
       ],

@@ -29,7 +29,13 @@ import {
 } from './contactRules';
 import { Backdrop, DeleteQuestion, DialogButtons, Field, SelectField, palette } from '../formKit';
 import { exportVCard, vCardFileName } from './vcard';
-import { contactCategories, importVCards, maxVCardFileBytes } from './vcardRead';
+import {
+  contactCategories,
+  contactSources,
+  importedSource,
+  importVCards,
+  maxVCardFileBytes,
+} from './vcardRead';
 
 export interface ContactsViewProps {
   darkMode: boolean;
@@ -48,13 +54,17 @@ export interface ContactsViewProps {
   saveFile?: (name: string, text: string, type: string) => Promise<SavedDownload>;
 }
 
-const sources = ['carddav', 'google', 'microsoft', 'local'];
+const sources = contactSources;
 const sourceLabels: Record<string, string> = {
   carddav: 'CardDAV',
   google: 'Google',
   microsoft: 'Microsoft',
   local: 'Local only',
+  [importedSource]: 'Imported from a file',
 };
+// The badge names the source in capitals; an imported card's says where it came from.
+const sourceBadge = (source: string) =>
+  source === importedSource ? 'IMPORTED FROM FILE' : source.toUpperCase();
 
 function readText(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -395,7 +405,7 @@ export default function ContactsView(p: ContactsViewProps) {
                     dark ? 'bg-slate-800 text-slate-300' : 'bg-slate-200 text-slate-600'
                   }`}
                 >
-                  {shown.source.toUpperCase()}
+                  {sourceBadge(shown.source)}
                 </span>
               </div>
             </div>

@@ -92,7 +92,7 @@ describe('contactFromVCard', () => {
       name: 'Imported Contact',
       email: 'a@b.org',
       category: 'Work',
-      source: 'carddav',
+      source: 'file',
     });
   });
 });

@@ -216,7 +216,9 @@ export interface CardFields {
 }
 
 export const contactCategories = ['Work', 'VIP', 'Client', 'Personal', 'Family'] as const;
-export const contactSources = ['carddav', 'google', 'microsoft', 'local'] as const;
+/** The source of a contact read from a vCard file that names none of its own. */
+export const importedSource = 'file';
+export const contactSources = ['carddav', 'google', 'microsoft', 'local', importedSource] as const;
 
 /** The property the page writes a contact's source in; other readers ignore X- names. */
 export const sourceProperty = 'X-PENDREL-SOURCE';
@@ -322,7 +324,9 @@ export function contactFromCard(card: Card, id: string): Contact | null {
     name: f.name ?? 'Imported Contact',
     email: f.email ?? importedPlaceholderEmail,
     category: f.category ?? 'Work',
-    source: f.source ?? 'carddav',
+    // A card this page exported names where the contact came from first; any other
+    // came from the file.
+    source: f.source ?? importedSource,
   };
   for (const key of ['phone', 'company', 'role', 'address', 'notes', 'avatar'] as const)
     if (f[key]) contact[key] = f[key];
