@@ -1,6 +1,7 @@
 // A stored workspace with faults in it, in the real executable: records with fields
-// of the wrong type are shown and told and saved whole; a top-level list that is not
-// a list leaves the file exactly as it was. The stored text comes through a FIFO at
+// missing or of the wrong type are shown and told and saved whole, entries that are
+// no record are left out and told; a top-level list that is not a list, or a document
+// nested too deep for any save, leaves the file exactly as it was. The stored text comes through a FIFO at
 // the file's place, written only once the test watches for the alert, so the alert
 // is seen however slowly the window came up.
 //   node tests/e2e/workspace_repair.e2e.mjs <pendrel-test>
@@ -72,21 +73,35 @@ const event = (id, over = {}) => ({
   ...over,
 });
 
-test("records with fields of the wrong type are shown, told, and saved with every record", async () => {
+test("records with fields missing or of the wrong type are shown, told, and saved with every record", async () => {
+  const { from: _none, ...senderless } = message("senderless");
   const stored = {
     accounts: [account("acc-1"), account("acc-2", { name: 5 })],
     emails: [
       message("fine"),
+      ["a record in a list"],
       message("numbered", { subject: 5 }),
       message("nobody", { from: null }),
+      senderless,
+      7,
       message("listed", { to: { first: "me@example.org" }, date: ["2026-10-14"] }),
+      message("misdated", { date: "the day after tomorrow" }),
     ],
     events: [event("cal-1"), event("cal-2", { start: null })],
   };
-  const { home } = await startWithStoredText(JSON.stringify(stored), "5 stored records had fields of the wrong type");
+  const { home } = await startWithStoredText(JSON.stringify(stored), "2 stored entries were not records");
+  assert.equal(
+    await app.execute(`return document.querySelector("[data-alert]").textContent`),
+    "6 stored records had fields missing or of the wrong type; those fields now hold their defaults. " +
+      "2 stored entries were not records and were left out. Everything else loaded as stored.",
+  );
   // The window shows every message, the repaired ones among them.
-  const rows = await app.waitFor(`const ids = (() => { ${rowIds} })(); return ids.length === 4 && ids;`, 20_000);
-  assert.deepEqual([...rows].sort(), ["fine", "listed", "nobody", "numbered"]);
+  const rows = await app.waitFor(`const ids = (() => { ${rowIds} })(); return ids.length === 6 && ids;`, 20_000);
+  assert.deepEqual([...rows].sort(), ["fine", "listed", "misdated", "nobody", "numbered", "senderless"]);
+  // A date that cannot be read shows as none, in the list and in the reader.
+  await app.click('[data-email-id="misdated"]');
+  await app.waitFor(`return document.querySelector("time")?.getAttribute("datetime") === "the day after tomorrow"`);
+  assert.ok(!(await app.execute(`return document.body.innerText`)).includes("Invalid Date"));
   // The subject stored as the number 5 shows as its text.
   const numbered = await app.execute(
     `return [...document.querySelectorAll('[data-email-id="numbered"] span')].map((s) => s.textContent)`,
@@ -102,23 +117,39 @@ test("records with fields of the wrong type are shown, told, and saved with ever
       ["fine", "Subject fine", "fine@example.org", ["me@example.org"], "2026-10-14T09:00:00Z"],
       ["numbered", "5", "numbered@example.org", ["me@example.org"], "2026-10-14T09:00:00Z"],
       ["nobody", "Subject nobody", "", ["me@example.org"], "2026-10-14T09:00:00Z"],
+      ["senderless", "Subject senderless", "", ["me@example.org"], "2026-10-14T09:00:00Z"],
       ["listed", "Subject listed", "listed@example.org", [], ""],
+      ["misdated", "Subject misdated", "misdated@example.org", ["me@example.org"], "the day after tomorrow"],
     ],
   );
   assert.deepEqual(saved.events.map((e) => [e.id, e.start]), [["cal-1", "2026-10-14T09:00:00Z"], ["cal-2", ""]]);
 });
 
 const sixMessages = Object.fromEntries(["1", "2", "3", "4", "5", "6"].map((n) => [n, message("m" + n)]));
-for (const [key, value] of [
-  ["emails", sixMessages],
-  ["accounts", 5],
-  ["tasks", {}],
+// Spaced as no save of the page is, so any save would show.
+const spaced = (doc) => JSON.stringify(doc, null, 2);
+const deepField = 100_000;
+for (const [fault, text, told] of [
+  ...[
+    ["emails", sixMessages],
+    ["accounts", 5],
+    ["tasks", {}],
+  ].map(([key, value]) => [
+    `a stored "${key}" that is not a list`,
+    spaced({ accounts: [account("acc-1")], [key]: value }),
+    `could not be read (its "${key}" is not a list)`,
+  ]),
+  [
+    `a field nested ${deepField} deep`,
+    spaced({ accounts: [account("acc-1")], emails: [message("m1")] }).replace(
+      '"hasAttachments": false',
+      `"hasAttachments": false, "deep": ${"[".repeat(deepField)}${"]".repeat(deepField)}`,
+    ),
+    "could not be read (it is nested more than 1000 levels deep)",
+  ],
 ]) {
-  test(`a stored "${key}" that is not a list is told, and the file stays byte for byte`, async () => {
-    // Spaced as no save of the page is, so any save would show.
-    const text = JSON.stringify({ accounts: [account("acc-1")], [key]: value }, null, 2);
-    const notice = `could not be read (its "${key}" is not a list)`;
-    const { file, toldAt } = await startWithStoredText(text, notice);
+  test(`${fault} is told, and the file stays byte for byte`, async () => {
+    const { file, toldAt } = await startWithStoredText(text, told);
     // Nothing was saved through the FIFO; the same text takes its place as a file for
     // the rest of the run, and the start-up synchronisation's change saves nothing.
     assert.ok(lstatSync(file).isFIFO());
@@ -127,7 +158,7 @@ for (const [key, value] of [
     await app.waitForStartupWork();
     // Still told well after an alert's 10 s: the session saves nothing to its end.
     await sleep(Math.max(0, toldAt + 12_000 - Date.now()));
-    assert.ok(await app.execute(noticeHolds(notice, "[data-saving-off]")), "the notice stays");
+    assert.ok(await app.execute(noticeHolds(told, "[data-saving-off]")), "the notice stays");
     await app.close();
     app = null;
     assert.equal(readFileSync(file, "utf8"), text);

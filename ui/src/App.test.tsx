@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createElement } from 'react';
 import App from './App';
 import type { SyncedEmail } from './bridge/types';
-import { makeSyncedEmail } from './workspace/testFixtures';
+import { makeNumberedEmail, makeSyncedEmail } from './workspace/testFixtures';
 
 // The calendar, made to fault while drawing when a test asks, as a screen given data
 // it cannot draw would.
@@ -222,12 +222,7 @@ describe('start-up', () => {
   it('stored records of the wrong shape are repaired, told, shown and saved with the rest', async () => {
     handlers.imap_sync_account = () => syncAnswer([]);
     const stored = (id: string, over: object) => ({
-      ...synced(id, 'acc-kestle-owner'),
-      from: { name: 'Sender ' + id, email: id + '@example.org' },
-      subject: 'Subject ' + id,
-      folder: 'inbox',
-      tags: [],
-      category: 'primary',
+      ...makeNumberedEmail(id, { accountId: 'acc-kestle-owner' }),
       ...over,
     });
     const emails = [
@@ -238,7 +233,7 @@ describe('start-up', () => {
     handlers.load_workspace_state = () => JSON.stringify({ emails });
     await started();
     expect(screen.getByRole('alert')).toHaveTextContent(
-      '2 stored records had fields of the wrong type; those fields now hold their defaults, and everything else loaded as stored.',
+      '2 stored records had fields missing or of the wrong type; those fields now hold their defaults. Everything else loaded as stored.',
     );
     await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
     expect(screen.getAllByText('Subject fine').length).toBeGreaterThan(0);
@@ -292,19 +287,16 @@ describe('start-up', () => {
 
   it('a stored message without a date loads as undated instead of failing the load', async () => {
     handlers.imap_sync_account = () => syncAnswer([]);
-    const { date: _dropped, ...undated } = {
-      ...synced('x', 'acc-kestle-owner'),
-      id: 'undated',
+    const { date: _dropped, ...undated } = makeNumberedEmail('undated', {
+      accountId: 'acc-kestle-owner',
       subject: 'No date on me',
-      from: { name: 'A', email: 'a@x.test' },
-      folder: 'inbox',
       isRead: true,
-      tags: [],
-      category: 'primary',
-    };
+    });
     handlers.load_workspace_state = () => JSON.stringify({ emails: [undated] });
     await started();
-    expect(screen.queryByRole('alert')).not.toBeInTheDocument();
+    expect(screen.getByRole('alert')).toHaveTextContent(
+      '1 stored record had a field missing or of the wrong type; that field now holds its default. Everything else loaded as stored.',
+    );
     await userEvent.click(screen.getByTestId('favorite-all-inboxes'));
     expect(screen.getAllByText('No date on me').length).toBeGreaterThan(0);
     await waitFor(() => expect(saves().length).toBeGreaterThan(0));

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addLocalDays, localDateKey, tomorrowLocalDateKey } from './localDates';
+import { addLocalDays, dateText, localDateKey, tomorrowLocalDateKey } from './localDates';
 import { restoreTimeZoneAfterEach } from './testTimeZone';
 
 restoreTimeZoneAfterEach();
@@ -25,5 +25,18 @@ describe('local calendar dates', () => {
     const before = new Date(2026, 9, 3, 9, 15); // 3 Oct 2026, the day before the change
     const after = addLocalDays(before, 1);
     expect([after.getDate(), after.getHours(), after.getMinutes()]).toEqual([4, 9, 15]);
+  });
+});
+
+describe('stored date texts', () => {
+  it.each([
+    ['an ISO text', '2026-10-14T09:00:00Z', new Date('2026-10-14T09:00:00Z').toLocaleString()],
+    ['an empty text', '', ''],
+    ['no text', undefined, ''],
+    ['a text that is no date', 'next Tuesday-ish', ''],
+    ['a day out of range', '2026-13-45', ''],
+  ])('%s shows as %j', (_n, text, shown) => {
+    expect(dateText(text)).toBe(shown);
+    expect(dateText(text, (d) => d.toISOString()) === '').toBe(shown === '');
   });
 });

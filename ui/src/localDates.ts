@@ -20,3 +20,22 @@ export function addLocalDays(date: Date, days: number): Date {
 export function tomorrowLocalDateKey(now: Date = new Date()): string {
   return localDateKey(addLocalDays(now, 1));
 }
+
+/** The instant a stored date text names, or null when it is empty or the platform reads none in it. */
+export function readDate(text: string | undefined): Date | null {
+  if (!text) return null;
+  const d = new Date(text);
+  return Number.isNaN(d.getTime()) ? null : d;
+}
+
+/**
+ * A stored date as `show` writes it, or the empty text for a date that is missing or
+ * cannot be read: such a date is no date, never shown as "Invalid Date".
+ */
+export function dateText(
+  text: string | undefined,
+  show: (d: Date) => string = (d) => d.toLocaleString(),
+): string {
+  const d = readDate(text);
+  return d ? show(d) : '';
+}

@@ -1,7 +1,7 @@
 // The four e-mail tasks built on one chat call: summary, reply draft, rewrite and
 // task extraction. Each has a canned answer for when no model server is reachable.
 
-import { tomorrowLocalDateKey } from '../localDates';
+import { dateText, tomorrowLocalDateKey } from '../localDates';
 import { ownerName } from '../settings';
 import type { Email } from '../workspace/types';
 import { aiClock, chatWithModel } from './client';
@@ -64,7 +64,7 @@ export async function summarizeEmail(email: Email, config: AiConfig): Promise<Em
   const prompt = [
     'Email Subject: "' + email.subject + '"',
     'From: ' + email.from.name + ' <' + email.from.email + '>',
-    'Date: ' + new Date(email.date).toLocaleString(),
+    'Date: ' + dateText(email.date),
     'Content:',
     '"""',
     (email.bodyText ?? '').slice(0, 1500),

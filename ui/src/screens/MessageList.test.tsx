@@ -82,7 +82,8 @@ describe('Today and Older', () => {
     const ref = '2026-10-14T09:30:00';
     expect(dateLabel(ref, new Date(2026, 9, 14, 18))).toMatch(/09.30/);
     expect(dateLabel(ref, new Date(2026, 9, 20))).toMatch(/Oct\s*14|14\s*Oct/);
-    expect(dateLabel('garbage', new Date())).toBe('Invalid Date');
+    // A date that cannot be read is no date.
+    expect(dateLabel('garbage', new Date())).toBe('');
   });
 
   it.each([

@@ -27,7 +27,8 @@ let dayFormat: Intl.DateTimeFormat | undefined;
 export function dateLabel(date: string, now: Date): string {
   if (date === '') return ''; // an undated message
   const d = new Date(date);
-  if (Number.isNaN(d.getTime())) return d.toString();
+  // A date that cannot be read is no date, as an undated message's.
+  if (Number.isNaN(d.getTime())) return '';
   if (sameLocalDay(d, now)) {
     timeFormat ??= new Intl.DateTimeFormat([], { hour: '2-digit', minute: '2-digit' });
     return timeFormat.format(d);

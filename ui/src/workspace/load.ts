@@ -9,6 +9,8 @@ import {
   type StoredText,
 } from '../bridge/commands';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
+import { maxDocumentDepth, nestsDeeperThan } from './depth';
+import { uniqueMadeIds } from './ids';
 import { isRecord as isObject, recordShapes, repairedRecord } from './repair';
 import {
   workspaceKeys,
@@ -31,8 +33,10 @@ export interface LoadOutcome {
   openModal?: StartupModal;
   /** Why the load failed, in words for the user (set exactly when `ok` is false). */
   error?: string;
-  /** Stored records that held a field of the wrong type, now in the form it asks for. */
+  /** Stored records that held a field missing or of the wrong type, now in the form it asks for. */
   repaired?: number;
+  /** Stored records that were no record at all (a list, a text), left out of their list. */
+  dropped?: number;
   /** The stored file was there but empty: the starting data takes its place. */
   storedEmpty?: boolean;
 }
@@ -45,20 +49,10 @@ const handOverToSecretStore: TokenHandOver = (accountId, token) =>
 class MalformedEntry extends Error {}
 /** A top-level list stored as something else: not a document this page can read. */
 class NotAList extends Error {}
+/** A document no save could encode. */
+class TooDeep extends Error {}
 
 type ListKey = keyof typeof recordShapes;
-
-const entryNames: Record<ListKey, string> = {
-  accounts: 'account',
-  emails: 'email',
-  events: 'event',
-  contacts: 'contact',
-  tasks: 'task',
-  templates: 'template',
-  rules: 'rule',
-  signatures: 'signature',
-  signatureAssignments: 'signature assignment',
-};
 
 /** The stored list under `key`, or nothing when the document has none. */
 function storedList(doc: Record<string, unknown>, key: ListKey): unknown[] | undefined {
@@ -69,20 +63,55 @@ function storedList(doc: Record<string, unknown>, key: ListKey): unknown[] | und
   return v;
 }
 
+// What an id the load has to make starts with, in each list whose records have one.
+const madeIdPrefixes: Partial<Record<ListKey, string>> = {
+  accounts: 'acc-stored',
+  emails: 'msg-stored',
+  events: 'cal-stored',
+  contacts: 'con-stored',
+  tasks: 'task-stored',
+  templates: 'tmpl-stored',
+  rules: 'rule-stored',
+  signatures: 'sig-stored',
+};
+
+/** What the load changed in the stored lists, told to the user once it applied. */
+interface Repairs {
+  /** The records that had to change (and the copies later steps make of them). */
+  repaired: WeakSet<object>;
+  /** How many entries were no record and were left out. */
+  dropped: number;
+}
+
 /**
- * The records of a stored list, each in the shape its list asks for; those that had to
- * change go into `repaired` (as do the copies later steps make of them).
+ * The records of a stored list, each in the shape its list asks for, with ids unique
+ * where they had to be made; an entry that is no record is left out, the others kept.
  */
-function fittedRecords(
-  list: unknown[],
-  key: ListKey,
-  repaired: WeakSet<object>,
-): Record<string, unknown>[] {
-  return list.map((entry) => {
-    if (!isObject(entry)) throw new MalformedEntry(entryNames[key]);
+function fittedRecords(list: unknown[], key: ListKey, repairs: Repairs): Record<string, unknown>[] {
+  const records: Record<string, unknown>[] = [];
+  const madeId: boolean[] = [];
+  for (const entry of list) {
+    if (!isObject(entry)) {
+      repairs.dropped += 1;
+      continue;
+    }
     const fitted = repairedRecord(entry, recordShapes[key]);
-    if (fitted !== entry) repaired.add(fitted);
-    return fitted;
+    if (fitted !== entry) repairs.repaired.add(fitted);
+    records.push(fitted);
+    madeId.push(typeof entry.id !== 'string');
+  }
+  const prefix = madeIdPrefixes[key];
+  if (prefix === undefined || !madeId.includes(true)) return records;
+  const ids = uniqueMadeIds(
+    records.map((r) => r.id as string),
+    madeId,
+    prefix,
+  );
+  return records.map((r, i) => {
+    if (ids[i] === r.id) return r;
+    const renamed = { ...r, id: ids[i] };
+    repairs.repaired.add(renamed);
+    return renamed;
   });
 }
 
@@ -153,6 +182,7 @@ export function joinSplitDocument(split: SplitDocument): unknown {
 
 function failureText(e: unknown): string {
   if (e instanceof NotAList) return `its "${e.message}" is not a list`;
+  if (e instanceof TooDeep) return `it is nested more than ${maxDocumentDepth} levels deep`;
   if (e instanceof MalformedEntry)
     return e.message === 'document'
       ? 'it is not a workspace document'
@@ -178,16 +208,18 @@ export async function applyStoredWorkspace(
     return { ...outcome, ok: false, error: 'it is not text' };
 
   const handOvers: Promise<unknown>[] = [];
-  const repaired = new WeakSet<object>();
+  const repairs: Repairs = { repaired: new WeakSet<object>(), dropped: 0 };
+  const repaired = repairs.repaired;
   try {
     const doc: unknown = typeof text === 'string' ? JSON.parse(text) : joinSplitDocument(text);
     if (!isObject(doc)) throw new MalformedEntry('document');
+    if (nestsDeeperThan(doc)) throw new TooDeep();
     const state = outcome.state;
     // Each list in the shape of its records; the records changed are told once the
     // whole document applied.
     const fitted = (key: ListKey): Record<string, unknown>[] | undefined => {
       const list = storedList(doc, key);
-      return list && fittedRecords(list, key, repaired);
+      return list && fittedRecords(list, key, repairs);
     };
 
     const accounts = fitted('accounts');
@@ -238,6 +270,7 @@ export async function applyStoredWorkspace(
       0,
     );
     if (count > 0) outcome.repaired = count;
+    if (repairs.dropped > 0) outcome.dropped = repairs.dropped;
   }
 
   const settled = await Promise.allSettled(handOvers);

@@ -13,10 +13,20 @@ export function loadFailedNotice(error: string): string {
   return `The stored workspace could not be read (${clause(error)}). It is left untouched, and nothing is saved during this session.`;
 }
 
-export function repairedNotice(count: number): string {
-  return count === 1
-    ? '1 stored record had a field of the wrong type; that field now holds its default, and everything else loaded as stored.'
-    : `${count} stored records had fields of the wrong type; those fields now hold their defaults, and everything else loaded as stored.`;
+/** What the load mended: `repaired` records it fitted, `dropped` entries it left out. */
+export function repairedNotice(repaired: number, dropped = 0): string {
+  const told: string[] = [];
+  if (repaired === 1)
+    told.push(
+      '1 stored record had a field missing or of the wrong type; that field now holds its default.',
+    );
+  else if (repaired > 1)
+    told.push(
+      `${repaired} stored records had fields missing or of the wrong type; those fields now hold their defaults.`,
+    );
+  if (dropped === 1) told.push('1 stored entry was not a record and was left out.');
+  else if (dropped > 1) told.push(`${dropped} stored entries were not records and were left out.`);
+  return [...told, 'Everything else loaded as stored.'].join(' ');
 }
 
 export const emptyStoredNotice =

@@ -1,7 +1,8 @@
 // The shape of every stored record, checked when the document is adopted. A field
-// of the wrong type (a hand edit, another program, an old bug) would otherwise reach
-// the screens and fault the drawing of the whole window; it takes the value the page
-// gives a field it has to make up instead, and the rest of the record stays as stored.
+// that is missing or of the wrong type (a hand edit, another program, an old bug)
+// would otherwise reach the screens and fault the drawing of the whole window; it
+// takes the value the page gives a field it has to make up instead, and the rest of
+// the record stays as stored.
 
 type Shape = { [field: string]: Kind };
 
@@ -284,9 +285,9 @@ function fitted(value: unknown, kind: Kind): unknown {
 }
 
 /**
- * `entry` with each field of the wrong type in the form `shape` asks for, or the same
- * object when every field already has it. Missing fields stay missing and fields the
- * shape does not name stay as they are: only what is there and wrong is changed.
+ * `entry` with each field that is missing or of the wrong type in the form `shape`
+ * asks for, or the same object when every field already has it. A missing optional
+ * field stays missing and fields the shape does not name stay as they are.
  */
 export function repairedRecord(
   entry: Record<string, unknown>,
@@ -294,7 +295,12 @@ export function repairedRecord(
 ): Record<string, unknown> {
   let out: Record<string, unknown> | null = null;
   for (const [field, kind] of Object.entries(shape)) {
-    if (!Object.hasOwn(entry, field) || entry[field] === undefined) continue;
+    if (!Object.hasOwn(entry, field) || entry[field] === undefined) {
+      if (kind.optional) continue;
+      out ??= { ...entry };
+      out[field] = madeUpValue(kind);
+      continue;
+    }
     const value = fitted(entry[field], kind);
     if (value === entry[field]) continue;
     out ??= { ...entry };

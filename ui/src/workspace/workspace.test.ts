@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { retiredSampleAccountEmails, retiredSampleSenderEmail } from '../settings';
-import { makeId } from './ids';
+import { maxDocumentDepth, nestsDeeperThan } from './depth';
+import { makeId, uniqueMadeIds } from './ids';
 import {
   applyStoredWorkspace,
   loadStartupWorkspace,
@@ -14,6 +15,7 @@ import {
   serializeWorkspace,
   workspaceTextPieces,
 } from './save';
+import { repairedNotice } from './notices';
 import { seedWorkspace } from './seeds';
 import { makeAccount, makeEmail } from './testFixtures';
 import { workspaceKeys } from './types';
@@ -116,7 +118,7 @@ describe('applying a stored document', () => {
   ] as const)('an empty %s list keeps the seeds', async (key, seed) => {
     expect((await apply({ [key]: [] })).state[key]).toStrictEqual(seed);
     const stored = [{ id: 'x' }];
-    expect((await apply({ [key]: stored })).state[key]).toStrictEqual(stored);
+    expect((await apply({ [key]: stored })).state[key]).toMatchObject(stored);
   });
 
   it.each(['events', 'contacts', 'tasks', 'rules'] as const)('an empty %s list replaces the seeds', async (key) => {
@@ -160,29 +162,57 @@ describe('applying a stored document', () => {
     expect(out.openModal).toBe(expected);
   });
 
+  // Each entry that is no record is left out and counted; the other records load.
   it.each([
-    ['an account that is not an object', { accounts: [null] }],
-    ['an account without an address', { accounts: [{ id: 'a' }] }],
-    ['a message without an id', { emails: [{ from: { email: 'a@x' }, date: '2026-10-14T09:00:00' }] }],
-    ['a message without a sender', { emails: [{ id: 'm', date: '2026-10-14T09:00:00' }] }],
-  ] as [string, Record<string, unknown>][])('%s fails the load, keeping the steps applied before it', async (_n, doc) => {
-    const out = await apply({ ...doc, ...(doc.emails ? { accounts: [account('acc-1', 'me@x.test')] } : {}), tasks: [] });
-    expect(out.ok).toBe(false);
-    expect(out.error).toMatch(/^a stored "(account|email|from|id)" entry is malformed$/);
-    if (doc.emails) expect(out.state.accounts.map((a) => a.id)).toStrictEqual(['acc-1']);
-    // The lists after the failing step stay as they were.
-    expect(out.state.tasks).toStrictEqual(seeds.tasks);
-    expect(out.state.templates).toStrictEqual(seeds.templates);
+    ['accounts', [null, 'acc', 5]],
+    ['emails', [[email('m-in-a-list')], 'text', true]],
+    ['events', [7]],
+    ['tasks', [null]],
+    ['signatures', [[]]],
+  ] as const)('%s entries that are no record (%j) are left out, the rest kept', async (key, entries) => {
+    const kept = { emails: email('m'), accounts: account('acc-1', 'me@x.test'), events: { id: 'cal-1' }, tasks: { id: 'task-1' }, signatures: { id: 'sig-1' } }[key];
+    const out = await apply({ [key]: [entries[0], kept, ...entries.slice(1)], contacts: [] });
+    expect(out.ok).toBe(true);
+    expect(out.dropped).toBe(entries.length);
+    expect(out.state[key]).toHaveLength(1);
+    expect(out.state[key][0]).toMatchObject(kept);
+    expect(out.state.contacts).toStrictEqual([]);
   });
 
+  it('a document nested deeper than the bound fails as unreadable, without recursing', async () => {
+    const deep = (levels: number) => '{"emails":[{"id":"m","x":' + '['.repeat(levels) + ']'.repeat(levels) + '}]}';
+    // The document's own object, its list and its record are three levels.
+    expect((await apply(deep(maxDocumentDepth - 3))).ok).toBe(true);
+    const out = await apply(deep(maxDocumentDepth - 2));
+    expect(out).toStrictEqual({ ok: false, state: seeds, error: `it is nested more than ${maxDocumentDepth} levels deep` });
+    expect((await apply(deep(100_000))).error).toBe(out.error);
+    // Apart, the long texts go back in before the depth is judged.
+    const split = { document: JSON.stringify({ tasks: [{ id: 't', notes: null }] }), texts: [[['tasks', 0, 'notes'], 'x']] as [string[], string][] };
+    expect((await applyStoredWorkspace(split, seedWorkspace(), okHandOver)).ok).toBe(true);
+    expect(nestsDeeperThan(JSON.parse(deep(100_000)), 100_000)).toBe(true);
+    expect(nestsDeeperThan(JSON.parse(deep(100_000)), 100_003)).toBe(false);
+  });
+
+  // Ids stored as texts stay; an id the load had to make never takes one a record holds.
   it.each([
-    ['an event that is not an object', { events: [7] }, 'event'],
-    ['a task that is null', { tasks: [null] }, 'task'],
-    ['a signature that is a list', { signatures: [[]] }, 'signature'],
-  ])('%s fails the load', async (_n, doc, entry) => {
-    const out = await apply(doc);
-    expect(out.ok).toBe(false);
-    expect(out.error).toBe(`a stored "${entry}" entry is malformed`);
+    ['numbers above 2^53 that read as one', '9007199254740993', '9007199254740992', ['9007199254740992', '9007199254740992-2']],
+    ['a number equal to a text id', '7', '"7"', ['7-2', '7']],
+    ['two missing ids', null, null, ['msg-stored', 'msg-stored-2']],
+  ])('ids made from %s stay unique', async (_n, first, second, ids) => {
+    const record = (id: string | null) => JSON.stringify(id === null ? { ...email('x'), id: undefined } : email('x')).replace('"id":"x"', '"id":' + id);
+    const text = `{"emails":[${record(first)},${record(second)}],"tasks":[{"id":null},{"id":"task-1"}]}`;
+    const out = await apply(text);
+    expect(out.ok).toBe(true);
+    expect(out.state.emails.map((e) => e.id)).toStrictEqual(ids);
+    expect(out.state.tasks.map((t) => t.id)).toStrictEqual(['task-stored', 'task-1']);
+    // Saved and loaded again, the ids are texts and stay as they are.
+    const again = await applyStoredWorkspace(serializeWorkspace(out.state), seedWorkspace(), okHandOver);
+    expect(again.state.emails.map((e) => e.id)).toStrictEqual(ids);
+    expect(again.repaired).toBeUndefined();
+  });
+
+  it('ids stored as texts that two records share are left as stored', () => {
+    expect(uniqueMadeIds(['a', 'a', '', 'a'], [false, false, false, true], 'p')).toStrictEqual(['a', 'a', '', 'a-2']);
   });
 
   it('hands a stored token set over once and drops it from the record', async () => {
@@ -220,7 +250,7 @@ describe('applying a stored document', () => {
   ])('a message with %s loads as undated', async (_n, over) => {
     const out = await apply({ emails: [{ id: 'm', from: { email: 'a@x' }, subject: 's', ...over }], tasks: [] });
     expect(out.ok).toBe(true);
-    expect(out.state.emails).toStrictEqual([{ id: 'm', from: { email: 'a@x' }, subject: 's', date: '' }]);
+    expect(out.state.emails).toMatchObject([{ id: 'm', from: { name: '', email: 'a@x' }, subject: 's', date: '' }]);
     expect(out.state.tasks).toStrictEqual([]);
   });
 
@@ -270,7 +300,7 @@ describe('applying a stored document', () => {
     expect(out).toStrictEqual({ ok: false, state: seeds, error: 'disk error' });
     const stored = await loadStartupWorkspace(seedWorkspace(), okHandOver, async () => '{"tasks":[{"id":"task-1"}]}');
     expect(stored.ok).toBe(true);
-    expect(stored.state.tasks).toStrictEqual([{ id: 'task-1' }]);
+    expect(stored.state.tasks).toMatchObject([{ id: 'task-1' }]);
   });
 
   it('takes the text asked for before the first render once, then asks again', async () => {
@@ -279,7 +309,7 @@ describe('applying a stored document', () => {
     readStoredWorkspaceEarly(early);
     const first = await loadStartupWorkspace(seedWorkspace(), okHandOver);
     expect(first.ok).toBe(true);
-    expect(first.state.tasks).toStrictEqual([{ id: 'task-early' }]);
+    expect(first.state.tasks).toMatchObject([{ id: 'task-early' }]);
     // Without a desktop shell a fresh request reads the browser's storage, empty here.
     const again = await loadStartupWorkspace(seedWorkspace(), okHandOver);
     expect(again).toStrictEqual({ ok: true, state: seeds });
@@ -498,6 +528,35 @@ describe('repairing stored records of the wrong shape', () => {
     expect(again.ok).toBe(true);
     expect(again.repaired).toBeUndefined();
     expect(again.state[list]).toStrictEqual(out.state[list]);
+  });
+
+  // A missing field is repaired as one of the wrong type is; a missing optional one stays missing.
+  it.each([
+    ['emails', 'from', noSender],
+    ['emails', 'subject', ''],
+    ['emails', 'to', []],
+    ['emails', 'tags', []],
+    ['emails', 'isRead', false],
+    ['emails', 'folder', 'inbox'],
+    ['accounts', 'type', 'imap'],
+    ['accounts', 'unreadCount', 0],
+    ['events', 'start', ''],
+  ] as const)('a record of %s without its %s gets the default', async (list, field, adopted) => {
+    const [good, bad] = { emails: [goodEmail, badEmail], accounts: [goodAccount, badAccount], events: [goodEvent, badEvent] }[list];
+    const without: Record<string, unknown> = { ...bad };
+    delete without[field];
+    const out = await apply({ [list]: [good, without] });
+    expect(out.ok).toBe(true);
+    expect(out.repaired).toBe(1);
+    expect(out.state[list]).toStrictEqual([good, { ...without, [field]: adopted }]);
+  });
+
+  it.each([
+    [1, 0, '1 stored record had a field missing or of the wrong type; that field now holds its default. Everything else loaded as stored.'],
+    [2, 1, '2 stored records had fields missing or of the wrong type; those fields now hold their defaults. 1 stored entry was not a record and was left out. Everything else loaded as stored.'],
+    [0, 3, '3 stored entries were not records and were left out. Everything else loaded as stored.'],
+  ])('%i repaired and %i left out are told', (repaired, dropped, text) => {
+    expect(repairedNotice(repaired, dropped)).toBe(text);
   });
 
   it('leaves out an optional field of the wrong type and fits nested records', async () => {

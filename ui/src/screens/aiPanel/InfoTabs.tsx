@@ -4,6 +4,7 @@
 import { Building2, Clock, Mail, Phone } from 'lucide-react';
 import type { CalendarEvent, Contact, Email, Task, Template } from '../../workspace/types';
 import { contactFor } from './panelTexts';
+import { dateText } from '../../localDates';
 
 const body = 'min-h-0 flex-1 overflow-y-auto p-3';
 const heading = 'mb-2 text-[10px] font-semibold uppercase tracking-wider opacity-60';
@@ -59,7 +60,7 @@ export function ContactTab({
 }
 
 const hoursAndMinutes = (iso: string) =>
-  new Date(iso).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  dateText(iso, (d) => d.toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' }));
 
 export function AgendaTab({ darkMode, events }: { darkMode: boolean; events: CalendarEvent[] }) {
   return (

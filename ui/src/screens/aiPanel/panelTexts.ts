@@ -4,6 +4,7 @@
 import type { AiShortfall, EmailSummary, ReplyTone, TaskSeed } from '../../ai/types';
 import { counted } from '../../counted';
 import type { Contact, Email, Task } from '../../workspace/types';
+import { dateText } from '../../localDates';
 
 export const replyTones: ReplyTone[] = [
   'professional',
@@ -55,7 +56,7 @@ export function chatContext(email: Email | null): string {
     'Context of currently selected email:',
     'Sender: ' + email.from.name + ' <' + email.from.email + '>',
     'Subject: ' + email.subject,
-    'Date: ' + new Date(email.date).toLocaleString(),
+    'Date: ' + dateText(email.date),
     'Body:',
     (email.bodyText ?? '').slice(0, contextBodyLimit),
     '',

@@ -3,6 +3,7 @@
 import { ownerName } from '../../settings';
 import { forwardSubject, replySubject } from '../../mail/mailboxActions';
 import type { Email, Template } from '../../workspace/types';
+import { dateText } from '../../localDates';
 
 export interface ComposerFields {
   to: string;
@@ -12,7 +13,7 @@ export interface ComposerFields {
 
 const lines = (...parts: string[]) => parts.join('\n');
 const sender = (e: Email) => 'From: ' + e.from.name + ' <' + e.from.email + '>';
-const localDateTime = (iso: string) => new Date(iso).toLocaleString();
+const localDateTime = (iso: string) => dateText(iso);
 
 export const emptyComposer: ComposerFields = { to: '', subject: '', body: '' };
 

@@ -53,7 +53,8 @@ export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDe
       // Told in the same render that allows saving: the file is only replaced after.
       if (!outcome.ok) setSavingOffNotice(loadFailedNotice(outcome.error ?? 'unknown error'));
       else if (outcome.storedEmpty) showAlert(emptyStoredNotice);
-      else if (outcome.repaired) showAlert(repairedNotice(outcome.repaired));
+      else if (outcome.repaired || outcome.dropped)
+        showAlert(repairedNotice(outcome.repaired ?? 0, outcome.dropped ?? 0));
       setSavingAllowed(outcome.ok);
       setLoaded(true);
     });

@@ -4,7 +4,7 @@
 
 import { useState, type FormEvent } from 'react';
 import { CalendarDays, ChevronLeft, ChevronRight, MapPin, Plus, RefreshCw, X } from 'lucide-react';
-import { tomorrowLocalDateKey } from '../../localDates';
+import { dateText, tomorrowLocalDateKey } from '../../localDates';
 import type { CalendarEvent } from '../../workspace/types';
 import {
   buildEvent,
@@ -220,7 +220,7 @@ export default function CalendarView(p: CalendarViewProps) {
                         <div className={`flex flex-wrap items-center gap-3 text-xs ${muted}`}>
                           <span className="flex items-center gap-1">
                             <CalendarDays size={12} />
-                            {new Date(e.start).toLocaleDateString()}
+                            {dateText(e.start, (d) => d.toLocaleDateString())}
                           </span>
                           {e.location && (
                             <span className="flex items-center gap-1">

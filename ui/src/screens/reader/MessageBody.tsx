@@ -8,6 +8,7 @@ import { IsolatedHtmlFrame } from '../../components/IsolatedHtmlFrame';
 import type { Contact, Email, Sender, ThreadMessage } from '../../workspace/types';
 import { clipHtml, clipNotice, clipText, showWholeLabel } from './bodyClip';
 import { flipCard, isCardUnfolded, recipientsLine } from './readerRules';
+import { dateText } from '../../localDates';
 
 export type ViewMode = 'html' | 'text';
 
@@ -154,7 +155,7 @@ export function SingleMessage(props: {
             To: {recipients}
           </div>
           <time className="block truncate text-[11px] opacity-60" dateTime={email.date}>
-            {new Date(email.date).toLocaleString()}
+            {dateText(email.date)}
           </time>
         </div>
         <ModeSwitch dark={dark} mode={props.mode} onMode={props.onMode} />
@@ -181,7 +182,7 @@ export function SingleMessage(props: {
 }
 
 const shortDate = (iso: string) =>
-  new Date(iso).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+  dateText(iso, (d) => d.toLocaleDateString(undefined, { month: 'short', day: 'numeric' }));
 
 function ThreadCard(props: {
   dark: boolean;

@@ -3,7 +3,7 @@
 // read-receipt texts and the quick-reply text kept per message.
 
 import type { EmailSummary } from '../../ai/types';
-import { tomorrowLocalDateKey } from '../../localDates';
+import { dateText, tomorrowLocalDateKey } from '../../localDates';
 import { decodeHtmlEntities } from '../../mail/htmlText';
 import { partOf, searchInParts, testInParts, textPieceLength } from '../../mail/longText';
 import type { Email, ReadReceipt, Task } from '../../workspace/types';
@@ -200,7 +200,8 @@ export const receiptHeaderName = 'Disposition-Notification-To';
 export function readReceiptTexts(receipt: ReadReceipt, to: readonly string[]): ReceiptTexts {
   if (receipt.status === 'read') {
     const who = receipt.recipientEmail !== '' ? receipt.recipientEmail : (to[0] ?? '');
-    const when = receipt.readAt ? ' on ' + new Date(receipt.readAt).toLocaleString() : '';
+    const readAt = dateText(receipt.readAt);
+    const when = readAt ? ' on ' + readAt : '';
     return {
       tone: 'read',
       heading: 'Read Receipt Confirmed',
