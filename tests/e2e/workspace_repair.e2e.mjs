@@ -171,3 +171,36 @@ test("an empty stored file is told, then replaced by the starting data", async (
   const saved = JSON.parse(readFileSync(file, "utf8"));
   assert.equal(saved.accounts.length, 3);
 });
+
+test("stored messages with a subject and a preview of 1 MB open, and every step answers", async () => {
+  const home = mkdtempSync(join(scratch, "home-"));
+  mkdirSync(dataDir(home), { recursive: true });
+  const megabyte = (word) => (word + " ").repeat(Math.ceil(1_000_000 / (word.length + 1)));
+  const stored = {
+    accounts: [account("acc-1")],
+    emails: [
+      message("long-subject", { subject: megabyte("lorem") }),
+      message("long-preview", { preview: megabyte("ipsum") }),
+      message("short"),
+    ],
+  };
+  writeFileSync(join(dataDir(home), "workspace.json"), JSON.stringify(stored));
+  app = await launchApp({ binary, home });
+  // The first stored message is selected at start, its subject in the reader too.
+  await app.waitFor(`const ids = (() => { ${rowIds} })(); return ids.length === 3;`);
+  await app.waitFor(`return document.querySelector("h1")?.textContent.startsWith("lorem lorem")`);
+  // Each of these is one step the driver waits for: a window held by the long texts
+  // would fail it.
+  for (const id of ["short", "long-preview", "long-subject", "short"]) {
+    await app.click(`[data-email-id="${id}"]`);
+    await app.waitFor(`return document.querySelector('[data-email-id="${id}"]').getAttribute("aria-selected") === "true"`);
+  }
+  // The search reads the whole subject.
+  await app.type('input[placeholder^="Search"]', "lorem");
+  await app.waitFor(`const ids = (() => { ${rowIds} })(); return ids.join() === "long-subject";`);
+  await app.waitForStartupWork();
+  // Saved whole: the texts are cut only where they are shown.
+  const saved = JSON.parse(readFileSync(join(dataDir(home), "workspace.json"), "utf8"));
+  assert.equal(saved.emails[0].subject, stored.emails[0].subject);
+  assert.equal(saved.emails[1].preview, stored.emails[1].preview);
+});

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { partOf, searchInParts, testInParts } from './longText';
+import { partOf, searchInParts, shownPart, testInParts } from './longText';
 import { randomText, seeded } from './randomText';
 
 const tokens = ['a', 'b', 'ab', 'aB', 'c', 'x', '\uD83D\uDE00', '\uD83D', 'K', '\u212A', ' '];
@@ -52,4 +52,19 @@ describe('reading a long text a part at a time, on cells of any length', () => {
       }
     },
   );
+});
+
+describe('the part of a text a box shows', () => {
+  it.each([
+    ['a short text whole', 'subject', 10, 'subject'],
+    ['a text of the limit whole', 'x'.repeat(10), 10, 'x'.repeat(10)],
+    [
+      'a megabyte cut to the limit',
+      'lorem '.repeat(200_000),
+      1000,
+      'lorem '.repeat(200_000).slice(0, 1000),
+    ],
+  ])('%s', (_n, text, max, shown) => {
+    expect(shownPart(text, max)).toBe(shown);
+  });
 });

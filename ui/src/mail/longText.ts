@@ -68,3 +68,11 @@ export function testInParts(...search: Parameters<typeof searchInParts>): boolea
 /** The text, or its first `max` characters and "…" when it is longer. */
 export const clipText = (text: string, max: number) =>
   text.length > max ? text.slice(0, max).trimEnd() + '…' : text;
+
+/**
+ * The beginning of a text that is shown on a line or a few and cut by its box (a row's
+ * subject, a clamped heading): no box shows more than `max` characters, and the layout
+ * of the rest, a stored subject of a megabyte, would hold the window for every frame.
+ */
+export const shownPart = (text: string, max: number) =>
+  text.length > max ? partOf(text, 0, max) : text;

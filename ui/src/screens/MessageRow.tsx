@@ -6,10 +6,15 @@ import { ChevronDown, ChevronRight, Flag, Paperclip } from 'lucide-react';
 import { Avatar } from '../components/Avatar';
 import { useMenuSide } from '../components/menuSide';
 import { categoryTable } from '../mail/categorize';
+import { shownPart } from '../mail/longText';
 import type { Contact, Email } from '../workspace/types';
 import { clockOf, dateLabel } from './messageDates';
 
 const menuOrder = ['primary', 'updates', 'social', 'promotions', 'other'];
+
+// More characters than the widest row shows of a line; the rest is cut by its box.
+const rowTextLength = 1000;
+const shown = (text: string) => shownPart(text, rowTextLength);
 
 export function categoryInfo(id: string) {
   return categoryTable.find((c) => c.id === id) ?? categoryTable.find((c) => c.id === 'other')!;
@@ -94,7 +99,7 @@ function MessageRow({
           <span
             className={`min-w-0 flex-1 truncate text-xs ${e.isRead ? 'font-medium' : 'font-bold'}`}
           >
-            {e.from.name}
+            {shown(e.from.name)}
           </span>
           <div ref={chip} className="relative shrink-0">
             <button
@@ -163,7 +168,7 @@ function MessageRow({
         </div>
         <div className="mt-1 flex items-center gap-1.5 pl-4">
           <span className={`min-w-0 truncate text-xs ${e.isRead ? '' : 'font-semibold'}`}>
-            {e.subject}
+            {shown(e.subject)}
           </span>
           {e.tags.length > 0 && (
             <span
@@ -209,7 +214,7 @@ function MessageRow({
             </button>
           )}
         </div>
-        <p className="mt-0.5 truncate pl-4 text-[11px] leading-4 opacity-60">{e.preview}</p>
+        <p className="mt-0.5 truncate pl-4 text-[11px] leading-4 opacity-60">{shown(e.preview)}</p>
       </div>
       {unfolded &&
         (e.threadMessages ?? []).map((t) => (
@@ -230,8 +235,8 @@ function MessageRow({
               contacts={contacts}
               size="xs"
             />
-            <span className="shrink-0 font-medium">{t.from.name}</span>
-            <span className="min-w-0 flex-1 truncate opacity-60">{t.snippet}</span>
+            <span className="shrink-0 font-medium">{shown(t.from.name)}</span>
+            <span className="min-w-0 flex-1 truncate opacity-60">{shown(t.snippet)}</span>
             {t.attachments && t.attachments.length > 0 && (
               <Paperclip size={10} className="opacity-60" />
             )}

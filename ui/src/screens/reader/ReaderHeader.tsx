@@ -19,6 +19,7 @@ import {
 } from 'lucide-react';
 import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { Email } from '../../workspace/types';
+import { shownPart } from '../../mail/longText';
 
 export interface ReaderHeaderProps {
   dark: boolean;
@@ -95,6 +96,10 @@ function useWidth<T extends HTMLElement>() {
   }, []);
   return [ref, width] as const;
 }
+
+// More characters than three lines of the widest pane hold: clamped, the heading lays
+// out no more of a subject than it can show.
+const clampedSubjectLength = 2000;
 
 /** Whether the heading, clamped to its lines, hides part of its text. */
 function useClamped(subject: string, whole: boolean, lines: number) {
@@ -206,7 +211,7 @@ export default function ReaderHeader(p: ReaderHeaderProps) {
               whole ? 'max-h-40 overflow-y-auto' : lines === 2 ? 'line-clamp-2' : 'line-clamp-3'
             }`}
           >
-            {email.subject}
+            {whole ? email.subject : shownPart(email.subject, clampedSubjectLength)}
           </h1>
           {(clamped || whole) && (
             <button
