@@ -9,7 +9,7 @@
 // folded into one line.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -88,6 +88,41 @@ const row = (subject) =>
   );
 const shownSubject = () => app.execute(`return ${pane}?.querySelector('h1')?.textContent ?? null`);
 const replyBox = () => element(`return ${pane}.querySelector('textarea[aria-label="Quick reply"]')`);
+// The height the message body gets in view in the reader's scrolling part, unscrolled
+// (a longer message than the test's would fill it).
+const bodyShown = () =>
+  app.execute(`const scroller = ${pane}.querySelector('.overflow-y-auto');
+    const s = scroller.getBoundingClientRect(); const f = ${pane}.querySelector('iframe').getBoundingClientRect();
+    return scroller.scrollTop === 0 ? s.bottom - Math.max(f.top, s.top) : -1;`);
+// A menu by its name: wholly inside the window above the footer, and the topmost thing
+// at its middle and near each corner (nothing covers it, nothing clips it).
+const menuPlaced = (label) =>
+  app.execute(`const m = document.querySelector('[role="menu"][aria-label="' + arguments[0] + '"]');
+    if (!m) return null; const b = m.getBoundingClientRect();
+    const floor = document.querySelector('footer').getBoundingClientRect().top;
+    const points = [[(b.left + b.right) / 2, (b.top + b.bottom) / 2], [b.left + 14, b.top + 14],
+      [b.right - 14, b.top + 14], [b.left + 14, b.bottom - 14], [b.right - 14, b.bottom - 14]];
+    return { inside: b.width > 0 && b.left >= 0 && b.top >= 0 && b.right <= innerWidth && b.bottom <= floor,
+             onTop: points.every(([x, y]) => m.contains(document.elementFromPoint(x, y))) };`, [label]);
+const aiOpen = () => app.execute(`return document.querySelector('[data-testid="ai-panel"]')?.dataset.open ?? null`);
+const aiToggle = () => element(`return document.querySelector('[title="Open AI Agent (foldable sidebar)"], [title="Collapse Panel"]')`);
+const jsClick = async (ref) => app.execute("arguments[0].click()", [ref]);
+// With PENDREL_SHOTS set, the window in both themes is written there as PNG files.
+async function shots(name) {
+  const folder = process.env.PENDREL_SHOTS;
+  if (!folder) return;
+  mkdirSync(folder, { recursive: true });
+  const size = await app.execute("return innerWidth + 'x' + innerHeight");
+  for (const theme of ["dark", "light"]) {
+    const toggle = await element(`return document.querySelector('[title="Switch to Light Mode"], [title="Switch to Dark Mode"]')`);
+    const dark = await app.execute("return document.documentElement.classList.contains('dark')");
+    if (dark !== (theme === "dark")) await jsClick(toggle);
+    writeFileSync(join(folder, `reader-${name}-${size}-${theme}.png`), await app.screenshot());
+  }
+  const dark = await app.execute("return document.documentElement.classList.contains('dark')");
+  if (!dark) await jsClick(await element(`return document.querySelector('[title="Switch to Dark Mode"]')`));
+}
+
 async function select(subject) {
   await click(await row(subject));
   await eventually(async () => (await shownSubject()) === subject, "the reader to show " + subject);
@@ -282,7 +317,6 @@ test("a very long message shows its beginning with a notice until the user asks 
 test("narrowed to 960x600 the window folds the AI column and the reader fits, folded or not, with a summary or not", async () => {
   await select(newsletter.subject);
   await app.setRect({ width: 960, height: 600 });
-  const aiOpen = () => app.execute(`return document.querySelector('[data-testid="ai-panel"]').dataset.open`);
   await eventually(async () => (await aiOpen()) === "false", "the AI column to fold");
   const fit = () =>
     app.execute(`const r = (e) => e.getBoundingClientRect();
@@ -295,12 +329,6 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
                  .every((e) => e.scrollWidth <= e.clientWidth),
                reader: inside(r(${pane})) && r(${pane}).width >= 320,
                reply: controls.length === 4 && controls.every((c) => inside(r(c)) && r(c).height > 0) };`);
-  // The height the message body gets in view in the reader's scrolling part, unscrolled
-  // (this message is short; a longer one would fill it).
-  const bodyShown = () =>
-    app.execute(`const scroller = ${pane}.querySelector('.overflow-y-auto');
-      const s = scroller.getBoundingClientRect(); const f = ${pane}.querySelector('iframe').getBoundingClientRect();
-      return scroller.scrollTop === 0 ? s.bottom - Math.max(f.top, s.top) : -1;`);
   const menuInside = (label) =>
     app.execute(`const m = document.querySelector('[role="menu"][aria-label="' + arguments[0] + '"]');
       if (!m) return null; const b = m.getBoundingClientRect(), p = ${pane}.getBoundingClientRect();
@@ -347,7 +375,10 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     assert.equal(await summaryBox(), null);
     const shown = await bodyShown();
     assert.ok(shown >= 250, `${shown} px of the message in view`);
-    // Turned to, the reply box shows all its controls inside the window.
+    // In the short window the reply box is one line until it is turned to; then it
+    // shows all its controls inside the window.
+    await app.execute("document.activeElement?.blur()");
+    assert.equal(await app.execute(`return ${pane}.querySelector('[data-testid="quick-reply"]').dataset.open`), "false");
     await click(await replyBox());
     assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
     await click(await buttonIn(pane, "Template"));
@@ -384,7 +415,6 @@ test("a 2,500-character subject without blanks shows three lines until asked for
 });
 
 test("the AI column left open in mail is folded after the window narrowed in the calendar", async () => {
-  const aiOpen = () => app.execute(`return document.querySelector('[data-testid="ai-panel"]')?.dataset.open ?? null`);
   const nav = (name) => element(`return document.querySelector('nav[aria-label="Sidebar"] button[title^="' + arguments[0] + ' ("]')`, name);
   if ((await aiOpen()) !== "true") await click(await element(`return document.querySelector('[title="Open AI Agent (foldable sidebar)"]')`));
   await eventually(async () => (await aiOpen()) === "true", "the AI column open");
@@ -397,6 +427,122 @@ test("the AI column left open in mail is folded after the window narrowed in the
     await eventually(async () => (await aiOpen()) !== null, "the mail view");
     assert.equal(await aiOpen(), "false");
   } finally {
+    await app.setRect({ width: 1280, height: 800 });
+  }
+});
+
+test("at 1280x800 the quick reply shows its three lines and its buttons before it is turned to", async () => {
+  await select(other.subject);
+  await app.execute("document.activeElement?.blur()");
+  const reply = () =>
+    app.execute(`const box = ${pane}.querySelector('[data-testid="quick-reply"]');
+      const floor = document.querySelector('footer').getBoundingClientRect().top;
+      const shown = ['Draft with Ollama', 'Template', 'Full Composer', 'Send Quick Reply'].filter((t) =>
+        [...box.querySelectorAll('button')].some((b) => b.textContent.trim() === t &&
+          b.getBoundingClientRect().height > 0 && b.getBoundingClientRect().bottom <= floor));
+      return { open: box.dataset.open, rows: box.querySelector('textarea').rows, shown };`);
+  assert.deepEqual(await reply(), {
+    open: "true",
+    rows: 3,
+    shown: ["Draft with Ollama", "Template", "Full Composer", "Send Quick Reply"],
+  });
+  await shots("quick-reply");
+});
+
+test("a long subject's summary leaves the message in view at 1280x800 and 960x600, with no model too", async () => {
+  // The summary box: its height, whether it is folded into its line, and whether its
+  // text scrolls inside it.
+  const summary = () =>
+    app.execute(`const s = ${pane}.querySelector('[aria-label="Summary"]'); if (!s) return null;
+      const body = s.querySelector('[data-testid="summary-body"]');
+      return { height: s.getBoundingClientRect().height, folded: s.dataset.folded === 'true',
+               scrolls: !!body && body.scrollHeight > body.clientHeight + 1 };`);
+  const summarize = async () => {
+    if ((await summary()) !== null) await click(await buttonIn(pane, "Hide Summary"));
+    await click(await buttonIn(pane, "Summarize"));
+    await eventually(async () => (await summary()) !== null, "the summary");
+  };
+  await select(longSubject);
+  try {
+    for (const withModel of [true, false]) {
+      // Without a model the sample summary repeats the whole subject.
+      await model.configure({ status: withModel ? 200 : 500 });
+      await app.setRect({ width: 1280, height: 800 });
+      await eventually(() => app.execute("return innerHeight > 700"), "the taller window");
+      await summarize();
+      const tall = await bodyShown();
+      const paneHeight = await app.execute(`return ${pane}.querySelector('.overflow-y-auto').getBoundingClientRect().height`);
+      const shown = await summary();
+      console.log(`1280x800 ${withModel ? "model" : "no model"}: ${tall} px of body in view of ${paneHeight}, summary ${shown.height} px`);
+      // A summary is never taller than a quarter of the window; one that would be is
+      // folded into its line, and most of the reader's scrolling part shows the message.
+      assert.ok(shown.height <= 800 / 4 + 1, `the summary ${shown.height} px tall`);
+      assert.ok(tall > 0, `${tall} px of the body in view at 1280x800`);
+      if (shown.folded) assert.ok(tall >= 250 && tall >= paneHeight / 2, `${tall} of ${paneHeight} px of the body in view at 1280x800`);
+      if (!withModel) {
+        // Too long for its box, it starts folded; asked for, its box is bounded and scrolls.
+        assert.equal(shown.folded, true);
+        await shots("long-summary-folded");
+        await click(await buttonIn(pane, "Show more"));
+        const whole = await summary();
+        assert.deepEqual([whole.folded, whole.scrolls], [false, true]);
+        assert.ok(whole.height <= 800 / 4 + 1, `the opened summary ${whole.height} px tall`);
+        assert.ok((await bodyShown()) > 0, "the body still in view below the opened summary");
+        await shots("long-summary-opened");
+        await click(await buttonIn(pane, "Show less"));
+      }
+      await app.setRect({ width: 960, height: 600 });
+      await eventually(() => app.execute("return innerHeight < 700"), "the shorter window");
+      await eventually(async () => (await summary())?.folded === true, "the summary folded");
+      if (!withModel) await shots("long-summary");
+      const short = await bodyShown();
+      console.log(`960x600 ${withModel ? "model" : "no model"}: ${short} px of body in view`);
+      assert.ok(short >= 250, `${short} px of the body in view at 960x600`);
+    }
+  } finally {
+    await model.configure({ status: 200 });
+    await app.setRect({ width: 1280, height: 800 });
+    if ((await summary()) !== null) await click(await buttonIn(pane, "Hide Summary"));
+  }
+});
+
+test("every menu opens inside the window: a row's near the list's bottom, the reply's above the AI column", async () => {
+  const scroller = `document.querySelector('[data-testid="message-scroll"]')`;
+  // The category chip of the lowest row wholly in the list's view, scrolled to its end.
+  const lastChip = () =>
+    element(`const s = ${scroller}; s.scrollTop = s.scrollHeight; const bottom = s.getBoundingClientRect().bottom;
+      const rows = [...document.querySelectorAll('[data-testid="message-row"]')]
+        .filter((r) => r.getBoundingClientRect().bottom <= bottom + 1);
+      return rows.at(-1)?.querySelector('button[title="Change Category"], button[title^="Auto-categorized as"]') ?? null;`);
+  const roomBelow = (chip) =>
+    app.execute(`return ${scroller}.getBoundingClientRect().bottom - arguments[0].getBoundingClientRect().bottom`, [chip]);
+  const menuHeight = () => app.execute(`return document.querySelector('[role="menu"][aria-label="Reassign Category"]').getBoundingClientRect().height`);
+  try {
+    for (const [width, height] of [[1280, 800], [960, 600]]) {
+      await app.setRect({ width, height });
+      await eventually(() => app.execute("return innerWidth === arguments[0]", [width]), "the window's width");
+      const chip = await lastChip();
+      await click(chip);
+      assert.deepEqual(await menuPlaced("Reassign Category"), { inside: true, onTop: true }, `${width}x${height}`);
+      // In the shorter window the lowest row has less room below it than the menu needs.
+      if (height === 600) assert.ok((await roomBelow(chip)) < (await menuHeight()));
+      await shots("row-menu");
+      await click(chip);
+      assert.equal(await menuPlaced("Reassign Category"), null);
+    }
+    await eventually(async () => (await aiOpen()) === "false", "the AI column to fold");
+    await jsClick(await aiToggle());
+    await eventually(async () => (await aiOpen()) === "true", "the AI column open over the reader");
+    await app.execute("arguments[0].focus()", [await replyBox()]);
+    for (const [button, menu] of [["Template", "Quick templates"], ["Draft with Ollama", "Reply tones"]]) {
+      await jsClick(await buttonIn(pane, button));
+      assert.deepEqual(await menuPlaced(menu), { inside: true, onTop: true }, menu);
+      await shots(menu === "Reply tones" ? "tone-menu" : "template-menu");
+      await jsClick(await buttonIn(pane, button));
+      assert.equal(await menuPlaced(menu), null);
+    }
+  } finally {
+    await app.execute(`${scroller}.scrollTop = 0`);
     await app.setRect({ width: 1280, height: 800 });
   }
 });

@@ -8,13 +8,20 @@ import type { ReadReceipt } from '../../workspace/types';
 import SampleNote from '../SampleNote';
 import { readReceiptTexts, receiptHeaderName, type HeldSummary } from './readerRules';
 
-/** The model the summary is credited to, or the mark that no model answered. */
-function Credit({ dark, summary }: { dark: boolean; summary: HeldSummary }) {
+/**
+ * The model the summary is credited to, or the mark that no model answered. In the
+ * folded line it `shrinks`, cut at its end, so the line stays one line high.
+ */
+function Credit(props: { dark: boolean; summary: HeldSummary; shrinks?: boolean }) {
+  const { dark, summary } = props;
+  const fit = props.shrinks ? 'min-w-0 max-w-[55%] overflow-hidden whitespace-nowrap' : 'shrink-0';
+  const cut = props.shrinks ? 'text-ellipsis' : '';
   return summary.isSimulated ? (
-    <SampleNote dark={dark} className="shrink-0" shortfall={summary.shortfall} />
+    <SampleNote dark={dark} className={fit} shortfall={summary.shortfall} />
   ) : (
     <span
-      className={`shrink-0 rounded bg-violet-600/15 px-1.5 font-mono text-[10px] ${
+      title={summary.modelName}
+      className={`${fit} ${cut} rounded bg-violet-600/15 px-1.5 font-mono text-[10px] ${
         dark ? 'text-violet-300' : 'text-violet-700'
       }`}
     >
@@ -122,22 +129,20 @@ export function SummaryLine(props: { dark: boolean; summary: HeldSummary; onOpen
       aria-label="Summary"
       data-folded="true"
       title={summary.summary}
-      className={`flex min-w-48 flex-1 basis-0 flex-wrap items-center gap-x-1.5 rounded-md px-1.5 leading-4 ring-1 ring-inset ${
+      className={`flex min-w-48 flex-1 basis-0 items-center gap-x-1.5 rounded-md px-1.5 leading-4 ring-1 ring-inset ${
         dark
           ? 'bg-violet-950/60 text-violet-100 ring-violet-500/30'
           : 'bg-violet-50 text-violet-950 ring-violet-200'
       }`}
     >
       <span aria-hidden="true">🦙</span>
-      <Credit dark={dark} summary={summary} />
-      {/* Where the credit leaves too little room, the text and "Show more" take a
-          second line together rather than being cut off. */}
-      <span className="flex min-w-28 flex-1 basis-0 items-center gap-1.5">
-        <span className="min-w-0 flex-1 truncate">{summary.summary}</span>
-        <button type="button" onClick={props.onOpen} className={foldButton}>
-          Show more
-        </button>
-      </span>
+      {/* One line at every width: where room is short the text, then the credit, is
+          cut at its end; "Show more" always shows. */}
+      <Credit dark={dark} summary={summary} shrinks />
+      <span className="min-w-0 flex-1 truncate">{summary.summary}</span>
+      <button type="button" onClick={props.onOpen} className={foldButton}>
+        Show more
+      </button>
     </section>
   );
 }
