@@ -43,8 +43,9 @@ std::string make_invocation_key() {
 // [text, ...]] (a slice is the list of the pieces it is made of), each sent
 // once the one before it is acknowledged, so that neither side's main thread
 // ever moves more than a slice at a time; the call then names it in a fifth
-// element, [name, id, slice count, ...]. The answer is [true, value] or
-// [false, error text], as structured values.
+// element, [name, id, slice count, ...]. The call is answered with a number,
+// and [key, null, number] then collects its answer: [true, value] or [false,
+// error text], as structured values.
 // Everything the script uses is taken before any page script runs, and the
 // key only ever sits in an array literal, where no page setter can see it.
 std::string bridge_user_script(const std::string& key, const std::string& handler_name) {
@@ -226,7 +227,11 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
       push.call(named, m.sliced[i], id, index);
     }
     const sent = named.length === 0 ? [key, m.cmd, m.argText, m.texts] : [key, m.cmd, m.argText, m.texts, named];
-    return answerOf(await post(sent).then(undefined, refusal));
+    // The call is answered with the number its answer waits under, which is then
+    // collected with a message of its own.
+    const ticket = await post(sent).then(undefined, refusal);
+    if (typeof ticket !== "number") throw "Malformed answer from the shell";
+    return answerOf(await post([key, null, ticket]).then(undefined, refusal));
   };
   const invoke = (cmd, args, options) =>
     new Promise((resolve, reject) => {

@@ -1,6 +1,7 @@
 // Carries the page's calls: checks the per-start key, sends the shell's own
 // service commands to their services and everything else to the command
-// handler, and answers on the main loop.
+// handler, and answers on the main loop, each call once: with the number its
+// answer waits under, the answer itself going to the message that collects it.
 #include <jsc/jsc.h>
 #include <malloc.h>
 
@@ -9,14 +10,41 @@
 #include <vector>
 
 #include "app/permissions.hpp"
+#include "shell/one_shot_reply.hpp"
 #include "shell/shell_impl.hpp"
 
 namespace pendrel::shell {
 namespace {
 
-struct PendingReply {
-  WebKitScriptMessageReply* reply;
-  JSCContext* js;
+// The page's reply to one call and the script context its message came in,
+// held until the call is answered. Made, used and destroyed on the main thread
+// only (see one_shot_reply), each exactly once.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* js)
+      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() {
+    if (!answered_)
+      webkit_script_message_reply_return_error_message(reply_, "The call was dropped");
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(js_);
+  }
+  // Only a number goes back: it holds no part of this context's heap, which
+  // may no longer be the one the reply is read in. The page collects the
+  // answer under it.
+  void answer_with_ticket(uint64_t id) {
+    JSCValue* ticket = jsc_value_new_number(js_, static_cast<double>(id));
+    webkit_script_message_reply_return_value(reply_, ticket);
+    g_object_unref(ticket);
+    answered_ = true;
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* js_;
+  bool answered_ = false;
 };
 
 // Key comparison in constant time, so timing tells nothing about a guess.
@@ -101,47 +129,42 @@ void take_large_texts(Json& v, Json& path, SliceStore& store, Json& holes, size_
   }
 }
 
+// [true, value], [true, value, holes] or [false, error text], as the page
+// script reads it, made in `js`: the context of the message being handled. A
+// large text goes apart, for the page to fetch in slices: building and moving
+// it whole would hold up both main threads. `text_bytes` adds up the text it
+// carries.
+JSCValue* answer_value(JSCContext* js, CommandResult& outcome, SliceStore& store,
+                       size_t& text_bytes) {
+  JSCValue* answer = jsc_value_new_array(js, G_TYPE_NONE);
+  JSCValue* ok = jsc_value_new_boolean(js, outcome.has_value());
+  Json holes = Json::array();
+  if (outcome) {
+    Json path = Json::array();
+    take_large_texts(*outcome, path, store, holes, text_bytes);
+  }
+  JSCValue* body = outcome ? to_js(js, *outcome, text_bytes) : js_string(js, outcome.error());
+  jsc_value_object_set_property_at_index(answer, 0, ok);
+  jsc_value_object_set_property_at_index(answer, 1, body);
+  if (!holes.empty()) {
+    JSCValue* where = to_js(js, holes, text_bytes);
+    jsc_value_object_set_property_at_index(answer, 2, where);
+    g_object_unref(where);
+  }
+  g_object_unref(body);
+  g_object_unref(ok);
+  return answer;
+}
+
+// The call's answer is parked and the page told its number; the page then
+// collects it, [key, null, number], and gets the value made in the context of
+// that message.
 std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCContext* js,
-                                           SliceStore& store) {
-  auto pending = std::make_shared<PendingReply>(
-      PendingReply{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(js))});
-  return [pending, &store](CommandResult result) {
-    auto outcome = std::make_shared<CommandResult>(std::move(result));
-    post_to_main([pending, outcome, &store] {
-      // [true, value], [true, value, holes] or [false, error text], as the page
-      // script reads it. A large text goes apart, for the page to fetch in
-      // slices: building and moving it whole would hold up both main threads.
-      JSCValue* answer = jsc_value_new_array(pending->js, G_TYPE_NONE);
-      JSCValue* ok = jsc_value_new_boolean(pending->js, outcome->has_value());
-      size_t text_bytes = 0;
-      Json holes = Json::array();
-      if (*outcome) {
-        Json path = Json::array();
-        take_large_texts(**outcome, path, store, holes, text_bytes);
-      }
-      JSCValue* body = *outcome ? to_js(pending->js, **outcome, text_bytes)
-                                : js_string(pending->js, outcome->error());
-      jsc_value_object_set_property_at_index(answer, 0, ok);
-      jsc_value_object_set_property_at_index(answer, 1, body);
-      if (!holes.empty()) {
-        JSCValue* where = to_js(pending->js, holes, text_bytes);
-        jsc_value_object_set_property_at_index(answer, 2, where);
-        g_object_unref(where);
-      }
-      webkit_script_message_reply_return_value(pending->reply, answer);
-      g_object_unref(body);
-      g_object_unref(ok);
-      g_object_unref(answer);
-      webkit_script_message_reply_unref(pending->reply);
-      g_object_unref(pending->js);
-      if (text_bytes >= kLargeAnswerBytes) {
-        // A large answer (a stored document, a synchronised huge message) leaves
-        // its pages behind in every thread that built it; hand them back.
-        *outcome = CommandResult{};
-        malloc_trim(0);
-      }
-    });
-  };
+                                           ParkedAnswers& answers) {
+  return one_shot_reply<PendingReply>(std::make_unique<PendingReply>(reply, js),
+                                      [&answers](PendingReply& pending, CommandResult outcome) {
+                                        pending.answer_with_ticket(answers.put(std::move(outcome)));
+                                      });
 }
 
 JSCValue* item_at(JSCValue* array, guint i) {
@@ -309,7 +332,24 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       // [key, null]: the page has started afresh; what it left half-way is dropped.
       shell.slices.clear();
       shell.answer_texts.clear();
+      shell.answers.clear();
       done = jsc_value_new_null(js);
+    } else if (n == 3) {
+      // [key, null, number]: the answer of a call that has finished.
+      auto id = count_at(value, 2);
+      if (auto answer = id ? shell.answers.take(*id) : std::nullopt) {
+        size_t text_bytes = 0;
+        JSCValue* reply_value = answer_value(js, *answer, shell.answer_texts, text_bytes);
+        webkit_script_message_reply_return_value(reply, reply_value);
+        g_object_unref(reply_value);
+        if (text_bytes >= kLargeAnswerBytes) {
+          // A large answer (a stored document, a synchronised huge message)
+          // leaves its pages behind in every thread that built it; hand them back.
+          answer.reset();
+          malloc_trim(0);
+        }
+        return TRUE;
+      }
     } else if (n == 4) {
       // [key, null, id, index]: a slice of an answer's text.
       auto id = count_at(value, 2);
@@ -334,7 +374,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   bridge::BridgeCall call = std::move(*read);
-  call.reply = replier(reply, jsc_value_get_context(value), shell.answer_texts);
+  call.reply = replier(reply, jsc_value_get_context(value), shell.answers);
 
   if (call.command.starts_with(app::kServiceCommandPrefix)) {
     serve_service_command(shell, shell.context.main_window.label, call.command,

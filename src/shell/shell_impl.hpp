@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "shell/parked_answers.hpp"
 #include "shell/shell.hpp"
 #include "shell/text_slices.hpp"
 #include "text/json.hpp"
@@ -44,6 +45,7 @@ struct Shell::Impl {
   std::string page_script;  // the user script that carries the key
   SliceAssembler slices;    // large texts on their way in, main thread only
   SliceStore answer_texts;  // large texts of answers on their way out, main thread only
+  ParkedAnswers answers;    // answers waiting for the page to collect them, main thread only
   CommandHandler handler;
   SetupHook setup;
   const AutomationHooks* automation = nullptr;

@@ -9,6 +9,10 @@
 //                         "keyring": true}'
 //   -> {"imapPort":…, "imapsPort":…, "smtpPort":…, "smtpMessages":"…", "keyringBus":"…", …}
 //
+// "misbehavingImap": {"messages": 3, "faulty": [1, 2, 3], "fault": "overlong_literal"}
+// adds the misbehaving IMAP stand-in (without encryption) at "misbehavingImapPort";
+// "fault" may also be "never_completes".
+//
 // While it runs, "save <user> <file>" on standard input stores one more message and
 // answers {"uid":…} (or {"error":…}) on its own line.
 #include <unistd.h>
@@ -18,11 +22,13 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "support/dovecot_server.hpp"
 #include "support/keyring_session.hpp"
+#include "support/misbehaving_imap.hpp"
 #include "support/smtp_server.hpp"
 
 namespace {
@@ -104,6 +110,19 @@ int main(int argc, char** argv) {
     if (!smtp->error().empty()) return fail("smtp: " + smtp->error());
     answer["smtpPort"] = smtp->port();
     answer["smtpMessages"] = (smtp->dir() / "messages").string();
+  }
+
+  std::optional<MisbehavingImap> misbehaving;
+  if (config.contains("misbehavingImap")) {
+    const json& m = config["misbehavingImap"];
+    std::set<int> faulty;
+    for (const auto& uid : m.value("faulty", json::array())) faulty.insert(uid.get<int>());
+    const FetchFault fault = m.value("fault", "overlong_literal") == "never_completes"
+                                 ? FetchFault::never_completes
+                                 : FetchFault::overlong_literal;
+    misbehaving.emplace(m.value("messages", 3), std::move(faulty), fault);
+    if (misbehaving->port() == 0) return fail("misbehaving IMAP stand-in: cannot listen");
+    answer["misbehavingImapPort"] = misbehaving->port();
   }
 
   std::cout << answer.dump() << std::endl;
