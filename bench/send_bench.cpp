@@ -58,7 +58,7 @@ int main() {
   double offer =
       median_ms([&] { mail::send_to_local_mailpit(a.from_email, mail.recipients, mail.text); });
   double run = median_ms([&] {
-    auto out = mail::send_with_curl(1, mail.text, config());
+    auto out = mail::send_with_curl(mail.text, config());
     if (out.kind != mail::ServerSendOutcome::Kind::finished || !out.run.succeeded())
       std::fprintf(stderr, "server run failed: %s\n", out.error.c_str());
   });

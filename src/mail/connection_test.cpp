@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "mail/curl/curl_failure.hpp"
 #include "runtime/runtime.hpp"
 #include "text/text.hpp"
 
@@ -23,19 +24,9 @@ uint64_t elapsed_ms(Clock::time_point start) {
 
 std::string ms(uint64_t v) { return std::to_string(v); }
 
-// curl's exit status when its time limit ran out (CURLE_OPERATION_TIMEDOUT).
-constexpr int kCurlTimedOut = 28;
-
-// A server that took the connection and then said nothing never saw the
-// password: the outcome must not send the user after one.
-bool timed_out(const ConnectionTestFindings& f) {
-  return f.run && f.run->exited && f.run->exit_code == kCurlTimedOut;
-}
-
-std::string no_answer_text(std::string_view protocol) {
-  return ", but the " + std::string(protocol) + " server did not answer within " +
-         std::to_string(kTestMaxTime) + " seconds.";
-}
+// A failure that is not a refused login says what went wrong instead: no
+// password was tried when the certificate, the TLS or the time failed.
+std::string failure_text(const CurlFailure& failure) { return ", but " + failure.text() + "."; }
 
 // The login lines shared by both tests, after their own fixed lines.
 void add_login_block(CurlConfig& c, MailProtocol protocol, std::string_view scheme,
@@ -143,13 +134,16 @@ ConnectionTestResult judge_imap_test(const ConnectionTestArgs& args,
                 "Awaiting IMAP credentials to verify INBOX.",
             false};
   }
-  if (timed_out(f))
-    return {false, f.run_ms,
-            "Socket reachable (" + ms(f.probe_ms) + " ms)" + no_answer_text("IMAP"), false};
-  if (!f.run || !f.run->succeeded()) {
-    std::string error = f.run ? f.run->error_text() : f.refusal;
-    return {false, f.run_ms,
-            "Socket reachable (" + ms(f.probe_ms) + " ms), IMAP auth failed: " + error, false};
+  const std::string reachable = "Socket reachable (" + ms(f.probe_ms) + " ms)";
+  if (!f.run) return {false, f.run_ms, reachable + ", IMAP auth failed: " + f.refusal, false};
+  if (!f.run->succeeded()) {
+    const CurlFailure failure = describe_curl_failure(*f.run, kTestMaxTime);
+    if (failure.kind == CurlFailure::Kind::login_refused)
+      return {false, f.run_ms,
+              reachable + ", IMAP auth failed: " +
+                  (failure.detail.empty() ? failure.cause : failure.detail),
+              false};
+    return {false, f.run_ms, reachable + failure_text(failure), false};
   }
   std::string output = f.run->output_text();
   if (output.empty()) output = "INBOX Ready";
@@ -171,39 +165,33 @@ ConnectionTestResult judge_smtp_test(const ConnectionTestArgs& args,
         "SMTP socket reachable (" + ms(f.probe_ms) + " ms). Awaiting SMTP password to verify AUTH.",
         false};
   }
+  const std::string reached = "SMTP socket reached (" + ms(f.probe_ms) + " ms)";
   auto auth_failed = [&](const std::string& error) -> ConnectionTestResult {
-    return {false, f.run_ms,
-            "SMTP socket reached (" + ms(f.probe_ms) + " ms), Authentication failed: " + error,
-            false};
+    return {false, f.run_ms, reached + ", Authentication failed: " + error, false};
   };
   if (!f.run) return auth_failed(f.refusal);
-  if (timed_out(f))
-    return {false, f.run_ms,
-            "SMTP socket reached (" + ms(f.probe_ms) + " ms)" + no_answer_text("SMTP"), false};
   if (f.run->succeeded()) {
     return {true, f.run_ms, "SMTP TLS Connection & Handshake Verified (" + ms(f.run_ms) + " ms)",
             true};
   }
-  std::string error = f.run->error_text();
-  std::string lower = text::ascii_lower(error);
-  // curl words a refused login "Login denied"; it mentions neither of the
-  // other two words, and a wrong password must not pass for a success.
-  if (lower.find("authentication") != std::string::npos || lower.find("535") != std::string::npos ||
-      lower.find("login denied") != std::string::npos) {
-    return auth_failed(error);
-  }
+  const CurlFailure failure = describe_curl_failure(*f.run, kTestMaxTime);
+  const std::string line = failure.detail.empty() ? failure.cause : failure.detail;
+  const std::string lower = text::ascii_lower(line);
+  // A server's refusal of the login may come back under another status, with
+  // its 535 or its word for it in the line.
+  if (failure.kind == CurlFailure::Kind::login_refused ||
+      lower.find("authentication") != std::string::npos || lower.find("535") != std::string::npos)
+    return auth_failed(line);
   // The login went through and only the command curl sends after it was
   // refused: the server and the credentials work.
-  if (error.find("Command failed") != std::string::npos) {
+  if (failure.kind == CurlFailure::Kind::command_refused) {
     return {true, f.run_ms,
             "SMTP TLS socket responsive (" + ms(f.run_ms) + " ms)" + std::string(kDot) +
                 "Ready for dispatch.",
             true};
   }
-  // Certificate, STARTTLS and protocol failures are failures.
-  return {false, f.run_ms,
-          "SMTP socket reached (" + ms(f.probe_ms) + " ms), SMTP handshake failed: " + error,
-          false};
+  // Certificate, STARTTLS, time and protocol failures are failures.
+  return {false, f.run_ms, reached + failure_text(failure), false};
 }
 
 asio::awaitable<CommandResult> imap_test_connection(ConnectionTestArgs args) {

@@ -1,9 +1,10 @@
 #include "mail/mail_sender.hpp"
 
 #include <chrono>
-#include <cstdlib>
 #include <exception>
 
+#include "mail/curl/curl_failure.hpp"
+#include "mail/envelope_address.hpp"
 #include "mail/mail_composer.hpp"
 #include "mail/mail_credentials.hpp"
 #include "mail/message_file.hpp"
@@ -16,6 +17,7 @@ namespace pendrel::mail {
 namespace {
 
 constexpr std::string_view kSandboxUrl = "smtp://127.0.0.1:1025";
+constexpr long long kSendMaxTime = 20;
 
 // A NUL would cut the argument short: refused like a line break.
 bool holds_line_break(std::string_view s) {
@@ -37,6 +39,17 @@ Json send_result(std::string transport, std::string status_message) {
   return j;
 }
 
+// The envelope's addresses are the bare ones of the entries: the sender's,
+// then those of `to` and `cc` in their order.
+std::optional<std::string> first_envelope_refusal(const SendArgs& a, const ComposedMail& mail) {
+  if (auto r = envelope_refusal(a.from_email, mail.sender)) return r;
+  size_t i = 0;
+  for (const auto* list : {&a.to, &a.cc})
+    for (const auto& written : *list)
+      if (auto r = envelope_refusal(written, mail.recipients.at(i++))) return r;
+  return std::nullopt;
+}
+
 }  // namespace
 
 CurlConfig send_curl_config(const SendArgs& a, const std::string& sender,
@@ -53,7 +66,7 @@ CurlConfig send_curl_config(const SendArgs& a, const std::string& sender,
   for (const auto& r : recipients) config.quoted("mail-rcpt", r);
   add_tls_lines(config, MailProtocol::smtp, scheme, a.smtp_port, a.smtp_security,
                 a.allow_insecure_ssl.value_or(false));
-  config.number("max-time", 20);
+  config.number("max-time", kSendMaxTime);
   config.flag("silent");
   config.flag("show-error");
   return config;
@@ -79,35 +92,23 @@ bool send_to_local_mailpit(const std::string& from, const std::vector<std::strin
   return out && out->success();
 }
 
-std::string message_file_dir() {
-  const char* dir = std::getenv("TMPDIR");
-  return dir && *dir ? std::string(dir) : std::string("/tmp");
-}
-
-ServerSendOutcome send_with_curl(uint64_t send_time, const std::string& message,
-                                 CurlConfig config) {
+ServerSendOutcome send_with_curl(const std::string& message, CurlConfig config) {
   ServerSendOutcome outcome;
-  std::string dir = message_file_dir();
-  // Refusals come before the file exists, so a refused send leaves nothing.
-  if (config.refused() || !escape_curl_value(MessageFile::first_path(dir, send_time))) {
-    outcome.kind = ServerSendOutcome::Kind::refused;
-    outcome.error = std::string(kLineBreakRefusal);
-    return outcome;
-  }
-  // `file` removes the message file on every return path below.
-  auto file = MessageFile::create(dir, send_time, message);
-  if (!file) {
-    outcome.error = file.error();
-    return outcome;
-  }
-  config.quoted("upload-file", file->path());
+  // The message goes to curl as a file it inherits, since its standard
+  // input carries the configuration; a refused value makes none.
+  config.quoted("upload-file", MessageFile::child_path);
   auto text = config.text();
   if (!text) {
     outcome.kind = ServerSendOutcome::Kind::refused;
     outcome.error = text.error();
     return outcome;
   }
-  auto run = run_curl_config_blocking(*text);
+  auto file = MessageFile::create(message);
+  if (!file) {
+    outcome.error = file.error();
+    return outcome;
+  }
+  auto run = run_curl_config_blocking(*text, std::nullopt, file->fd());
   if (!run) {
     outcome.error = run.error();
     return outcome;
@@ -121,6 +122,8 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
   if (a.to.empty()) co_return std::unexpected(std::string("At least one recipient is required."));
   const uint64_t send_time = send_time_now();
   const ComposedMail mail = compose_mail(a, send_time, mail_module_settings().message_id_domain);
+  // Checked before anything goes out: the sandbox gets the same envelope.
+  if (auto refused = first_envelope_refusal(a, mail)) co_return std::unexpected(*refused);
 
   // The command takes no password of its own: it is always the stored one.
   // Named: g++ 12 destroys temporaries of a co_await expression twice.
@@ -152,9 +155,7 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
 
   const std::string scheme = mail_scheme(MailProtocol::smtp, a.smtp_port, a.smtp_security);
   CurlConfig config = send_curl_config(a, mail.sender, mail.recipients, scheme, creds);
-  auto send = [&mail, &config, send_time] {
-    return send_with_curl(send_time, mail.text, std::move(config));
-  };
+  auto send = [&mail, &config] { return send_with_curl(mail.text, std::move(config)); };
   ServerSendOutcome outcome;
   try {
     outcome = co_await runtime::run_blocking(send);
@@ -174,10 +175,12 @@ asio::awaitable<CommandResult> smtp_send_email(SendArgs a) {
       break;
     case ServerSendOutcome::Kind::finished:
       if (outcome.run.succeeded())
-        co_return send_result(scheme + "://" + a.smtp_host + ":" + port,
-                              "Dispatched via " + a.smtp_host + ":" + port + " (TLS)" +
-                                  (in_sandbox ? " + captured in Mailpit" : ""));
-      error = outcome.run.error_text();
+        co_return send_result(
+            scheme + "://" + a.smtp_host + ":" + port,
+            "Dispatched via " + a.smtp_host + ":" + port + " (" +
+                security_used(MailProtocol::smtp, scheme, a.smtp_port, a.smtp_security) + ")" +
+                (in_sandbox ? " + captured in Mailpit" : ""));
+      error = describe_curl_failure(outcome.run, kSendMaxTime).text();
       break;
   }
   if (in_sandbox)

@@ -41,7 +41,7 @@ bool send_to_local_mailpit(const std::string& from, const std::vector<std::strin
                            const std::string& message);
 
 // The configuration of the server run, all but its last line (upload-file,
-// which send_with_curl adds once the message file exists).
+// which send_with_curl adds).
 // `sender` and `recipients` are the envelope's bare addresses.
 CurlConfig send_curl_config(const SendArgs& args, const std::string& sender,
                             const std::vector<std::string>& recipients, const std::string& scheme,
@@ -51,7 +51,7 @@ CurlConfig send_curl_config(const SendArgs& args, const std::string& sender,
 struct ServerSendOutcome {
   enum class Kind {
     finished,  // curl ran; see run
-    refused,   // a value held a line break; nothing was written or run
+    refused,   // a value was refused; nothing was run
     failed,    // the message file or the curl start/wait failed (OS error text)
   };
   Kind kind = Kind::failed;
@@ -59,13 +59,10 @@ struct ServerSendOutcome {
   std::string error;
 };
 
-// The temporary directory's path for message files: TMPDIR, or "/tmp".
-std::string message_file_dir();
-
-// Writes the message to a new owner-only file "pendrel-msg-{send_time}.eml"
-// (another free name when that one is taken), adds the upload-file line to
-// `config`, runs curl with it and removes the file again whatever happened.
-// Blocks: run it on the blocking pool.
-ServerSendOutcome send_with_curl(uint64_t send_time, const std::string& message, CurlConfig config);
+// Adds the upload-file line, naming the message as curl gets it (a file in
+// memory it inherits, never one in a directory), runs curl with the
+// configuration and gives what came of it. Blocks: run it on the blocking
+// pool.
+ServerSendOutcome send_with_curl(const std::string& message, CurlConfig config);
 
 }  // namespace pendrel::mail

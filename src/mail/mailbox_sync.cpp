@@ -2,19 +2,19 @@
 
 #include <stdlib.h>
 
-#include <asio/experimental/awaitable_operators.hpp>
-
 #include <algorithm>
+#include <asio/experimental/awaitable_operators.hpp>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <tuple>
 #include <optional>
+#include <tuple>
 #include <unordered_set>
 
+#include "mail/curl/curl_failure.hpp"
 #include "mail/mail_credentials.hpp"
 #include "mail/sandbox_reader.hpp"
 #include "runtime/runtime.hpp"
@@ -114,7 +114,8 @@ std::expected<std::string, std::string> list_inbox(StartedCurl& curl, const Imap
                            seconds_text(deadline) + " seconds.");
   const bool listed = dir ? outcome->succeeded() || fetch_successes(outcome->stdout_bytes, 1)[0]
                           : outcome->succeeded();
-  if (!listed) return std::unexpected(outcome->error_text());
+  if (!listed)
+    return std::unexpected(describe_curl_failure(*outcome, sync_max_time_seconds).text());
   return text::lossy_utf8(outcome->stdout_bytes);
 }
 

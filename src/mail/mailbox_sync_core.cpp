@@ -79,9 +79,7 @@ std::vector<std::string> select_uids(const std::vector<std::string>& listed, siz
 }
 
 std::string security_used(const ImapTarget& t) {
-  if (t.scheme == "imaps") return "IMAPS";
-  if (needs_ssl_reqd(MailProtocol::imap, t.scheme, t.port, t.security)) return "IMAP with STARTTLS";
-  return "IMAP without encryption";
+  return security_used(MailProtocol::imap, t.scheme, t.port, t.security);
 }
 
 std::string sync_status(size_t fetched, size_t missing, bool out_of_time,

@@ -1,37 +1,36 @@
-// The temporary file that holds an outgoing message while curl uploads it.
-// Always a file of our own: created new, owner-only, never through a link.
+// The outgoing message while curl uploads it: an anonymous file in memory
+// that curl inherits as a descriptor. It has no name in any directory, so
+// nobody else can open or replace it, and it is gone with its last
+// descriptor, also when the program is killed in the middle of a send.
 #pragma once
 
-#include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace pendrel::mail {
 
 class MessageFile {
  public:
-  // Creates "pendrel-msg-{send_time}.eml" in dir, or the first free
-  // "pendrel-msg-{send_time}-{n}.eml" when that name is taken, and writes the
-  // message into it. The error is the operating system's error text; a file
-  // that could not be written whole is removed again.
-  static std::expected<MessageFile, std::string> create(const std::string& dir, uint64_t send_time,
-                                                        const std::string& message);
+  // The path under which a child that got the file as its descriptor 3
+  // (process::RunOptions::child_fd3) opens it.
+  static constexpr std::string_view child_path = "/dev/fd/3";
 
-  // The path the file would get first, for checking it before anything is made.
-  static std::string first_path(const std::string& dir, uint64_t send_time);
+  // Makes the file and writes the message into it. The error is the
+  // operating system's error text.
+  static std::expected<MessageFile, std::string> create(std::string_view message);
 
   MessageFile(MessageFile&& other) noexcept;
   MessageFile& operator=(MessageFile&&) = delete;
   MessageFile(const MessageFile&) = delete;
   MessageFile& operator=(const MessageFile&) = delete;
-  // Removes the file; an error while removing is ignored.
   ~MessageFile();
 
-  const std::string& path() const { return path_; }
+  int fd() const { return fd_; }
 
  private:
-  explicit MessageFile(std::string path) : path_(std::move(path)) {}
-  std::string path_;
+  explicit MessageFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
 };
 
 }  // namespace pendrel::mail

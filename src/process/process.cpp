@@ -50,10 +50,10 @@ std::vector<char*> make_argv(const std::vector<std::string>& argv) {
   return out;
 }
 
-// Spawns with the given fds as the child's 0/1/2 (-1 = inherit). SIGPIPE is
-// reset to default in the child.
+// Spawns with the given fds as the child's 0/1/2 (-1 = inherit) and `fd3` as
+// its 3 (-1 = none). SIGPIPE is reset to default in the child.
 std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, int in, int out,
-                                        int err) {
+                                        int err, int fd3 = -1) {
   if (argv.empty()) return std::unexpected(text::os_error_text(EINVAL));
   posix_spawn_file_actions_t fa;
   posix_spawnattr_t attr;
@@ -70,14 +70,28 @@ std::expected<pid_t, std::string> spawn(const std::vector<std::string>& argv, in
   if (in >= 0) posix_spawn_file_actions_adddup2(&fa, in, 0);
   if (out >= 0) posix_spawn_file_actions_adddup2(&fa, out, 1);
   if (err >= 0) posix_spawn_file_actions_adddup2(&fa, err, 2);
+  // A copy above 3 first: duplicating a descriptor onto itself would keep its
+  // close-on-exec flag, and one below 3 would be overwritten by the streams.
+  int fd3_copy = -1;
+  if (fd3 >= 0) {
+    fd3_copy = ::fcntl(fd3, F_DUPFD_CLOEXEC, 4);
+    if (fd3_copy < 0) {
+      const int e = errno;
+      posix_spawn_file_actions_destroy(&fa);
+      posix_spawnattr_destroy(&attr);
+      return std::unexpected(text::os_error_text(e));
+    }
+    posix_spawn_file_actions_adddup2(&fa, fd3_copy, 3);
+  }
   // Sockets and files opened elsewhere in the process without close-on-exec
   // (Asio's, for one) must not leak into the child and outlive their owner.
-  posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+  posix_spawn_file_actions_addclosefrom_np(&fa, fd3 >= 0 ? 4 : 3);
   auto cargv = make_argv(argv);
   pid_t pid = -1;
   int rc = posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
   posix_spawnattr_destroy(&attr);
+  if (fd3_copy >= 0) ::close(fd3_copy);
   if (rc != 0) return std::unexpected(text::os_error_text(rc));
   return pid;
 }
@@ -105,7 +119,7 @@ std::expected<int, int> wait_for(pid_t pid) {
 }  // namespace
 
 std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string>& argv,
-                                                   bool with_input) {
+                                                   bool with_input, int child_fd3) {
   ignore_sigpipe_once();
   int pin[2], pout[2], perr[2];
   if (pipe2(pin, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
@@ -114,7 +128,7 @@ std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string
   Fd out_r(pout[0]), out_w(pout[1]);
   if (pipe2(perr, O_CLOEXEC) != 0) return std::unexpected(text::os_error_text(errno));
   Fd err_r(perr[0]), err_w(perr[1]);
-  auto pid = spawn(argv, in_r.fd, out_w.fd, err_w.fd);
+  auto pid = spawn(argv, in_r.fd, out_w.fd, err_w.fd, child_fd3);
   if (!pid) return std::unexpected(pid.error());
   PipedChild child;
   child.pid = *pid;
@@ -135,7 +149,7 @@ void decode_wait_status(int status, ProcessOutput& out) { decode_status(status, 
 
 std::expected<ProcessOutput, std::string> run_process(const std::vector<std::string>& argv,
                                                       const RunOptions& options) {
-  auto child = spawn_piped(argv, !options.stdin_data.empty());
+  auto child = spawn_piped(argv, !options.stdin_data.empty(), options.child_fd3);
   if (!child) return std::unexpected(child.error());
   return finish_piped(*child, options);
 }

@@ -29,6 +29,9 @@ struct RunOptions {
   std::string stdin_data;
   // Kill the child (SIGKILL) when it runs longer; none by default.
   std::optional<std::chrono::milliseconds> timeout;
+  // An open file the child gets as its descriptor 3 (so it can open it as
+  // "/dev/fd/3"); -1 for none. It stays open, and the caller's, here.
+  int child_fd3 = -1;
 };
 
 // Runs argv[0] (looked up in PATH) with all three streams piped; writes the
@@ -49,9 +52,10 @@ struct PipedChild {
 
 // Starts argv (looked up in PATH) with standard output and error piped, and
 // standard input piped when `with_input` (otherwise an empty pipe, already at
-// its end). The error is the OS error text.
+// its end). `child_fd3`, when not -1, becomes the child's descriptor 3. The
+// error is the OS error text.
 std::expected<PipedChild, std::string> spawn_piped(const std::vector<std::string>& argv,
-                                                   bool with_input);
+                                                   bool with_input, int child_fd3 = -1);
 
 // Hands `options.stdin_data` to a child started by spawn_piped (its input
 // then closed), collects both outputs until they close, kills it once it runs

@@ -16,7 +16,8 @@ import { ELEMENT, launchApp } from "../support/webdriver.mjs";
 const [binary, , serversBinary] = process.argv.slice(2);
 const stubBin = fileURLToPath(new URL("../support/stub_bin/", import.meta.url));
 
-const user = { name: "alice", password: "alice-pass" };
+// Blanks at both ends: the password is stored and used exactly as typed.
+const user = { name: "alice", password: "  alice pass " };
 const address = "alice@corp.test";
 const inboxSubject = "Quarterly numbers are in";
 // Mail from the wild that the parser once garbled, from the parser's fixtures: a

@@ -160,7 +160,7 @@ test("a reply goes out escaped, signed and with a read-receipt request to both s
   await app.waitFor(`return document.querySelector('[aria-label="Attachments"] li')`);
   // The toast lasts seconds only: watched from before the send.
   const dispatched = await app.watch(
-    "return document.body.innerText.includes('Dispatched via 127.0.0.1:" + where.smtpPort + " (TLS) + captured in Mailpit')",
+    "return document.body.innerText.includes('Dispatched via 127.0.0.1:" + where.smtpPort + " (SMTP with STARTTLS) + captured in Mailpit')",
   );
   await clickText("button", "Send Message");
 

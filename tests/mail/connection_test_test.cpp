@@ -166,11 +166,20 @@ TEST(ConnectionTestOutcome, ImapTable) {
        {true, 70, "TLS + IMAP Auth Verified (70 ms)" + kDot + "INBOX Ready", true}},
       // Out of time: no word of a login that never happened.
       {ran(finished(28, "", "curl: (28) Operation timed out after 12000 milliseconds")),
-       {false, 70, "Socket reachable (3 ms), but the IMAP server did not answer within 12 seconds.",
+       {false, 70, "Socket reachable (3 ms), but the server did not answer within 12 seconds.",
         false}},
-      // Killed by a signal: a failed run.
+      // No password was tried: the cause, and curl's first line without its help text.
+      {ran(finished(
+           60, "",
+           "curl: (60) SSL certificate problem: self-signed certificate\n"
+           "More details here: https://curl.se/docs/sslcerts.html\n\ncurl failed to verify")),
+       {false, 70,
+        "Socket reachable (3 ms), but the certificate is not trusted (curl: (60) SSL certificate "
+        "problem: self-signed certificate).",
+        false}},
+      // Killed by a signal: a failed run, and no login to blame.
       {ran(CurlRun{false, -1, "", ""}),
-       {false, 70, "Socket reachable (3 ms), IMAP auth failed: ", false}},
+       {false, 70, "Socket reachable (3 ms), but curl was stopped before it finished.", false}},
   };
   for (const auto& c : cases) {
     auto got = judge_imap_test(a, c.f);
@@ -205,14 +214,18 @@ TEST(ConnectionTestOutcome, SmtpTable) {
       {ran(finished(8, "", "curl: (8) 535 nope")),
        {false, 70, "SMTP socket reached (3 ms), Authentication failed: curl: (8) 535 nope", false}},
       {ran(finished(8, "", "curl: (8) Command failed: 500")), {true, 70, responsive, true}},
-      {ran(finished(60, "", "curl: (60) SSL certificate problem: self-signed certificate")),
+      {ran(finished(60, "", "curl: (60) SSL certificate problem: self-signed certificate\nMore")),
        {false, 70,
-        "SMTP socket reached (3 ms), SMTP handshake failed: curl: (60) SSL certificate problem: "
-        "self-signed certificate",
+        "SMTP socket reached (3 ms), but the certificate is not trusted (curl: (60) SSL "
+        "certificate problem: self-signed certificate).",
+        false}},
+      {ran(finished(64, "", "curl: (64) STARTTLS not supported.")),
+       {false, 70,
+        "SMTP socket reached (3 ms), but the server does not offer STARTTLS (curl: (64) STARTTLS "
+        "not supported.).",
         false}},
       {ran(finished(28, "", "curl: (28) Operation timed out")),
-       {false, 70,
-        "SMTP socket reached (3 ms), but the SMTP server did not answer within 12 seconds.",
+       {false, 70, "SMTP socket reached (3 ms), but the server did not answer within 12 seconds.",
         false}},
       {refused("R"), {false, 4, "SMTP socket reached (3 ms), Authentication failed: R", false}},
   };
@@ -293,9 +306,10 @@ TEST_F(RealServerTest, ASilentServerIsReportedAsNotAnswering) {
                                             std::tuple{s, "SMTP", "SMTP socket reached "}}) {
     EXPECT_FALSE(r.ok) << r.status_message;
     EXPECT_FALSE(r.authenticated);
-    EXPECT_EQ(r.status_message,
-              prefix + std::string("(") + std::to_string(ms_after(r.status_message, prefix)) +
-                  " ms), but the " + protocol + " server did not answer within 12 seconds.");
+    EXPECT_EQ(r.status_message, prefix + std::string("(") +
+                                    std::to_string(ms_after(r.status_message, prefix)) +
+                                    " ms), but the server did not answer within 12 seconds.")
+        << protocol;
     EXPECT_GE(r.latency_ms, 11'000u) << r.status_message;
   }
   expect_runs(2);
@@ -357,8 +371,11 @@ TEST_F(ImapConnectionTest, SelfSignedCertificateNeedsAllowInsecure) {
   a.password = "alice-pass";
   auto strict = imap(a);
   EXPECT_FALSE(strict.ok);
-  EXPECT_NE(strict.status_message.find("IMAP auth failed: curl: (60)"), std::string::npos)
-      << strict.status_message;
+  EXPECT_EQ(strict.status_message,
+            "Socket reachable (" +
+                std::to_string(ms_after(strict.status_message, "Socket reachable ")) +
+                " ms), but the certificate is not trusted (curl: (60) SSL certificate problem: "
+                "self-signed certificate).");
   a.allow_insecure_ssl = true;
   auto relaxed = imap(a);
   EXPECT_TRUE(relaxed.ok) << relaxed.status_message;
@@ -462,7 +479,23 @@ TEST(ImapWithoutTls, StarttlsRequiredButNotOffered) {
   a.password = "alice-pass";
   auto r = answer_of(runtime::block_on(imap_test_connection(a)));
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.status_message.find("curl: (64) STARTTLS not available."), std::string::npos)
+  EXPECT_NE(r.status_message.find("), but the server does not offer STARTTLS (curl: (64) STARTTLS "
+                                  "not available.)."),
+            std::string::npos)
+      << r.status_message;
+  EXPECT_EQ(r.status_message.find("auth failed"), std::string::npos) << r.status_message;
+}
+
+TEST(ImapWithoutTls, TlsAgainstThePlainPortSaysSo) {
+  TempHome home;
+  DovecotServer server(DovecotOptions{.users = {{"alice", "alice-pass"}}, .tls = false});
+  ASSERT_EQ(server.error(), "");
+  auto a = args_for("127.0.0.1", server.imap_port(), "SSL/TLS");
+  a.password = "alice-pass";
+  auto r = answer_of(runtime::block_on(imap_test_connection(a)));
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.status_message.find("), but the server does not speak TLS on this port (curl: (35) "),
+            std::string::npos)
       << r.status_message;
 }
 
@@ -578,7 +611,8 @@ TEST_F(SmtpConnectionTest, CertificateFailureIsAFailure) {
   auto r = smtp(a);
   EXPECT_FALSE(r.ok);
   EXPECT_FALSE(r.authenticated);
-  EXPECT_NE(r.status_message.find("SMTP handshake failed: curl: (60)"), std::string::npos)
+  EXPECT_NE(r.status_message.find("), but the certificate is not trusted (curl: (60) "),
+            std::string::npos)
       << r.status_message;
 }
 
@@ -589,7 +623,8 @@ TEST_F(SmtpConnectionTest, MissingStarttlsIsAFailure) {
   a.password = "alice-pass";
   auto r = smtp(a);
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.status_message.find("SMTP handshake failed: curl: (64)"), std::string::npos)
+  EXPECT_NE(r.status_message.find("), but the server does not offer STARTTLS (curl: (64) "),
+            std::string::npos)
       << r.status_message;
 }
 

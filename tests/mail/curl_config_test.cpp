@@ -77,10 +77,52 @@ TEST(CurlConfigText, OneRefusedValueRefusesTheWholeText) {
   EXPECT_EQ(c.text().error(), kLineBreakRefusal);
 }
 
-TEST(CurlConfigText, UserWithPasswordEscapesEachSideAndKeepsColons) {
+TEST(CurlConfigText, UserWithPasswordEscapesEachSideAndKeepsThePasswordsColons) {
   CurlConfig c;
-  c.user_with_password("dom:bob", "p\"w:\\");
-  EXPECT_EQ(*c.text(), "user = \"dom:bob:p\\\"w:\\\\\"\n");
+  c.user_with_password("bob", "p\"w:\\");
+  EXPECT_EQ(*c.text(), "user = \"bob:p\\\"w:\\\\\"\n");
+}
+
+// curl splits its user value at the first colon: the rest of such a name
+// would reach the server as the start of the password (or be dropped beside
+// a token), so the name is refused, in both forms, without repeating it.
+TEST(CurlConfigText, AUserNameWithAColonIsRefused) {
+  for (const auto& token : {std::optional<std::string>(), std::optional<std::string>("tok")}) {
+    CurlConfig c;
+    add_auth_lines(c, "dom:bob", token, std::string("hunter2"));
+    ASSERT_FALSE(c.text().has_value());
+    EXPECT_EQ(c.text().error(), kUserColonRefusal);
+    EXPECT_EQ(c.text().error().find("bob"), std::string::npos);
+  }
+  // The first refusal is the one answered.
+  CurlConfig c;
+  c.quoted("url", "a\nb").user("x:y");
+  EXPECT_EQ(c.text().error(), kLineBreakRefusal);
+}
+
+TEST(SharedRules, SecurityUsedNamesWhatTheRunDoes) {
+  using enum MailProtocol;
+  struct Case {
+    MailProtocol protocol;
+    uint16_t port;
+    std::string security;
+    std::string used;
+  };
+  const Case cases[] = {
+      {imap, 993, "None", "IMAPS"},
+      {imap, 143, "None", "IMAP with STARTTLS"},
+      {imap, 1143, "None", "IMAP without encryption"},
+      {smtp, 465, "None", "SMTPS"},
+      {smtp, 587, "STARTTLS", "SMTP with STARTTLS"},
+      {smtp, 2525, "None", "SMTP with STARTTLS"},
+      {smtp, 1025, "None", "SMTP without encryption"},
+      {smtp, 25, "SSL/TLS", "SMTPS"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(
+        security_used(c.protocol, mail_scheme(c.protocol, c.port, c.security), c.port, c.security),
+        c.used)
+        << c.port << " " << c.security;
 }
 
 TEST(SharedRules, SchemeAndTlsRequiredLine) {

@@ -1,80 +1,45 @@
+// The message file curl uploads from: in memory, with no name anywhere, and
+// handed to a child as its descriptor 3, where it reads as a plain file.
 #include "mail/message_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <filesystem>
-#include <optional>
-
-#include "support/temp_home.hpp"
+#include "process/process.hpp"
 
 namespace pendrel::mail {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::read_file;
-using testing::TempDir;
-using testing::write_file;
+TEST(MessageFile, AChildReadsItWholeThroughItsDescriptorThree) {
+  const std::string message = "From: a\r\n\r\nbody\r\n";
+  auto file = MessageFile::create(message);
+  ASSERT_TRUE(file) << file.error();
+  // The parent's descriptor is close-on-exec: only a child it is handed to
+  // gets it, and there as a regular file of the message's size.
+  EXPECT_NE(::fcntl(file->fd(), F_GETFD) & FD_CLOEXEC, 0);
+  const std::string path(MessageFile::child_path);
+  auto out = process::run_process(
+      {"sh", "-c", "test -f " + path + " && wc -c < " + path + " && cat " + path},
+      {.stdin_data = "", .timeout = std::nullopt, .child_fd3 = file->fd()});
+  ASSERT_TRUE(out) << out.error();
+  EXPECT_TRUE(out->success()) << out->stderr_bytes;
+  EXPECT_EQ(out->stdout_bytes, std::to_string(message.size()) + "\n" + message);
 
-TEST(MessageFile, IsCreatedOwnerOnlyAndRemovedWithItsOwner) {
-  TempDir dir;
-  std::string path;
+  // Without it, the child has no descriptor 3.
+  auto none = process::run_process({"sh", "-c", "test -e " + path});
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->success());
+}
+
+TEST(MessageFile, ClosesWithItsOwner) {
+  int fd = -1;
   {
-    auto file = MessageFile::create(dir.path().string(), 1760000000, "From: a\r\n\r\nbody\r\n");
+    auto file = MessageFile::create("x");
     ASSERT_TRUE(file) << file.error();
-    path = file->path();
-    EXPECT_EQ(path, (dir.path() / "pendrel-msg-1760000000.eml").string());
-    EXPECT_EQ(read_file(path), "From: a\r\n\r\nbody\r\n");
-    struct stat st {};
-    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    fd = file->fd();
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1);
   }
-  EXPECT_FALSE(fs::exists(path));
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-}
-
-TEST(MessageFile, TakesAnotherNameWhenTheFirstIsTakenAndLeavesTheOtherFileAlone) {
-  TempDir dir;
-  const auto first = dir.path() / "pendrel-msg-7.eml";
-  write_file(first, "someone else's");
-  auto a = MessageFile::create(dir.path().string(), 7, "mine A");
-  auto b = MessageFile::create(dir.path().string(), 7, "mine B");
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(a->path(), first.string());
-  EXPECT_NE(a->path(), b->path());
-  EXPECT_EQ(read_file(a->path()), "mine A");
-  EXPECT_EQ(read_file(b->path()), "mine B");
-  EXPECT_EQ(read_file(first), "someone else's");
-}
-
-TEST(MessageFile, NeverWritesThroughAPlantedLink) {
-  TempDir dir, elsewhere;
-  const auto target = elsewhere.path() / "victim";
-  write_file(target, "keep me");
-  const auto link = dir.path() / "pendrel-msg-9.eml";
-  fs::create_symlink(target, link);
-  const auto dangling = dir.path() / "pendrel-msg-9-1.eml";
-  fs::create_symlink(elsewhere.path() / "not-there", dangling);
-  {
-    auto file = MessageFile::create(dir.path().string(), 9, "message");
-    ASSERT_TRUE(file) << file.error();
-    EXPECT_NE(file->path(), link.string());
-    EXPECT_NE(file->path(), dangling.string());
-    EXPECT_FALSE(fs::is_symlink(file->path()));
-    EXPECT_EQ(read_file(file->path()), "message");
-  }
-  EXPECT_EQ(read_file(target), "keep me");
-  EXPECT_FALSE(fs::exists(elsewhere.path() / "not-there"));
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_TRUE(fs::is_symlink(dangling));
-}
-
-TEST(MessageFile, MissingDirectoryGivesTheSystemsErrorText) {
-  TempDir dir;
-  auto file = MessageFile::create((dir.path() / "absent").string(), 1, "x");
-  ASSERT_FALSE(file);
-  EXPECT_EQ(file.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "runtime/runtime.hpp"
 #include "send_fixture.hpp"
 #include "support/keyring_session.hpp"
+#include "support/path_stand_in.hpp"
 #include "support/sandbox_server.hpp"
 #include "support/smtp_server.hpp"
 #include "support/temp_home.hpp"
@@ -102,7 +103,8 @@ TEST_F(SandboxSendTest, SandboxPortAsServerIsPlainOnlyWhenStarttlsIsNotChosen) {
   auto r = send(a);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025");
-  EXPECT_EQ((*r)["status_message"], "Dispatched via 127.0.0.1:1025 (TLS) + captured in Mailpit");
+  EXPECT_EQ((*r)["status_message"],
+            "Dispatched via 127.0.0.1:1025 (SMTP without encryption) + captured in Mailpit");
   auto got = raw_messages();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], got[1]);
@@ -118,7 +120,8 @@ TEST_F(SandboxSendTest, AChosenStarttlsIsRequiredOnTheSandboxPortToo) {
   auto r = send(a);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025 (Mailpit Fallback)");
-  EXPECT_THAT(std::string((*r)["status_message"]), HasSubstr("returned: curl: (64)"));
+  EXPECT_THAT(std::string((*r)["status_message"]),
+              HasSubstr("returned: the server does not offer STARTTLS (curl: (64) "));
   EXPECT_EQ(raw_messages().size(), 1u);
 }
 
@@ -139,28 +142,10 @@ TEST_F(SandboxSendTest, AddressWithALineBreakIsNotOfferedToTheSandbox) {
   a.cc = {"dan@example.org\r\nRCPT TO:<eve@example.org>"};
   auto r = send(a);
   ASSERT_FALSE(r);
-  EXPECT_THAT(r.error(), StartsWith("No SMTP password stored for ada@example.org"));
+  EXPECT_EQ(r.error(), "The address \"" + a.cc[0] +
+                           "\" cannot be used to send mail: it holds a control character. Nothing "
+                           "was sent.");
   EXPECT_TRUE(raw_messages().empty());
-}
-
-TEST_F(SendTest, TemporaryDirectoryWithALineBreakIsRefusedBeforeAFileIsMade) {
-  TempDir outer;
-  const fs::path odd = outer.path() / "a\nb";
-  fs::create_directory(odd);
-  ScopedEnv tmp("TMPDIR", odd.string());
-  SendArgs a = make_args(2525);
-  auto r = send_with_curl(5, "x", CurlConfig{});
-  EXPECT_EQ(r.kind, ServerSendOutcome::Kind::refused);
-  EXPECT_EQ(r.error, kLineBreakRefusal);
-  EXPECT_TRUE(fs::is_empty(odd));
-}
-
-TEST_F(SendTest, MessageFileThatCannotBeMadeIsTheCommandsError) {
-  store_password("acc-7", "secret");
-  ScopedEnv tmp("TMPDIR", (tmp_.path() / "absent").string());
-  auto r = send(make_args(2525));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }
 
 TEST_F(SendTest, CurlThatCannotStartIsTheCommandsErrorAndTheFileIsGone) {
@@ -216,7 +201,7 @@ TEST_F(ServerSendTest, AcceptedMessageArrivesByteForByteWithToThenCcRecipients) 
   const std::string port = std::to_string(server_->port());
   EXPECT_EQ(to_compact_json(*r), R"j({"ok":true,"transport":"smtp://127.0.0.1:)j" + port +
                                      R"j(","status_message":"Dispatched via 127.0.0.1:)j" + port +
-                                     R"j( (TLS) + captured in Mailpit"})j");
+                                     R"j( (SMTP with STARTTLS) + captured in Mailpit"})j");
   auto got = server_->received();
   ASSERT_EQ(got.size(), 1u) << server_->log();
   EXPECT_EQ(got[0].data, expected_text(a, got[0].data));
@@ -236,7 +221,7 @@ TEST_F(ServerSendTest, HostWithBlanksIsTrimmedInTheUrlOnlyAndNoCaptureWithoutThe
   ASSERT_TRUE(r) << r.error();
   const std::string port = std::to_string(server_->port());
   EXPECT_EQ((*r)["transport"], "smtps:// \t127.0.0.1 :" + port);
-  EXPECT_EQ((*r)["status_message"], "Dispatched via  \t127.0.0.1 :" + port + " (TLS)");
+  EXPECT_EQ((*r)["status_message"], "Dispatched via  \t127.0.0.1 :" + port + " (SMTPS)");
   EXPECT_EQ(server_->received().size(), 1u);
 }
 
@@ -251,7 +236,7 @@ TEST_F(ServerSendTest, RefusedLoginFallsBackToTheSandboxWithTheServersError) {
   EXPECT_EQ((*r)["transport"], "smtp://127.0.0.1:1025 (Mailpit Fallback)");
   const std::string msg = (*r)["status_message"];
   EXPECT_THAT(msg, StartsWith("Delivered to local Mailpit (127.0.0.1:8025). Remote SMTP "
-                              "(127.0.0.1) returned: curl: (67) "));
+                              "(127.0.0.1) returned: the server refused the login (curl: (67) "));
   EXPECT_THAT(msg, ::testing::Not(HasSubstr("wrong-pass")));
   EXPECT_TRUE(server_->received().empty());
   EXPECT_EQ(sandbox.messages()["messages"].size(), 1u);
@@ -262,7 +247,8 @@ TEST_F(ServerSendTest, RefusedLoginWithoutTheSandboxIsAnError) {
   ASSERT_TRUE(keyring_->store_password("acc-7", "wrong-pass"));
   auto r = send(args());
   ASSERT_FALSE(r);
-  EXPECT_THAT(r.error(), StartsWith("SMTP error (127.0.0.1): curl: (67) "));
+  EXPECT_THAT(r.error(),
+              StartsWith("SMTP error (127.0.0.1): the server refused the login (curl: (67) "));
 }
 
 TEST_F(ServerSendTest, PlainServerFailsBecauseTlsIsRequiredOnOrdinaryPorts) {
@@ -272,7 +258,8 @@ TEST_F(ServerSendTest, PlainServerFailsBecauseTlsIsRequiredOnOrdinaryPorts) {
   a.smtp_security = "None";
   auto r = send(a);
   ASSERT_FALSE(r);
-  EXPECT_THAT(r.error(), StartsWith("SMTP error (127.0.0.1): curl: (64) "));
+  EXPECT_THAT(r.error(), StartsWith("SMTP error (127.0.0.1): the server does not offer STARTTLS "
+                                    "(curl: (64) "));
   EXPECT_TRUE(server_->received().empty());
 }
 
@@ -316,30 +303,75 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"CallTokenBeatsStored", "nope", "tok-1", true}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ServerSendTest, PlantedLinkAtTheMessageFileNameIsNotFollowed) {
+// The message reaches curl as a file in memory it inherits: at no time of
+// the run does it stand in the temporary directory (or anywhere under it),
+// so a run killed mid-send leaves nothing behind.
+TEST_F(ServerSendTest, TheMessageIsNeverWrittenToAFile) {
   start();
   ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
-  TempDir elsewhere;
-  const auto victim = elsewhere.path() / "victim";
-  testing::write_file(victim, "untouched");
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
-  std::vector<fs::path> links;
-  for (auto t = now; t < now + 5; ++t) {
-    links.push_back(tmp_.path() / ("pendrel-msg-" + std::to_string(t) + ".eml"));
-    fs::create_symlink(victim, links.back());
-  }
+  const fs::path seen = tmp_.path() / "seen-by-curl";
+  // Each curl run first notes every file under TMPDIR that holds the body
+  // (the marker split in two, so that the script itself does not).
+  testing::PathStandIn curl("curl", "grep -rl 'unique-body-''marker' \"$TMPDIR\" >> '" +
+                                        seen.string() + "' 2>/dev/null; echo run >> '" +
+                                        seen.string() + "'; exec /usr/bin/curl \"$@\"\n");
   SendArgs a = args();
+  a.body_html = "<p>unique-body-marker</p>";
   auto r = send(a);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_EQ(testing::read_file(victim), "untouched");
-  ASSERT_EQ(server_->received().size(), 1u);
-  EXPECT_EQ(server_->received()[0].data, expected_text(a, server_->received()[0].data));
-  for (auto& l : links) {
-    EXPECT_TRUE(fs::is_symlink(l));
-    fs::remove(l);
+  ASSERT_EQ(server_->received().size(), 1u) << server_->log();
+  EXPECT_THAT(server_->received()[0].data, HasSubstr("unique-body-marker"));
+  // The sandbox offer and the server run, and neither found the message.
+  EXPECT_EQ(testing::read_file(seen), "run\nrun\n");
+}
+
+// An address that closes its own bracket would add parameters to MAIL FROM or
+// RCPT TO; such a send, or one with any address the envelope cannot take, is
+// refused whole, naming the address, and neither the server nor the sandbox
+// gets anything.
+TEST_F(ServerSendTest, AnAddressTheEnvelopeCannotTakeSendsNothing) {
+  start();
+  ASSERT_TRUE(keyring_->store_password("acc-7", "alice-pass"));
+  SandboxServer sandbox;
+  ASSERT_TRUE(sandbox.running()) << sandbox.error();
+  ASSERT_TRUE(sandbox.clear());
+  const std::string smuggled = "bob@x.example> NOTIFY=SUCCESS ORCPT=rfc822;bob@x.example";
+  struct Case {
+    std::string from;
+    std::vector<std::string> to, cc;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"ada@example.org",
+       {"carl@example.org", smuggled},
+       {},
+       "The address \"" + smuggled +
+           "\" cannot be used to send mail: it holds \">\". Nothing was "
+           "sent."},
+      {"ada@example.org",
+       {"carl@example.org"},
+       {"B\xC3\xB6rje <b\xC3\xB6rje@example.org>"},
+       "The address \"B\xC3\xB6rje <b\xC3\xB6rje@example.org>\" cannot be used to send mail: it "
+       "holds characters beyond ASCII, which the envelope cannot carry. Nothing was sent."},
+      {smuggled,
+       {"carl@example.org"},
+       {},
+       "The address \"" + smuggled +
+           "\" cannot be used to send mail: it holds \">\". Nothing was "
+           "sent."},
+  };
+  for (const auto& c : cases) {
+    SendArgs a = args();
+    a.from_email = c.from;
+    a.to = c.to;
+    a.cc = c.cc;
+    auto r = send(a);
+    ASSERT_FALSE(r) << to_compact_json(*r);
+    EXPECT_EQ(r.error(), c.error);
   }
+  EXPECT_TRUE(server_->received().empty());
+  EXPECT_TRUE(server_->auth_attempts().empty());
+  EXPECT_EQ(sandbox.messages()["messages"].size(), 0u);
 }
 
 TEST_F(ServerSendTest, TwoSendsInTheSameSecondEachDeliverTheirOwnMessage) {

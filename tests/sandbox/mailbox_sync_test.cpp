@@ -10,9 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <memory>
 #include <regex>
+#include <set>
 
 #include "mail/curl/curl_config.hpp"
 #include "runtime/runtime.hpp"
@@ -47,11 +47,11 @@ std::string seed_message(const std::string& user, int i) {
 class MailboxSyncTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dovecot_ = new DovecotServer(DovecotOptions{
-        .users = {{"alice", "alice-pass"},
-                  {"bob", "bob-pass"},
-                  {"carol", "carol-pass"},
-                  {"erin", "erin-pass"}}});
+    dovecot_ = new DovecotServer(DovecotOptions{.users = {{"alice", "alice-pass"},
+                                                          {"bob", "bob-pass"},
+                                                          {"carol", "carol-pass"},
+                                                          {"erin", "erin-pass"},
+                                                          {"dana", "  dana pass  "}}});
     if (!dovecot_->error().empty()) return;
     // Erin's inbox holds the fixture messages, one UID each in name order.
     for (const auto& name : fixture_names()) {
@@ -63,6 +63,7 @@ class MailboxSyncTest : public ::testing::Test {
     for (int i = 1; i <= bob_messages; ++i)
       (void)dovecot_->doveadm({"save", "-u", "bob", "-m", "INBOX"}, seed_message("bob", i));
     (void)dovecot_->doveadm({"mailbox", "status", "-u", "carol", "messages", "INBOX"});
+    (void)dovecot_->doveadm({"mailbox", "status", "-u", "dana", "messages", "INBOX"});
     auto keyring = KeyringSession::start();
     if (keyring)
       keyring_ = std::move(*keyring).release();
@@ -74,6 +75,7 @@ class MailboxSyncTest : public ::testing::Test {
       (void)keyring_->store_password("acc-carol", "carol-pass");
       (void)keyring_->store_password("acc-erin", "erin-pass");
       (void)keyring_->store_password("acc-wrong", "not-the-password");
+      (void)keyring_->store_password("acc-dana", "  dana pass  ");
     }
     sandbox_ = new SandboxServer();
   }
@@ -282,13 +284,36 @@ TEST_F(MailboxSyncTest, WithoutCredentialsAnswersTheSandboxAlone) {
   ASSERT_EQ(two["emails"].size(), 2u);
 }
 
+// The stored password is used byte for byte, blanks at either end included.
+TEST_F(MailboxSyncTest, APasswordWithOuterBlanksLogsInAsStored) {
+  Json r = sync(args("acc-dana", "dana"));
+  EXPECT_EQ(r["source"], "imap") << r["status_message"];
+  EXPECT_EQ(r["status_message"], "Synchronized 0 message(s) via IMAP with STARTTLS.");
+}
+
+// Failures before any login name their cause, with curl's first line only.
+TEST_F(MailboxSyncTest, TlsFailuresNameTheirCause) {
+  SyncArgs strict = args("acc-alice", "alice");
+  strict.port = dovecot_->imaps_port();
+  strict.security = "SSL/TLS";
+  strict.allow_insecure_ssl = false;
+  EXPECT_EQ(sync(strict)["status_message"],
+            "IMAP sync error: the certificate is not trusted (curl: (60) SSL certificate problem: "
+            "self-signed certificate)");
+  SyncArgs plain_port = args("acc-alice", "alice");
+  plain_port.security = "SSL/TLS";
+  EXPECT_THAT(
+      sync(plain_port)["status_message"].get<std::string>(),
+      StartsWith("IMAP sync error: the server does not speak TLS on this port (curl: (35) "));
+}
+
 TEST_F(MailboxSyncTest, RefusedLoginIsAnErrorAnswer) {
   Json alone = sync(args("acc-wrong", "alice"));
   EXPECT_EQ(alone["account_id"], "acc-wrong");
   EXPECT_EQ(alone["ok"], false);
   EXPECT_EQ(alone["source"], "error");
-  EXPECT_THAT(alone["status_message"].get<std::string>(), StartsWith("IMAP sync error: "));
-  EXPECT_GT(alone["status_message"].get<std::string>().size(), 17u);  // curl's message follows
+  EXPECT_EQ(alone["status_message"],
+            "IMAP sync error: the server refused the login (curl: (67) Login denied)");
 
   deliver_to("alice@x.test", "still here");
   Json with_sandbox = sync(args("acc-wrong", "alice"));

@@ -35,11 +35,15 @@ std::expected<std::string, std::string> escape_curl_value(std::string_view value
   return out;
 }
 
+void CurlConfig::refuse(std::string_view why) {
+  if (refusal_.empty()) refusal_ = why;
+}
+
 CurlConfig& CurlConfig::quoted(std::string_view name, std::string_view value) {
-  if (refused_) return *this;
+  if (refused()) return *this;
   auto escaped = escape_curl_value(value);
   if (!escaped) {
-    refused_ = true;
+    refuse(escaped.error());
     return *this;
   }
   text_.append(name);
@@ -50,7 +54,7 @@ CurlConfig& CurlConfig::quoted(std::string_view name, std::string_view value) {
 }
 
 CurlConfig& CurlConfig::number(std::string_view name, long long value) {
-  if (refused_) return *this;
+  if (refused()) return *this;
   text_.append(name);
   text_ += " = ";
   text_ += std::to_string(value);
@@ -59,18 +63,22 @@ CurlConfig& CurlConfig::number(std::string_view name, long long value) {
 }
 
 CurlConfig& CurlConfig::flag(std::string_view name) {
-  if (refused_) return *this;
+  if (refused()) return *this;
   text_.append(name);
   text_ += '\n';
   return *this;
 }
 
 CurlConfig& CurlConfig::user_with_password(std::string_view user, std::string_view password) {
-  if (refused_) return *this;
+  if (refused()) return *this;
   auto u = escape_curl_value(user);
   auto p = escape_curl_value(password);
   if (!u || !p) {
-    refused_ = true;
+    refuse(kLineBreakRefusal);
+    return *this;
+  }
+  if (user.find(':') != std::string_view::npos) {
+    refuse(kUserColonRefusal);
     return *this;
   }
   text_ += "user = \"";
@@ -81,8 +89,14 @@ CurlConfig& CurlConfig::user_with_password(std::string_view user, std::string_vi
   return *this;
 }
 
+CurlConfig& CurlConfig::user(std::string_view user) {
+  // Split at its colon, the name's rest would be dropped as a password.
+  if (!refused() && user.find(':') != std::string_view::npos) refuse(kUserColonRefusal);
+  return quoted("user", user);
+}
+
 std::expected<std::string, std::string> CurlConfig::text() const {
-  if (refused_) return std::unexpected(std::string(kLineBreakRefusal));
+  if (refused()) return std::unexpected(refusal_);
   return text_;
 }
 
@@ -120,12 +134,20 @@ bool needs_ssl_reqd(MailProtocol protocol, std::string_view scheme, uint16_t por
   return scheme == "smtp" || port == 587 || starttls;
 }
 
+std::string security_used(MailProtocol protocol, std::string_view scheme, uint16_t port,
+                          std::string_view security) {
+  const std::string name = protocol == MailProtocol::imap ? "IMAP" : "SMTP";
+  if (scheme.ends_with('s')) return name + "S";
+  if (needs_ssl_reqd(protocol, scheme, port, security)) return name + " with STARTTLS";
+  return name + " without encryption";
+}
+
 void add_auth_lines(CurlConfig& config, std::string_view username,
                     const std::optional<std::string>& token,
                     const std::optional<std::string>& password) {
   if (token) {
     config.quoted("oauth2-bearer", *token);
-    config.quoted("user", username);
+    config.user(username);
   } else if (password) {
     config.user_with_password(username, *password);
   }
@@ -160,10 +182,12 @@ CurlOutcome curl_outcome(std::expected<process::ProcessOutput, std::string> out)
 }  // namespace
 
 CurlOutcome run_curl_config_blocking(const std::string& config,
-                                     std::optional<std::chrono::milliseconds> limit) {
+                                     std::optional<std::chrono::milliseconds> limit,
+                                     int upload_fd) {
   process::RunOptions options;
   options.stdin_data = config;
   options.timeout = limit;
+  options.child_fd3 = upload_fd;
   return curl_outcome(process::run_process(curl_argv({"-K", "-"}), options));
 }
 

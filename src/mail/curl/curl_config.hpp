@@ -21,6 +21,13 @@ inline constexpr std::string_view kLineBreakRefusal =
     "A setting holds a line break (carriage return or line feed) or a NUL character and was not "
     "passed to curl.";
 
+// Answered instead of a run for a user name holding a colon: curl splits its
+// `user` value at the first colon, so the rest of the name would go to the
+// server as the start of the password.
+inline constexpr std::string_view kUserColonRefusal =
+    "The user name holds a colon (\":\"), which curl would take for the start of the password; "
+    "it was not passed to curl.";
+
 // Backslashes doubled first, then each double quote preceded by a backslash;
 // nothing else is touched. A value holding CR or LF is refused with
 // kLineBreakRefusal, and so is one holding NUL.
@@ -39,14 +46,18 @@ class CurlConfig {
   CurlConfig& flag(std::string_view name);
   // user = "escaped user:escaped password" (each side escaped on its own).
   CurlConfig& user_with_password(std::string_view user, std::string_view password);
+  // user = "escaped user": the login name alone (beside a bearer token).
+  CurlConfig& user(std::string_view user);
 
-  bool refused() const { return refused_; }
-  // The whole text, every line ended by a line feed, or kLineBreakRefusal.
+  bool refused() const { return !refusal_.empty(); }
+  // The whole text, every line ended by a line feed, or the refusal text of
+  // the first value refused (kLineBreakRefusal, kUserColonRefusal).
   std::expected<std::string, std::string> text() const;
 
  private:
+  void refuse(std::string_view why);
   std::string text_;
-  bool refused_ = false;
+  std::string refusal_;
 };
 
 // "curl", then "-q" (which must come first: it keeps the user's ~/.curlrc
@@ -67,6 +78,13 @@ std::string mail_url(std::string_view scheme, std::string_view host, uint16_t po
 // Whether the TLS-required flag belongs in the configuration.
 bool needs_ssl_reqd(MailProtocol protocol, std::string_view scheme, uint16_t port,
                     std::string_view security);
+
+// How a run with these settings reaches the server, for the texts that tell
+// the user: "IMAPS" / "SMTPS" (implicit TLS), "IMAP with STARTTLS" / "SMTP
+// with STARTTLS" (required by ssl-reqd, so a run that succeeded used it), or
+// "IMAP without encryption" / "SMTP without encryption".
+std::string security_used(MailProtocol protocol, std::string_view scheme, uint16_t port,
+                          std::string_view security);
 
 // With a token: oauth2-bearer then the bare user (a password is dropped). With
 // a password only: user = "user:password". With neither: nothing. A present
@@ -104,8 +122,10 @@ using CurlOutcome = std::expected<CurlRun, std::string>;
 // With a `limit`, a run still going after it is killed (and answered as
 // ended by a signal, with what it wrote until then); without one, the
 // configuration's max-time bounds each of its transfers.
-CurlOutcome run_curl_config_blocking(
-    const std::string& config, std::optional<std::chrono::milliseconds> limit = std::nullopt);
+// `upload_fd`, when not -1, is handed to curl as its descriptor 3.
+CurlOutcome run_curl_config_blocking(const std::string& config,
+                                     std::optional<std::chrono::milliseconds> limit = std::nullopt,
+                                     int upload_fd = -1);
 
 // A curl run started before its configuration is known: loading the program
 // and its libraries, a good part of a short run, overlaps other work (the
