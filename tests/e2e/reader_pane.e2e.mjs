@@ -81,10 +81,11 @@ const buttonIn = (scope, text) =>
     `return [...(${scope}).querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]) ?? null`,
     text,
   );
+// A row shows the start of a long subject only: it is found by that start.
 const row = (subject) =>
   element(
     `return [...document.querySelectorAll('[data-testid="message-row"]')].find((r) => r.textContent.includes(arguments[0])) ?? null`,
-    subject,
+    subject.slice(0, 100),
   );
 const shownSubject = () => app.execute(`return ${pane}?.querySelector('h1')?.textContent ?? null`);
 const replyBox = () => element(`return ${pane}.querySelector('textarea[aria-label="Quick reply"]')`);
@@ -125,7 +126,8 @@ async function shots(name) {
 
 async function select(subject) {
   await click(await row(subject));
-  await eventually(async () => (await shownSubject()) === subject, "the reader to show " + subject);
+  const start = subject.slice(0, 100);
+  await eventually(async () => (await shownSubject())?.startsWith(start), "the reader to show " + start);
 }
 
 before(async () => {
@@ -399,7 +401,7 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
 });
 
 test("a 2,500-character subject without blanks shows three lines until asked for all", async () => {
-  await eventually(() => app.execute(`return document.body.textContent.includes(arguments[0])`, [longSubject]), "the long subject's row");
+  await eventually(() => app.execute(`return document.body.textContent.includes(arguments[0])`, [longSubject.slice(0, 100)]), "the long subject's row");
   await select(longSubject);
   // The heading of the shown message, measured as the page lays it out.
   const heading = () =>
