@@ -265,15 +265,21 @@ struct ImapSide {
 };
 
 asio::awaitable<ImapSide> imap_side(SyncArgs args, size_t limit) {
+  using namespace asio::experimental::awaitable_operators;
   ImapSide side;
-  // Started now, so that loading curl overlaps the lookups; killed unused
-  // when there are no credentials.
-  auto runs = std::make_shared<SyncRuns>();
   // Named: g++ 12 destroys temporaries of a co_await expression twice.
   std::string account_id = args.account_id;
   std::optional<std::string> no_password, token = args.oauth_token;
-  MailCredentials creds = co_await choose_mail_credentials(
-      std::move(account_id), std::move(no_password), std::move(token));
+  // The two curl runs are started (curl loading itself and its libraries) on
+  // the blocking pool while the lookups wait on the secret service; killed
+  // unused when there are no credentials.
+  auto start_runs = [] { return std::make_shared<SyncRuns>(); };
+  auto lookups =
+      choose_mail_credentials(std::move(account_id), std::move(no_password), std::move(token));
+  auto starting = runtime::run_blocking(start_runs);
+  MailCredentials creds;
+  std::shared_ptr<SyncRuns> runs;
+  std::tie(creds, runs) = co_await (std::move(lookups) && std::move(starting));
   if (!creds.any()) co_return side;
   side.has_credentials = true;
   ImapTarget& target = side.target;

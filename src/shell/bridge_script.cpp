@@ -44,8 +44,8 @@ std::string make_invocation_key() {
 // once the one before it is acknowledged, so that neither side's main thread
 // ever moves more than a slice at a time; the call then names it in a fifth
 // element, [name, id, slice count, ...]. The call is answered with a number,
-// and [key, null, number] then collects its answer: [true, value] or [false,
-// error text], as structured values.
+// and [key, null, number] then collects its answer: [true, the value as JSON
+// text] or [false, error text].
 // Everything the script uses is taken before any page script runs, and the
 // key only ever sits in an array literal, where no page setter can see it.
 std::string bridge_user_script(const std::string& key, const std::string& handler_name) {
@@ -59,6 +59,7 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
          key + R"JS(";
   const post = handler.postMessage.bind(handler);
   const stringify = JSON.stringify;
+  const parse = JSON.parse;
   const entries = Object.entries;
   const protoOf = Object.getPrototypeOf;
   const plainProto = Object.prototype;
@@ -190,12 +191,13 @@ std::string bridge_user_script(const std::string& key, const std::string& handle
     if (rest !== "") push.call(pieces, rest);
     return pieces.length === 0 ? "" : ropeOf(pieces, 0, pieces.length);
   };
-  // [true, value], [true, value, [path, id, slice count, ...]] (the large texts,
-  // fetched in slices and put in their places) or [false, error text].
+  // [true, value as JSON], [true, value as JSON, [path, id, slice count, ...]] (the
+  // large texts, fetched in slices and put in their places) or [false, error text].
   const answerOf = async (reply) => {
     if (!isArray(reply) || (reply.length !== 2 && reply.length !== 3)) throw "Malformed answer from the shell";
     if (reply[0] !== true) throw reply[1];
-    let value = reply[1];
+    if (typeof reply[1] !== "string") throw "Malformed answer from the shell";
+    let value = parse(reply[1]);
     const holes = reply.length === 3 ? reply[2] : [];
     for (let i = 0; i < holes.length; i += 3) {
       const path = holes[i];

@@ -63,10 +63,8 @@ JSCValue* js_string(JSCContext* js, std::string_view s) {
   return v;
 }
 
-// The answer as a structured value: the page receives it without parsing a
-// JSON text, which for a whole stored document would hold up its main thread.
-// `text_bytes` adds up the text it carries.
-JSCValue* to_js(JSCContext* js, const Json& v, size_t& text_bytes) {
+// A small JSON value (where an answer's large texts are) as a script value.
+JSCValue* to_js(JSCContext* js, const Json& v) {
   switch (v.type()) {
     case Json::value_t::boolean:
       return jsc_value_new_boolean(js, v.get<bool>());
@@ -75,12 +73,11 @@ JSCValue* to_js(JSCContext* js, const Json& v, size_t& text_bytes) {
     case Json::value_t::number_float:
       return jsc_value_new_number(js, v.get<double>());
     case Json::value_t::string:
-      text_bytes += v.get_ref<const std::string&>().size();
       return js_string(js, v.get_ref<const std::string&>());
     case Json::value_t::array: {
       JSCValue* array = jsc_value_new_array(js, G_TYPE_NONE);
       for (size_t i = 0; i < v.size(); ++i) {
-        JSCValue* item = to_js(js, v[i], text_bytes);
+        JSCValue* item = to_js(js, v[i]);
         jsc_value_object_set_property_at_index(array, static_cast<guint>(i), item);
         g_object_unref(item);
       }
@@ -89,7 +86,7 @@ JSCValue* to_js(JSCContext* js, const Json& v, size_t& text_bytes) {
     case Json::value_t::object: {
       JSCValue* object = jsc_value_new_object(js, nullptr, nullptr);
       for (const auto& [k, item_json] : v.items()) {
-        JSCValue* item = to_js(js, item_json, text_bytes);
+        JSCValue* item = to_js(js, item_json);
         jsc_value_object_set_property(object, k.c_str(), item);
         g_object_unref(item);
       }
@@ -102,52 +99,25 @@ JSCValue* to_js(JSCContext* js, const Json& v, size_t& text_bytes) {
 
 constexpr size_t kLargeAnswerBytes = size_t{8} << 20;
 
-// Moves every text of `v` longer than a slice into `store` and leaves null in
-// its place; `holes` gets [path, id, slice count] for each, the path leading
-// from the answer to the text through keys and indices.
-void take_large_texts(Json& v, Json& path, SliceStore& store, Json& holes, size_t& moved) {
-  if (v.is_string()) {
-    if (v.get_ref<const std::string&>().size() <= SliceStore::kSliceBytes) return;
-    moved += v.get_ref<const std::string&>().size();
-    auto [id, count] = store.put(std::move(v.get_ref<std::string&>()));
-    v = nullptr;
-    holes.push_back(path);
-    holes.push_back(id);
-    holes.push_back(count);
-  } else if (v.is_array()) {
-    for (size_t i = 0; i < v.size(); ++i) {
-      path.push_back(i);
-      take_large_texts(v[i], path, store, holes, moved);
-      path.erase(path.size() - 1);
-    }
-  } else if (v.is_object()) {
-    for (auto& [k, item] : v.items()) {
-      path.push_back(k);
-      take_large_texts(item, path, store, holes, moved);
-      path.erase(path.size() - 1);
-    }
-  }
-}
-
-// [true, value], [true, value, holes] or [false, error text], as the page
-// script reads it, made in `js`: the context of the message being handled. A
-// large text goes apart, for the page to fetch in slices: building and moving
-// it whole would hold up both main threads. `text_bytes` adds up the text it
-// carries.
-JSCValue* answer_value(JSCContext* js, CommandResult& outcome, SliceStore& store,
-                       size_t& text_bytes) {
+// [true, JSON text], [true, JSON text, [path, id, slice count, ...]] (the
+// large texts, put in `store` for the page to fetch in slices) or [false,
+// error text], as the page script reads it, made in `js`: the context of the
+// message being handled.
+JSCValue* answer_value(JSCContext* js, ReadyAnswer& ready, SliceStore& store) {
   JSCValue* answer = jsc_value_new_array(js, G_TYPE_NONE);
-  JSCValue* ok = jsc_value_new_boolean(js, outcome.has_value());
-  Json holes = Json::array();
-  if (outcome) {
-    Json path = Json::array();
-    take_large_texts(*outcome, path, store, holes, text_bytes);
-  }
-  JSCValue* body = outcome ? to_js(js, *outcome, text_bytes) : js_string(js, outcome.error());
+  JSCValue* ok = jsc_value_new_boolean(js, ready.ok);
+  JSCValue* body = js_string(js, ready.text);
   jsc_value_object_set_property_at_index(answer, 0, ok);
   jsc_value_object_set_property_at_index(answer, 1, body);
-  if (!holes.empty()) {
-    JSCValue* where = to_js(js, holes, text_bytes);
+  if (!ready.large.empty()) {
+    Json holes = Json::array();
+    for (auto& [path, text] : ready.large) {
+      auto [id, count] = store.put(std::move(text));
+      holes.push_back(std::move(path));
+      holes.push_back(id);
+      holes.push_back(count);
+    }
+    JSCValue* where = to_js(js, holes);
     jsc_value_object_set_property_at_index(answer, 2, where);
     g_object_unref(where);
   }
@@ -161,10 +131,15 @@ JSCValue* answer_value(JSCContext* js, CommandResult& outcome, SliceStore& store
 // that message.
 std::function<void(CommandResult)> replier(WebKitScriptMessageReply* reply, JSCContext* js,
                                            ParkedAnswers& answers) {
-  return one_shot_reply<PendingReply>(std::make_unique<PendingReply>(reply, js),
-                                      [&answers](PendingReply& pending, CommandResult outcome) {
-                                        pending.answer_with_ticket(answers.put(std::move(outcome)));
-                                      });
+  auto once = one_shot_reply<PendingReply, ReadyAnswer>(
+      std::make_unique<PendingReply>(reply, js),
+      [&answers](PendingReply& pending, ReadyAnswer ready) {
+        pending.answer_with_ticket(answers.put(std::move(ready)));
+      });
+  // The answer is made ready on the thread that answers, off the main loop.
+  return [once](CommandResult outcome) {
+    once(ready_answer(std::move(outcome), SliceStore::kSliceBytes));
+  };
 }
 
 JSCValue* item_at(JSCValue* array, guint i) {
@@ -338,8 +313,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       // [key, null, number]: the answer of a call that has finished.
       auto id = count_at(value, 2);
       if (auto answer = id ? shell.answers.take(*id) : std::nullopt) {
-        size_t text_bytes = 0;
-        JSCValue* reply_value = answer_value(js, *answer, shell.answer_texts, text_bytes);
+        const size_t text_bytes = answer->bytes();
+        JSCValue* reply_value = answer_value(js, *answer, shell.answer_texts);
         webkit_script_message_reply_return_value(reply, reply_value);
         g_object_unref(reply_value);
         if (text_bytes >= kLargeAnswerBytes) {

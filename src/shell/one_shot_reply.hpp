@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "shell/shell_impl.hpp"
@@ -18,13 +19,13 @@ namespace pendrel::shell {
 // owner is then destroyed; later calls do nothing. Never called, the owner is
 // still destroyed on the main loop (its destructor says what an unanswered
 // call gets).
-template <class Owner>
-std::function<void(CommandResult)> one_shot_reply(
-    std::unique_ptr<Owner> owner, std::function<void(Owner&, CommandResult)> deliver) {
+template <class Owner, class T = CommandResult>
+std::function<void(T)> one_shot_reply(
+    std::unique_ptr<Owner> owner, std::type_identity_t<std::function<void(Owner&, T)>> deliver) {
   struct Slot {
     std::atomic<bool> answered{false};
     std::unique_ptr<Owner> owner;
-    std::function<void(Owner&, CommandResult)> deliver;
+    std::function<void(Owner&, T)> deliver;
     ~Slot() {
       if (owner) post_to_main([held = std::shared_ptr<Owner>(std::move(owner))] {});
     }
@@ -32,12 +33,12 @@ std::function<void(CommandResult)> one_shot_reply(
   auto slot = std::make_shared<Slot>();
   slot->owner = std::move(owner);
   slot->deliver = std::move(deliver);
-  return [slot](CommandResult result) {
+  return [slot](T result) {
     if (slot->answered.exchange(true)) return;
     // Only the first call gets here, so nothing else touches the slot's owner.
     post_to_main([held = std::shared_ptr<Owner>(std::move(slot->owner)),
                   deliver = std::move(slot->deliver),
-                  outcome = std::make_shared<CommandResult>(std::move(result))] {
+                  outcome = std::make_shared<T>(std::move(result))] {
       deliver(*held, std::move(*outcome));
     });
   };

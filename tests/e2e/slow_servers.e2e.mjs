@@ -21,7 +21,9 @@ let app;
 // The executable's process, while it runs: one that died and is not yet reaped counts as gone.
 function runningPid() {
   const pid = app.pid();
-  const state = /^\d+ \(.*\) (\S)/s.exec(readFileSync(`/proc/${pid}/stat`, "utf8"))[1];
+  const state = /^\d+ \(.*\) (\S)/s.exec(
+    readFileSync(`/proc/${pid}/stat`, "utf8"),
+  )[1];
   if (state === "Z") throw new Error("the executable has died");
   return pid;
 }
@@ -31,7 +33,11 @@ before(async () => {
   servers = await startTestServers(serversBinary, {
     keyring: true,
     // Every fetch announces a literal far longer than what it sends, then waits.
-    misbehavingImap: { messages: 3, faulty: [1, 2, 3], fault: "overlong_literal" },
+    misbehavingImap: {
+      messages: 3,
+      faulty: [1, 2, 3],
+      fault: "overlong_literal",
+    },
   });
   app = await launchApp({
     binary,
@@ -72,14 +78,20 @@ async function syncThroughPage(slot) {
   // Three stalled fetches of curl's 15 s each, inside the sync's own 60 s. A
   // process that died on the way shows as the driver losing its session.
   try {
-    return await app.waitFor(`return window.__slowSyncs?.[${JSON.stringify(slot)}] ?? null`, 120_000);
+    return await app.waitFor(
+      `return window.__slowSyncs?.[${JSON.stringify(slot)}] ?? null`,
+      120_000,
+    );
   } catch (e) {
     throw new Error(`no answer to ${slot}: ${e.message}`);
   }
 }
 
 test("several slow syncs in a row each answer truthfully, and the process outlives them all", async () => {
-  const saved = await app.invoke("save_account_secret", { accountId, secret: "alice-pass" });
+  const saved = await app.invoke("save_account_secret", {
+    accountId,
+    secret: "alice-pass",
+  });
   assert.deepEqual(saved, { ok: true, value: true });
   const pid = runningPid();
   for (const round of [1, 2, 3]) {

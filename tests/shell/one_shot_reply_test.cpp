@@ -83,20 +83,45 @@ TEST(OneShotReply, NeverCalledIsReleasedOnTheLoopAndNeverAnswered) {
 
 TEST(ParkedAnswers, EachIsCollectedOnceUnderItsOwnNumber) {
   ParkedAnswers parked;
-  const uint64_t a = parked.put(Json("first"));
-  const uint64_t b = parked.put(std::unexpected(std::string("second failed")));
+  const uint64_t a = parked.put(ready_answer(Json("first"), 16));
+  const uint64_t b = parked.put(ready_answer(std::unexpected(std::string("second failed")), 16));
   EXPECT_NE(a, b);
   auto got_b = parked.take(b);
   ASSERT_TRUE(got_b);
-  EXPECT_EQ(got_b->error(), "second failed");
+  EXPECT_FALSE(got_b->ok);
+  EXPECT_EQ(got_b->text, "second failed");
   EXPECT_FALSE(parked.take(b));
-  EXPECT_EQ(parked.take(a).value().value(), "first");
+  EXPECT_EQ(parked.take(a).value().text, "\"first\"");
   EXPECT_FALSE(parked.take(a));
   // Numbers are not given again after a fresh start of the page.
-  const uint64_t c = parked.put(Json(1));
+  const uint64_t c = parked.put(ready_answer(Json(1), 16));
   parked.clear();
   EXPECT_FALSE(parked.take(c));
-  EXPECT_GT(parked.put(Json(2)), c);
+  EXPECT_GT(parked.put(ready_answer(Json(2), 16)), c);
+}
+
+// The value goes as JSON with its keys in their order; each text longer than a
+// slice goes apart with the path to it, null in its place.
+TEST(ReadyAnswer, KeepsKeyOrderAndSetsLongTextsApartWithTheirPaths) {
+  Json v = Json::object();
+  v["status"] = "ok";
+  v["emails"] = Json::array({Json::object({{"id", "m1"}, {"body", std::string(20, 'x')}}),
+                             Json::object({{"id", "m2"}, {"body", "short"}})});
+  v["account_id"] = "a";
+  const ReadyAnswer r = ready_answer(v, 16);
+  EXPECT_TRUE(r.ok);
+  EXPECT_EQ(r.text,
+            R"({"status":"ok","emails":[{"id":"m1","body":null},{"id":"m2","body":"short"}],)"
+            R"("account_id":"a"})");
+  ASSERT_EQ(r.large.size(), 1u);
+  EXPECT_EQ(r.large[0].first, Json::array({"emails", 0, "body"}));
+  EXPECT_EQ(r.large[0].second, std::string(20, 'x'));
+  EXPECT_EQ(r.bytes(), r.text.size() + 20);
+  // A whole answer that is one long text goes apart under the empty path.
+  const ReadyAnswer whole = ready_answer(Json(std::string(17, 'y')), 16);
+  EXPECT_EQ(whole.text, "null");
+  ASSERT_EQ(whole.large.size(), 1u);
+  EXPECT_EQ(whole.large[0].first, Json::array());
 }
 
 }  // namespace
