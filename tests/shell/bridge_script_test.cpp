@@ -31,8 +31,8 @@ TEST(BridgeScript, KeepsTheKeyInItsClosureUnderBothNames) {
   EXPECT_EQ(count(js, "const key = \"" + key + "\""), 1u);
   EXPECT_NE(js.find("\"__PENDREL_IPC__\", \"__PENDREL_BRIDGE__\""), std::string::npos);
   EXPECT_NE(js.find("handlers[\"pendrel\"]"), std::string::npos);
-  // The bridge object itself exposes nothing but invoke.
-  EXPECT_NE(js.find("Object.freeze({ invoke })"), std::string::npos);
+  // The bridge object exposes invoke and the quit hand-over, nothing else.
+  EXPECT_NE(js.find("Object.freeze({ invoke, whenQuitting, quitting })"), std::string::npos);
 }
 
 TEST(PermissionSet, AllowsFiveWindowActionsAndQueriesButNoOtherAction) {
