@@ -5,7 +5,7 @@
 // page's DOM element count and the memory of every process of the app, right after the
 // steps and at rest. Prints figures.
 //   tests/support/app_harness_session.sh node bench/mail_view.mjs build/pendrel-test [messages]
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join, resolve } from "node:path";
 
 import { ELEMENT, launchApp } from "../tests/support/webdriver.mjs";
@@ -101,7 +101,14 @@ try {
 
   // After a change: a real click (through the window) on an unread row, then WebDriver
   // round trips for three seconds; the longest says how late the page answers input.
-  // The change is on disk once the stored document has that message read.
+  // The change is on disk once the stored document has that message read: the file
+  // is looked at (its inode, size and time) between round trips, and a new one is
+  // timed when it is first seen, before the read and parse that check it, which take
+  // longer than a save of 20,000 messages and would otherwise count towards it.
+  const fileMark = () => {
+    const st = statSync(workspaceFile, { bigint: true, throwIfNoEntry: false });
+    return st ? `${st.ino}:${st.size}:${st.mtimeNs}` : null;
+  };
   const nextInput = [];
   const onDisk = [];
   for (let i = 0; i < 4; i++) {
@@ -113,6 +120,7 @@ try {
     );
     if (!id) break;
     const el = await app.find(`[data-email-id="${id}"]`);
+    let mark = fileMark();
     const t0 = Date.now();
     await app.call("POST", `/element/${el[ELEMENT]}/click`, {});
     let longest = Date.now() - t0;
@@ -125,12 +133,16 @@ try {
         if (e?.name !== "TimeoutError") throw e;
       }
       longest = Math.max(longest, Date.now() - r0);
-      if (saved === null) {
+      const now = saved === null ? fileMark() : mark;
+      if (now !== mark) {
+        const seen = Date.now() - t0;
+        mark = now;
         try {
           const doc = JSON.parse(readFileSync(workspaceFile, "utf8"));
-          if (doc.emails.find((e) => e.id === id)?.isRead) saved = Date.now() - t0;
+          if (doc.emails.find((e) => e.id === id)?.isRead) saved = seen;
         } catch {
-          /* being replaced; the rename makes the next read whole */
+          /* replaced again while read; the next look sees the newer file */
+          mark = null;
         }
       }
     }

@@ -154,6 +154,21 @@ Args::Result<std::optional<uint64_t>> Args::optional_u64(const char* key) const 
   return std::optional<uint64_t>(*n);
 }
 
+Args::Result<std::optional<std::vector<uint64_t>>> Args::optional_u64_array(const char* key) const {
+  auto v = lookup(key);
+  if (!v) return std::unexpected(v.error());
+  if (!*v || (*v)->is_null()) return std::optional<std::vector<uint64_t>>{};
+  if (!(*v)->is_array()) return std::unexpected(frame(key, invalid_type(**v, "a sequence")));
+  std::vector<uint64_t> out;
+  out.reserve((*v)->size());
+  for (const auto& e : **v) {
+    auto n = as_unsigned(e, UINT64_MAX, "u64");
+    if (!n) return std::unexpected(frame(key, n.error()));
+    out.push_back(*n);
+  }
+  return std::optional<std::vector<uint64_t>>(std::move(out));
+}
+
 Args::Result<std::optional<credentials::OAuthToken>> Args::optional_oauth_token(const char* key) const {
   auto v = lookup(key);
   if (!v) return std::unexpected(v.error());

@@ -37,6 +37,7 @@ class Args {
   Result<std::optional<bool>> optional_bool(const char* key) const;
   Result<uint16_t> required_port(const char* key) const;
   Result<std::optional<uint64_t>> optional_u64(const char* key) const;
+  Result<std::optional<std::vector<uint64_t>>> optional_u64_array(const char* key) const;
   Result<std::optional<credentials::OAuthToken>> optional_oauth_token(const char* key) const;
 
  private:

@@ -51,8 +51,22 @@ std::expected<std::filesystem::path, std::string> follow_links(const std::filesy
   return std::unexpected(text::os_error_text(ELOOP));
 }
 
-std::expected<void, std::string> replace_file(const std::filesystem::path& target,
-                                              std::string_view bytes, mode_t mode, Links links) {
+int write_all(int fd, std::string_view bytes) {
+  size_t off = 0;
+  while (off < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    off += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+std::expected<struct stat, std::string> replace_file_with(const std::filesystem::path& target,
+                                                          const std::function<int(int fd)>& write,
+                                                          mode_t mode, Links links) {
   static std::atomic<unsigned long> counter{0};
   auto real = links == Links::follow ? follow_links(target)
                                      : std::expected<std::filesystem::path, std::string>(target);
@@ -69,28 +83,30 @@ std::expected<void, std::string> replace_file(const std::filesystem::path& targe
     if (fd < 0 && errno != EEXIST) return std::unexpected(text::os_error_text(errno));
   }
   if (fd < 0) return std::unexpected(text::os_error_text(EEXIST));
-  auto fail = [&](int err) -> std::expected<void, std::string> {
+  auto fail = [&](int err) -> std::expected<struct stat, std::string> {
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     return std::unexpected(text::os_error_text(err));
   };
   // The umask could only take bits away; the mode is meant exactly.
   if (::fchmod(fd, mode) != 0) return fail(errno);
-  size_t off = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    off += static_cast<size_t>(n);
-  }
+  if (int err = write(fd); err != 0) return fail(err);
   // On disk before the rename, so a crash never leaves a short file behind the name.
   if (::fsync(fd) != 0) return fail(errno);
+  struct stat written {};
+  if (::fstat(fd, &written) != 0) return fail(errno);
   int rc = ::close(fd);
   fd = -1;
   if (rc != 0) return fail(errno);
   if (::rename(tmp.c_str(), real->c_str()) != 0) return fail(errno);
+  return written;
+}
+
+std::expected<void, std::string> replace_file(const std::filesystem::path& target,
+                                              std::string_view bytes, mode_t mode, Links links) {
+  auto written = replace_file_with(
+      target, [bytes](int fd) { return write_all(fd, bytes); }, mode, links);
+  if (!written) return std::unexpected(written.error());
   return {};
 }
 

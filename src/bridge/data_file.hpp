@@ -3,10 +3,12 @@
 // ever sees the complete old or the complete new content.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,17 @@ enum class Links {
 std::expected<void, std::string> replace_file(const std::filesystem::path& target,
                                               std::string_view bytes, mode_t mode,
                                               Links links = Links::follow);
+
+// As replace_file, with the new content written by `write` into the
+// temporary file's descriptor (it answers 0, or the errno of its failure).
+// Answers the written file's status, taken after it was flushed: the file
+// that now stands at the target, until something else replaces it.
+std::expected<struct stat, std::string> replace_file_with(const std::filesystem::path& target,
+                                                          const std::function<int(int fd)>& write,
+                                                          mode_t mode, Links links = Links::follow);
+
+// Writes all of `bytes` to `fd`; 0, or the errno of the failure.
+int write_all(int fd, std::string_view bytes);
 
 // Removes the temporary files of replace_file for `target` (followed through
 // its links) that a process which no longer runs left behind, killed in the

@@ -50,7 +50,11 @@ asio::awaitable<CommandResult> run_load_workspace_state(const Args&) {
 
 asio::awaitable<CommandResult> run_save_workspace_state(const Args& a) {
   TRY(state, a.required_text("stateJson"));
-  co_return co_await workspace::save_workspace_state(state);
+  TRY(save_id, a.optional_string("saveId"));
+  TRY(kept_from, a.optional_string("keptFrom"));
+  TRY(kept, a.optional_u64_array("kept"));
+  workspace::SaveOptions options{std::move(save_id), std::move(kept_from), std::move(kept)};
+  co_return co_await workspace::save_workspace_state(state, std::move(options));
 }
 
 std::expected<mail::ConnectionTestArgs, std::string> decode_connection_test(const Args& a) {

@@ -7,6 +7,7 @@ import { createElement } from 'react';
 import App from './App';
 import type { SyncedEmail } from './bridge/types';
 import { makeNumberedEmail, makeSyncedEmail } from './workspace/testFixtures';
+import { storedFileModel } from './workspace/testStoredFile';
 
 // The calendar, made to fault while drawing when a test asks, as a screen given data
 // it cannot draw would.
@@ -67,13 +68,21 @@ beforeEach(() => {
     imap_sync_account: () => syncAnswer([], 'No new mail'),
     probe_kestle_mesh: () => null,
   };
+  // A save that keeps runs of the stored file is recorded as the whole document it
+  // stands for, as the shell writes it.
+  const stored = storedFileModel();
   window.__PENDREL_IPC__ = {
     invoke: async (cmd: string, args: object) => {
       const joined = textsJoined(args as Record<string, unknown>);
+      const isSave = cmd === 'save_workspace_state';
+      if (isSave)
+        joined.stateJson = stored.wholeText(joined.stateJson as string, joined.kept as number[]);
       calls.push({ cmd, args: joined });
       const h = handlers[cmd];
       if (!h) throw 'Command ' + cmd + ' not found';
-      return h(joined);
+      const answer = await h(joined);
+      if (isSave) stored.written(joined.stateJson as string);
+      return answer;
     },
   };
   // No AI server in unit tests: the probe falls back to simulation.

@@ -130,10 +130,26 @@ export async function loadWorkspace(): Promise<StoredText | null> {
 const iterable = <T>(it: Iterator<T>): Iterable<T> => ({ [Symbol.iterator]: () => it });
 
 /**
+ * What a save may say beside its text: its own id, and the id of the save whose file it
+ * builds on with the runs of that file it keeps (offset and length in bytes, each in
+ * the place of a NUL in the text). The shell refuses such a save when that file is no
+ * longer the one on disk.
+ */
+export interface SaveReuse {
+  saveId: string;
+  keptFrom?: string;
+  kept?: number[];
+}
+
+/**
  * `stateJson` is the document text, or its pieces in order: the shell then takes it in
  * slices as the pieces are made (a large document never holds up the page in one task).
+ * The browser preview stores the text whole; it is never given kept runs.
  */
-export async function saveWorkspace(stateJson: string | Iterator<string>): Promise<true> {
+export async function saveWorkspace(
+  stateJson: string | Iterator<string>,
+  reuse?: SaveReuse,
+): Promise<true> {
   if (!isNativeShell()) {
     try {
       const text = typeof stateJson === 'string' ? stateJson : [...iterable(stateJson)].join('');
@@ -143,7 +159,7 @@ export async function saveWorkspace(stateJson: string | Iterator<string>): Promi
     }
     return true;
   }
-  return invokeCommand<true>('save_workspace_state', { stateJson });
+  return invokeCommand<true>('save_workspace_state', { stateJson, ...reuse });
 }
 
 export interface ConnectionTestParams {

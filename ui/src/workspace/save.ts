@@ -1,6 +1,6 @@
 // The stored form of the workspace: the nine lists in a fixed key order, compact JSON.
 
-import { saveWorkspace } from '../bridge/commands';
+import { isNativeShell, saveWorkspace } from '../bridge/commands';
 import { partOf } from '../mail/longText';
 import { workspaceKeys, type WorkspaceState } from './types';
 
@@ -61,63 +61,244 @@ function textLength(record: unknown): number {
   return n;
 }
 
-// Records are encoded together, this many characters of their texts to a piece.
-export const recordsPieceLength = 4 * longTextLength;
+// Records are encoded together, this many characters of their texts to a piece: a
+// run that a change costs again, small enough that marking one message read sends a
+// few dozen kilobytes, large enough that a whole save makes a few large texts, which
+// the engine reclaims soon, rather than thousands of small ones it leaves for seconds.
+export const recordsPieceLength = longTextLength / 2;
 
-// The records of `list` as JSON, without its brackets, in pieces. Each save encodes
-// them afresh and keeps none of the text (a kept text would be a second copy of every
-// message for as long as the page runs). Many records go in one piece: a few large
-// texts are a garbage the engine reclaims soon, thousands of small ones it leaves
-// lying about for seconds.
-function* listPieces(list: readonly unknown[]): Generator<string, void, undefined> {
-  for (let i = 0; i < list.length;) {
-    if (i > 0) yield ',';
-    const record = list[i];
-    if (hasLong(record)) {
-      // Apart, so that a huge record's text is sliced as it is, never copied first.
-      yield* longRecordPieces(record);
-      i += 1;
-      continue;
-    }
-    let end = i;
-    for (let length = 0; end < list.length && length < recordsPieceLength; end++) {
-      if (hasLong(list[end])) break;
-      length += textLength(list[end]);
-    }
-    yield JSON.stringify(list.slice(i, end)).slice(1, -1);
-    i = end;
+/** The bytes `text` takes in UTF-8 (a lone surrogate as the three of U+FFFD). */
+export function utf8Length(text: string): number {
+  if (!/[^\x00-\x7f]/.test(text)) return text.length;
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length) {
+      const d = text.charCodeAt(i + 1);
+      if (d >= 0xdc00 && d <= 0xdfff) {
+        n += 4;
+        i += 1;
+      } else n += 3;
+    } else n += 3;
   }
+  return n;
 }
 
 /**
- * The stored text in pieces, made as they are asked for: the bridge sends a large
- * document in slices, one task each, so the encoding spreads over those tasks too and
- * the whole text is never built in one piece on the page's main thread.
+ * A run of a list's records as it stands in the file the last save wrote: `length`
+ * bytes from `start`, the records' JSON joined by commas.
  */
-export function* workspaceTextPieces(state: WorkspaceState): Generator<string, void, undefined> {
-  let first = true;
-  yield '{';
+export interface StoredChunk {
+  records: readonly unknown[];
+  start: number;
+  length: number;
+}
+
+/**
+ * Where the last save put each list's records, so the next save can send only the
+ * runs that changed and have the others copied from that file. Records are never
+ * changed in place (a change replaces the record), so a run of the same records is
+ * the same text.
+ */
+export interface StoredLayout {
+  saveId: string;
+  lists: Map<string, StoredChunk[]>;
+}
+
+// How a list is written: runs kept from the stored file, and runs encoded anew.
+type Step = { kept: StoredChunk } | { records: readonly unknown[]; long: boolean };
+
+const sameRun = (list: readonly unknown[], at: number, records: readonly unknown[]) => {
+  if (at + records.length > list.length) return false;
+  for (let i = 0; i < records.length; i++) if (list[at + i] !== records[i]) return false;
+  return true;
+};
+
+/**
+ * The steps for `list`: each run of the previous layout that stands whole in it again
+ * is kept; the records around them are encoded in runs of about recordsPieceLength
+ * characters, a record with a long text in a run of its own. A new run ends where a
+ * kept one starts, so a change costs the run it falls in and a message added in front
+ * costs a run of its own.
+ */
+function planList(list: readonly unknown[], previous: readonly StoredChunk[]): Step[] {
+  const startsAt = new Map<unknown, StoredChunk>();
+  for (const chunk of previous) if (chunk.records.length > 0) startsAt.set(chunk.records[0], chunk);
+  const keptAt = (i: number) => {
+    const chunk = startsAt.get(list[i]);
+    return chunk !== undefined && sameRun(list, i, chunk.records) ? chunk : undefined;
+  };
+  const steps: Step[] = [];
+  for (let i = 0; i < list.length;) {
+    const kept = keptAt(i);
+    if (kept) {
+      steps.push({ kept });
+      i += kept.records.length;
+      continue;
+    }
+    if (hasLong(list[i])) {
+      // Apart, so that a huge record's text is sliced as it is, never copied first.
+      steps.push({ records: [list[i]], long: true });
+      i += 1;
+      continue;
+    }
+    let end = i + 1;
+    for (
+      let length = textLength(list[i]);
+      end < list.length && length < recordsPieceLength;
+      end++
+    ) {
+      if (hasLong(list[end]) || (startsAt.has(list[end]) && keptAt(end))) break;
+      length += textLength(list[end]);
+    }
+    steps.push({ records: list.slice(i, end), long: false });
+    i = end;
+  }
+  return steps;
+}
+
+/** One save's text in pieces, and what it keeps of the stored file. */
+export interface WorkspaceSave {
+  /** The text, a NUL in the place of each kept run; made as it is asked for. */
+  pieces: Generator<string, void, undefined>;
+  /** Offset and length in the stored file of each kept run, in order. */
+  kept: number[];
+  /** The layout of the file this save writes, once every piece is made. */
+  layout(saveId: string): StoredLayout | null;
+}
+
+/**
+ * The stored text of `state` in pieces, made as they are asked for: the bridge sends a
+ * large document in slices, one task each, so the encoding spreads over those tasks
+ * too and the whole text is never built in one piece on the page's main thread. With
+ * the layout of the stored file, the runs of records that stand in it unchanged are
+ * not encoded at all: a NUL marks each one's place (JSON text never holds a raw NUL).
+ */
+export function workspaceSave(state: WorkspaceState, previous: StoredLayout | null): WorkspaceSave {
+  const plans = new Map<string, Step[]>();
+  const kept: number[] = [];
+  const joined = new Set<Step>();
   for (const key of workspaceKeys) {
     const list: unknown = state[key];
-    // A missing list is left out, as JSON.stringify leaves out an undefined property.
-    const whole = Array.isArray(list) ? '[' : JSON.stringify(list);
-    if (whole === undefined) continue;
-    yield (first ? '' : ',') + JSON.stringify(key) + ':' + whole;
-    first = false;
     if (!Array.isArray(list)) continue;
-    yield* listPieces(list);
-    yield ']';
+    const steps = planList(list, previous?.lists.get(key) ?? []);
+    let last: Step | undefined;
+    for (const step of steps) {
+      if ('kept' in step) {
+        // A run that follows the one before it in the stored file, where the comma
+        // between them stands too, is copied with it in one go.
+        if (last && 'kept' in last && last.kept.start + last.kept.length + 1 === step.kept.start) {
+          joined.add(step);
+          kept[kept.length - 1] += 1 + step.kept.length;
+        } else kept.push(step.kept.start, step.kept.length);
+      }
+      last = step;
+    }
+    plans.set(key, steps);
   }
-  yield '}';
+  const lists = new Map<string, StoredChunk[]>();
+  let done = false;
+  let at = 0;
+  const literal = (text: string) => {
+    at += utf8Length(text);
+    return text;
+  };
+  function* listPieces(steps: Step[]): Generator<string, StoredChunk[], undefined> {
+    const chunks: StoredChunk[] = [];
+    for (let s = 0; s < steps.length; s++) {
+      const step = steps[s];
+      if (joined.has(step)) {
+        at += 1;
+      } else if (s > 0) yield literal(',');
+      const start = at;
+      if ('kept' in step) {
+        at += step.kept.length;
+        chunks.push({ records: step.kept.records, start, length: step.kept.length });
+        if (!joined.has(step)) yield '\0';
+        continue;
+      }
+      if (step.long)
+        for (const piece of longRecordPieces(step.records[0] as object)) yield literal(piece);
+      else yield literal(JSON.stringify(step.records).slice(1, -1));
+      chunks.push({ records: step.records, start, length: at - start });
+    }
+    return chunks;
+  }
+  function* pieces(): Generator<string, void, undefined> {
+    let first = true;
+    yield literal('{');
+    for (const key of workspaceKeys) {
+      const list: unknown = state[key];
+      // A missing list is left out, as JSON.stringify leaves out an undefined property.
+      const whole = Array.isArray(list) ? '[' : JSON.stringify(list);
+      if (whole === undefined) continue;
+      yield literal((first ? '' : ',') + JSON.stringify(key) + ':' + whole);
+      first = false;
+      const steps = plans.get(key);
+      if (!steps) continue;
+      lists.set(key, yield* listPieces(steps));
+      yield literal(']');
+    }
+    yield literal('}');
+    done = true;
+  }
+  return {
+    pieces: pieces(),
+    kept,
+    layout: (saveId) => (done ? { saveId, lists } : null),
+  };
 }
+
+/** The stored text in pieces, every record encoded. */
+export const workspaceTextPieces = (state: WorkspaceState) => workspaceSave(state, null).pieces;
 
 /** The same text as JSON.stringify of the nine lists in order. */
 export function serializeWorkspace(state: WorkspaceState): string {
   return [...workspaceTextPieces(state)].join('');
 }
 
-export function saveWorkspaceState(state: WorkspaceState): Promise<true> {
-  return saveWorkspace(workspaceTextPieces(state));
+const newSaveId = () =>
+  Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) =>
+    b.toString(16).padStart(2, '0'),
+  ).join('');
+
+/**
+ * Saves through the desktop shell sending only what changed since the last save that
+ * answered: the shell copies the rest from the file that save wrote, and refuses when
+ * that file is no longer the one on disk. A save that keeps nothing, or that fails,
+ * is sent whole; a save that fails whole is the failure. The browser preview stores
+ * the whole text every time.
+ */
+export function createWorkspaceSender(
+  send: typeof saveWorkspace = saveWorkspace,
+  native: () => boolean = isNativeShell,
+): (state: WorkspaceState) => Promise<unknown> {
+  let layout: StoredLayout | null = null;
+  const whole = async (state: WorkspaceState) => {
+    const save = workspaceSave(state, null);
+    const saveId = newSaveId();
+    await send(save.pieces, { saveId });
+    layout = save.layout(saveId);
+  };
+  return async (state) => {
+    const previous = layout;
+    layout = null;
+    if (!native()) return send(workspaceTextPieces(state));
+    if (!previous) return whole(state);
+    const save = workspaceSave(state, previous);
+    if (save.kept.length === 0) return whole(state);
+    const saveId = newSaveId();
+    try {
+      await send(save.pieces, { saveId, keptFrom: previous.saveId, kept: save.kept });
+    } catch {
+      // The file is not the one the layout describes (replaced meanwhile), or the save
+      // failed: the whole text settles it either way.
+      return whole(state);
+    }
+    layout = save.layout(saveId);
+  };
 }
 
 export interface WorkspaceSaver {
@@ -149,7 +330,7 @@ const sameLists = (a: WorkspaceState, b: WorkspaceState) =>
   workspaceKeys.every((key) => a[key] === b[key]);
 
 export function createWorkspaceSaver(
-  send: (state: WorkspaceState) => Promise<unknown> = saveWorkspaceState,
+  send: (state: WorkspaceState) => Promise<unknown> = createWorkspaceSender(),
   report: SaveReport = {},
 ): WorkspaceSaver {
   let busy = false;

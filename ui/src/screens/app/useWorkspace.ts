@@ -11,7 +11,7 @@ import {
   repairedNotice,
   saveFailedNotice,
 } from '../../workspace/notices';
-import { createWorkspaceSaver, saveWorkspaceState } from '../../workspace/save';
+import { createWorkspaceSaver, createWorkspaceSender } from '../../workspace/save';
 import { seedWorkspace } from '../../workspace/seeds';
 import { workspaceKeys } from '../../workspace/types';
 
@@ -65,7 +65,7 @@ export function useWorkspace({ showAlert, openStartupModal, later }: WorkspaceDe
   const alertRef = useRef(showAlert);
   alertRef.current = showAlert;
   const [saver] = useState(() =>
-    createWorkspaceSaver(saveWorkspaceState, {
+    createWorkspaceSaver(createWorkspaceSender(), {
       failed: (error) => alertRef.current(saveFailedNotice(String(error))),
     }),
   );
