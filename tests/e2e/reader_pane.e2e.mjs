@@ -356,6 +356,7 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     assert.equal(line.folded, true);
     assert.equal(line.fold, "Show more");
     assert.equal(line.foldInside, true);
+    await shots("ordinary-summary");
     assert.ok(line.text.includes("The list sends its weekly digest.") && line.text.includes("standin-model:latest"), line.text);
     assert.ok(!line.text.includes("No model answered"), line.text);
     // Asked for, the whole summary shows again with its items, until folded again.
@@ -386,6 +387,11 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     // shows all its controls inside the window.
     await app.execute("document.activeElement?.blur()");
     assert.equal(await app.execute(`return ${pane}.querySelector('[data-testid="quick-reply"]').dataset.open`), "false");
+    if (process.env.PENDREL_SHOTS) {
+      // The sent reply's toast lies over the folded box for its few seconds.
+      await eventually(() => app.execute(`return document.querySelector('[data-tone]') === null`), "the toast to go");
+      await shots("quick-reply-folded");
+    }
     await click(await replyBox());
     assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
     await click(await buttonIn(pane, "Template"));
@@ -513,7 +519,7 @@ test("a long subject's summary leaves the message in view at 1280x800 and 960x60
   }
 });
 
-test("every menu opens inside the window: a row's near the list's bottom, the reply's above the AI column", async () => {
+test("every menu opens inside the window: a row's near the list's bottom, the reader's above the AI column", async () => {
   const scroller = `document.querySelector('[data-testid="message-scroll"]')`;
   // The category chip of the lowest row wholly in the list's view, scrolled to its end.
   const lastChip = () =>
@@ -524,10 +530,36 @@ test("every menu opens inside the window: a row's near the list's bottom, the re
   const roomBelow = (chip) =>
     app.execute(`return ${scroller}.getBoundingClientRect().bottom - arguments[0].getBoundingClientRect().bottom`, [chip]);
   const menuHeight = () => app.execute(`return document.querySelector('[role="menu"][aria-label="Reassign Category"]').getBoundingClientRect().height`);
+  const moreButton = `${pane}.querySelector('button[title^="More actions"]')`;
+  // The reply's menus and the header's "More" menu, each opened, placed, shot and closed.
+  // A draft in the box gives the tone menu its polishing entries, its tallest form.
+  const readerMenus = async (where) => {
+    await app.execute("arguments[0].focus()", [await replyBox()]);
+    await keys(await replyBox(), "Draft");
+    try {
+      for (const [button, menu, shot] of [["Template", "Quick templates", "template"], ["Draft with Ollama", "Reply tones", "tone"]]) {
+        await jsClick(await buttonIn(pane, button));
+        assert.deepEqual(await menuPlaced(menu), { inside: true, onTop: true }, `${menu} ${where}`);
+        await shots(`${shot}-menu-${where}`);
+        await jsClick(await buttonIn(pane, button));
+        assert.equal(await menuPlaced(menu), null);
+      }
+    } finally {
+      await jsClick(await buttonIn(pane, "Clear"));
+    }
+    await jsClick(await element(`return ${moreButton}`));
+    assert.deepEqual(await menuPlaced("More actions"), { inside: true, onTop: true }, `More actions ${where}`);
+    await shots(`more-menu-${where}`);
+    await jsClick(await element(`return ${moreButton}`));
+    assert.equal(await menuPlaced("More actions"), null);
+  };
   try {
-    for (const [width, height] of [[1280, 800], [960, 600]]) {
+    // At 1280x800 the AI column stays open beside the reader; at 960x600 it folds.
+    for (const [width, height, aiColumn] of [[1280, 800, "true"], [960, 600, "false"]]) {
       await app.setRect({ width, height });
       await eventually(() => app.execute("return innerWidth === arguments[0]", [width]), "the window's width");
+      if (width === 1280 && (await aiOpen()) !== "true") await jsClick(await aiToggle());
+      await eventually(async () => (await aiOpen()) === aiColumn, "the AI column as the window gives it");
       const chip = await lastChip();
       await click(chip);
       assert.deepEqual(await menuPlaced("Reassign Category"), { inside: true, onTop: true }, `${width}x${height}`);
@@ -536,18 +568,12 @@ test("every menu opens inside the window: a row's near the list's bottom, the re
       await shots("row-menu");
       await click(chip);
       assert.equal(await menuPlaced("Reassign Category"), null);
+      await readerMenus(aiColumn === "true" ? "beside-ai" : "ai-folded");
     }
-    await eventually(async () => (await aiOpen()) === "false", "the AI column to fold");
+    // Unfolded in the short window, the AI column lies over the reader's right side.
     await jsClick(await aiToggle());
     await eventually(async () => (await aiOpen()) === "true", "the AI column open over the reader");
-    await app.execute("arguments[0].focus()", [await replyBox()]);
-    for (const [button, menu] of [["Template", "Quick templates"], ["Draft with Ollama", "Reply tones"]]) {
-      await jsClick(await buttonIn(pane, button));
-      assert.deepEqual(await menuPlaced(menu), { inside: true, onTop: true }, menu);
-      await shots(menu === "Reply tones" ? "tone-menu" : "template-menu");
-      await jsClick(await buttonIn(pane, button));
-      assert.equal(await menuPlaced(menu), null);
-    }
+    await readerMenus("under-ai");
   } finally {
     await app.execute(`${scroller}.scrollTop = 0`);
     await app.setRect({ width: 1280, height: 800 });
