@@ -6,7 +6,8 @@
 // outside (the stand-in xdg-open records both) while the page stays where it is; a very
 // long message shows only its beginning, with a notice, until the user asks for the whole;
 // at the 960x600 minimum the message keeps its room, below a long subject too, a summary
-// folded into one line.
+// folded into one line; at 1280x800 a summary that would crowd the message starts folded
+// too, and every menu opens inside the window at both sizes.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -617,8 +618,8 @@ test("an ordinary summary leaves most of the reading area to the message at 1280
       await theme("dark");
       const s = await summary();
       if (height === 800) {
-        // Shown whole, the summary with its two items would take a third of the area
-        // and more: it starts folded, and "Show more" gives it whole, items and all.
+        // Shown whole, the summary with its two items would take close to a third of
+        // the area: it starts folded, and "Show more" gives it whole, items and all.
         assert.equal(s.folded, true, where);
         await shots(`ordinary-summary-ai-${aiColumn === "true" ? "open" : "folded"}`);
         await click(await buttonIn(pane, "Show more"));
