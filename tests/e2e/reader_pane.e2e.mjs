@@ -6,7 +6,8 @@
 // outside (the stand-in xdg-open records both) while the page stays where it is; a very
 // long message shows only its beginning, with a notice, until the user asks for the whole;
 // at the 960x600 minimum the message keeps its room, below a long subject too, a summary
-// folded into one line.
+// folded into one line; at 1280x800 a summary that would crowd the message starts folded
+// too, and every menu opens inside the window at both sizes.
 //   node tests/e2e/reader_pane.e2e.mjs <pendrel-test>
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -91,8 +92,9 @@ const shownSubject = () => app.execute(`return ${pane}?.querySelector('h1')?.tex
 const replyBox = () => element(`return ${pane}.querySelector('textarea[aria-label="Quick reply"]')`);
 // The height the message body gets in view in the reader's scrolling part, unscrolled
 // (a longer message than the test's would fill it).
+const readingArea = `${pane}.querySelector('[data-testid="reading-area"]')`;
 const bodyShown = () =>
-  app.execute(`const scroller = ${pane}.querySelector('.overflow-y-auto');
+  app.execute(`const scroller = ${readingArea};
     const s = scroller.getBoundingClientRect(); const f = ${pane}.querySelector('iframe').getBoundingClientRect();
     return scroller.scrollTop === 0 ? s.bottom - Math.max(f.top, s.top) : -1;`);
 // A menu by its name: wholly inside the window above the footer, and the topmost thing
@@ -199,6 +201,9 @@ test("the newsletter shows in the isolated frame and its script never runs", asy
 test("Summarize asks the local model; Add Task puts the item into workspace.json", async () => {
   await model.clear();
   await click(await buttonIn(pane, "Summarize"));
+  // Beside the AI column a summary with items would crowd the message: it starts folded.
+  await eventually(() => app.execute(`return ${pane}.querySelector('[aria-label="Summary"]')?.dataset.folded === 'true'`), "the folded summary");
+  await click(await buttonIn(pane, "Show more"));
   await eventually(() => app.execute(`return ${pane}.textContent.includes('Ollama Thread Executive Summary')`), "the summary");
   assert.ok(await app.execute(`return ${pane}.textContent.includes('Urgency: High')`));
   // A model answered: the summary is its own, with its speed, not sample text.
@@ -218,6 +223,7 @@ test("Summarize asks the local model; Add Task puts the item into workspace.json
   assert.equal(task.priority, "high");
   assert.match(task.dueDate, /^\d{4}-\d{2}-\d{2}$/);
   assert.ok(await app.execute(`return ${pane}.textContent.includes('Added to Tasks')`));
+  await click(await buttonIn(pane, "Show less"));
 });
 
 test("a reply typed for one message stays with it and goes, escaped, to its sender only", async () => {
@@ -351,6 +357,7 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     assert.equal(line.folded, true);
     assert.equal(line.fold, "Show more");
     assert.equal(line.foldInside, true);
+    await shots("ordinary-summary");
     assert.ok(line.text.includes("The list sends its weekly digest.") && line.text.includes("standin-model:latest"), line.text);
     assert.ok(!line.text.includes("No model answered"), line.text);
     // Asked for, the whole summary shows again with its items, until folded again.
@@ -381,6 +388,11 @@ test("narrowed to 960x600 the window folds the AI column and the reader fits, fo
     // shows all its controls inside the window.
     await app.execute("document.activeElement?.blur()");
     assert.equal(await app.execute(`return ${pane}.querySelector('[data-testid="quick-reply"]').dataset.open`), "false");
+    if (process.env.PENDREL_SHOTS) {
+      // The sent reply's toast lies over the folded box for its few seconds.
+      await eventually(() => app.execute(`return document.querySelector('[data-tone]') === null`), "the toast to go");
+      await shots("quick-reply-folded");
+    }
     await click(await replyBox());
     assert.deepEqual(await fit(), { page: true, header: true, reader: true, reply: true });
     await click(await buttonIn(pane, "Template"));
@@ -473,7 +485,7 @@ test("a long subject's summary leaves the message in view at 1280x800 and 960x60
       await eventually(() => app.execute("return innerHeight > 700"), "the taller window");
       await summarize();
       const tall = await bodyShown();
-      const paneHeight = await app.execute(`return ${pane}.querySelector('.overflow-y-auto').getBoundingClientRect().height`);
+      const paneHeight = await app.execute(`return ${readingArea}.getBoundingClientRect().height`);
       const shown = await summary();
       console.log(`1280x800 ${withModel ? "model" : "no model"}: ${tall} px of body in view of ${paneHeight}, summary ${shown.height} px`);
       // A summary is never taller than a quarter of the window; one that would be is
@@ -508,7 +520,7 @@ test("a long subject's summary leaves the message in view at 1280x800 and 960x60
   }
 });
 
-test("every menu opens inside the window: a row's near the list's bottom, the reply's above the AI column", async () => {
+test("every menu opens inside the window: a row's near the list's bottom, the reader's above the AI column", async () => {
   const scroller = `document.querySelector('[data-testid="message-scroll"]')`;
   // The category chip of the lowest row wholly in the list's view, scrolled to its end.
   const lastChip = () =>
@@ -519,10 +531,36 @@ test("every menu opens inside the window: a row's near the list's bottom, the re
   const roomBelow = (chip) =>
     app.execute(`return ${scroller}.getBoundingClientRect().bottom - arguments[0].getBoundingClientRect().bottom`, [chip]);
   const menuHeight = () => app.execute(`return document.querySelector('[role="menu"][aria-label="Reassign Category"]').getBoundingClientRect().height`);
+  const moreButton = `${pane}.querySelector('button[title^="More actions"]')`;
+  // The reply's menus and the header's "More" menu, each opened, placed, shot and closed.
+  // A draft in the box gives the tone menu its polishing entries, its tallest form.
+  const readerMenus = async (where) => {
+    await app.execute("arguments[0].focus()", [await replyBox()]);
+    await keys(await replyBox(), "Draft");
+    try {
+      for (const [button, menu, shot] of [["Template", "Quick templates", "template"], ["Draft with Ollama", "Reply tones", "tone"]]) {
+        await jsClick(await buttonIn(pane, button));
+        assert.deepEqual(await menuPlaced(menu), { inside: true, onTop: true }, `${menu} ${where}`);
+        await shots(`${shot}-menu-${where}`);
+        await jsClick(await buttonIn(pane, button));
+        assert.equal(await menuPlaced(menu), null);
+      }
+    } finally {
+      await jsClick(await buttonIn(pane, "Clear"));
+    }
+    await jsClick(await element(`return ${moreButton}`));
+    assert.deepEqual(await menuPlaced("More actions"), { inside: true, onTop: true }, `More actions ${where}`);
+    await shots(`more-menu-${where}`);
+    await jsClick(await element(`return ${moreButton}`));
+    assert.equal(await menuPlaced("More actions"), null);
+  };
   try {
-    for (const [width, height] of [[1280, 800], [960, 600]]) {
+    // At 1280x800 the AI column stays open beside the reader; at 960x600 it folds.
+    for (const [width, height, aiColumn] of [[1280, 800, "true"], [960, 600, "false"]]) {
       await app.setRect({ width, height });
       await eventually(() => app.execute("return innerWidth === arguments[0]", [width]), "the window's width");
+      if (width === 1280 && (await aiOpen()) !== "true") await jsClick(await aiToggle());
+      await eventually(async () => (await aiOpen()) === aiColumn, "the AI column as the window gives it");
       const chip = await lastChip();
       await click(chip);
       assert.deepEqual(await menuPlaced("Reassign Category"), { inside: true, onTop: true }, `${width}x${height}`);
@@ -531,20 +569,75 @@ test("every menu opens inside the window: a row's near the list's bottom, the re
       await shots("row-menu");
       await click(chip);
       assert.equal(await menuPlaced("Reassign Category"), null);
+      await readerMenus(aiColumn === "true" ? "beside-ai" : "ai-folded");
     }
-    await eventually(async () => (await aiOpen()) === "false", "the AI column to fold");
+    // Unfolded in the short window, the AI column lies over the reader's right side.
     await jsClick(await aiToggle());
     await eventually(async () => (await aiOpen()) === "true", "the AI column open over the reader");
-    await app.execute("arguments[0].focus()", [await replyBox()]);
-    for (const [button, menu] of [["Template", "Quick templates"], ["Draft with Ollama", "Reply tones"]]) {
-      await jsClick(await buttonIn(pane, button));
-      assert.deepEqual(await menuPlaced(menu), { inside: true, onTop: true }, menu);
-      await shots(menu === "Reply tones" ? "tone-menu" : "template-menu");
-      await jsClick(await buttonIn(pane, button));
-      assert.equal(await menuPlaced(menu), null);
-    }
+    await readerMenus("under-ai");
   } finally {
     await app.execute(`${scroller}.scrollTop = 0`);
     await app.setRect({ width: 1280, height: 800 });
+  }
+});
+
+test("an ordinary summary leaves most of the reading area to the message at 1280x800, beside the AI column or not", async () => {
+  // The reading area is the reader's scrolling part, between its actions and the reply
+  // box; "most" is more than half of it for the message's text.
+  const summary = () =>
+    app.execute(`const s = ${pane}.querySelector('[aria-label="Summary"]'); if (!s) return null;
+      const body = s.querySelector('[data-testid="summary-body"]');
+      return { folded: s.dataset.folded === 'true', text: s.textContent,
+               scrolls: !!body && body.scrollHeight > body.clientHeight + 1 };`);
+  const area = () => app.execute(`return ${readingArea}.getBoundingClientRect().height`);
+  const theme = async (name) => {
+    const dark = await app.execute("return document.documentElement.classList.contains('dark')");
+    if (dark !== (name === "dark")) {
+      await jsClick(await element(`return document.querySelector('[title="Switch to Light Mode"], [title="Switch to Dark Mode"]')`));
+    }
+  };
+  await select(newsletter.subject);
+  try {
+    for (const [width, height, aiColumn] of [[1280, 800, "true"], [1280, 800, "false"], [1920, 1080, "false"]]) {
+      await app.setRect({ width, height });
+      await eventually(() => app.execute("return innerWidth === arguments[0]", [width]), "the window's width");
+      if ((await aiOpen()) !== aiColumn) await jsClick(await aiToggle());
+      await eventually(async () => (await aiOpen()) === aiColumn, "the AI column " + (aiColumn === "true" ? "open" : "folded"));
+      if ((await summary()) !== null) await click(await buttonIn(pane, "Hide Summary"));
+      await click(await buttonIn(pane, "Summarize"));
+      await eventually(async () => (await summary()) !== null, "the summary");
+      const where = `${width}x${height} with the AI column ${aiColumn === "true" ? "open" : "folded"}`;
+      for (const name of ["dark", "light"]) {
+        await theme(name);
+        const [shown, of, s] = [await bodyShown(), await area(), await summary()];
+        console.log(`${where}, ${name}: ${shown} px of body in view of ${of}, summary ${s.folded ? "folded" : "whole"}`);
+        assert.ok(shown > of / 2, `${shown} of ${of} px of the body in view at ${where}, ${name}`);
+        // The summary keeps its text and its credit, folded or whole.
+        assert.ok(s.text.includes("The list sends its weekly digest.") && s.text.includes("standin-model:latest"), s.text);
+      }
+      await theme("dark");
+      const s = await summary();
+      if (height === 800) {
+        // Shown whole, the summary with its two items would take close to a third of
+        // the area: it starts folded, and "Show more" gives it whole, items and all.
+        assert.equal(s.folded, true, where);
+        await shots(`ordinary-summary-ai-${aiColumn === "true" ? "open" : "folded"}`);
+        await click(await buttonIn(pane, "Show more"));
+        const whole = await summary();
+        assert.equal(whole.folded, false);
+        assert.ok(whole.text.includes("Key Action Items Extracted:") && whole.text.includes("Renew the subscription"), whole.text);
+        assert.ok((await bodyShown()) > 0, "the body still in view below the whole summary");
+        await click(await buttonIn(pane, "Show less"));
+        assert.equal((await summary()).folded, true);
+      } else {
+        // Where the area is large the same summary shows whole without scrolling.
+        assert.deepEqual([s.folded, s.scrolls], [false, false], where);
+        assert.ok(s.text.includes("Renew the subscription"), s.text);
+      }
+    }
+  } finally {
+    await theme("dark");
+    await app.setRect({ width: 1280, height: 800 });
+    if ((await summary()) !== null) await click(await buttonIn(pane, "Hide Summary"));
   }
 });

@@ -79,9 +79,11 @@ export default function ReaderPane(p: ReaderPaneProps) {
   // The user's "Show more" (true) or "Show less" (false) for the summary shown; until
   // then the window's height decides.
   const [summaryOpened, setSummaryOpened] = useState<boolean | null>(null);
-  // The summary shown is longer than its bounded box: it starts folded at every height.
-  const [summaryOverflows, setSummaryOverflows] = useState(false);
-  const onSummaryOverflow = useCallback(() => setSummaryOverflows(true), []);
+  // The summary shown, whole, would leave the message too little of the reading area:
+  // until the user asks for it, it shows folded, at every height.
+  const [summaryCrowds, setSummaryCrowds] = useState(false);
+  const onSummaryCrowds = useCallback(() => setSummaryCrowds(true), []);
+  const readingArea = useRef<HTMLDivElement>(null);
   const windowHeight = useWindowHeight();
   const [summarizing, setSummarizing] = useState(false);
   const [drafting, setDrafting] = useState(false);
@@ -181,7 +183,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
       .then((s) => {
         if (!alive.current) return;
         setSummaryOpened(null);
-        setSummaryOverflows(false);
+        setSummaryCrowds(false);
         setSummary({
           summary: s.summary,
           actionItems: s.actionItems,
@@ -198,7 +200,7 @@ export default function ReaderPane(p: ReaderPaneProps) {
       .finally(() => alive.current && setSummarizing(false));
   };
 
-  const folded = summary !== null && summaryFolded(summaryOpened, windowHeight, summaryOverflows);
+  const folded = summary !== null && summaryFolded(summaryOpened, windowHeight, summaryCrowds);
 
   const onAddTask = (index: number) => {
     // Sample items (no model gave a text) are never saved as tasks.
@@ -341,7 +343,11 @@ export default function ReaderPane(p: ReaderPaneProps) {
           )
         }
       />
-      <div className="min-h-0 flex-1 space-y-3 overflow-y-auto px-4 py-3">
+      <div
+        ref={readingArea}
+        data-testid="reading-area"
+        className="min-h-0 flex-1 space-y-3 overflow-y-auto px-4 py-3"
+      >
         {summary && !folded && (
           <SummaryPanel
             dark={dark}
@@ -349,7 +355,8 @@ export default function ReaderPane(p: ReaderPaneProps) {
             added={added}
             onAddTask={onAddTask}
             onFold={() => setSummaryOpened(false)}
-            onOverflow={onSummaryOverflow}
+            readingArea={readingArea}
+            onCrowds={onSummaryCrowds}
           />
         )}
         {receipt?.requested && (

@@ -2,11 +2,16 @@
 // its one line beneath the reader's actions), and the read-receipt state of a message
 // the user sent.
 
-import { useLayoutEffect, useRef } from 'react';
+import { useLayoutEffect, useRef, type RefObject } from 'react';
 import { Check, CheckCheck, Clock, EyeOff, ListPlus } from 'lucide-react';
 import type { ReadReceipt } from '../../workspace/types';
 import SampleNote from '../SampleNote';
-import { readReceiptTexts, receiptHeaderName, type HeldSummary } from './readerRules';
+import {
+  readReceiptTexts,
+  receiptHeaderName,
+  summaryCrowdsMessage,
+  type HeldSummary,
+} from './readerRules';
 
 /**
  * The model the summary is credited to, or the mark that no model answered. In the
@@ -35,7 +40,9 @@ const foldButton = 'shrink-0 text-[11px] font-semibold text-blue-500 hover:under
 /**
  * The summary panel: its title line, then its text and items in a box of bounded
  * height that scrolls inside, so a long summary never pushes the message out of view.
- * `onOverflow` hears once a summary that is longer than the box holds.
+ * `onCrowds` hears when the panel, shown whole, would take more of `readingArea` (the
+ * scrolling part it sits in) than leaves the message most of it: on arrival, and as
+ * the pane's width or height changes.
  */
 export function SummaryPanel(props: {
   dark: boolean;
@@ -43,16 +50,32 @@ export function SummaryPanel(props: {
   added: Readonly<Record<string, boolean>>;
   onAddTask: (index: number) => void;
   onFold: () => void;
-  onOverflow: () => void;
+  readingArea: RefObject<HTMLElement | null>;
+  onCrowds: () => void;
 }) {
-  const { dark, summary, onOverflow } = props;
+  const { dark, summary, readingArea, onCrowds } = props;
+  const panel = useRef<HTMLElement>(null);
   const body = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
+    const section = panel.current;
     const box = body.current;
-    if (box && box.scrollHeight > box.clientHeight + 1) onOverflow();
-  }, [summary, onOverflow]);
+    const area = readingArea.current;
+    if (!section || !box || !area) return;
+    const measure = () => {
+      // The panel's height with its box unbounded: what it would take shown whole.
+      const whole = section.getBoundingClientRect().height + box.scrollHeight - box.clientHeight;
+      if (summaryCrowdsMessage(whole, area.clientHeight)) onCrowds();
+    };
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(section);
+    observer.observe(area);
+    return () => observer.disconnect();
+  }, [summary, readingArea, onCrowds]);
   return (
     <section
+      ref={panel}
       aria-label="Summary"
       className={`flex max-h-[25vh] min-h-0 flex-col rounded-xl border p-3 text-xs ${
         dark ? 'border-violet-500/30 bg-violet-950/30' : 'border-violet-200 bg-violet-50'

@@ -15,6 +15,7 @@ import {
   showsUnsubscribe,
   shortWindowBelowPx,
   subjectLines,
+  summaryCrowdsMessage,
   summaryFolded,
   withReplyText,
   type HeldSummary,
@@ -240,10 +241,26 @@ describe('summary folding', () => {
     ['a tall window, nothing chosen', null, 800, false],
     ['"Show more" in a short window', true, 600, false],
     ['"Show less" in a tall window', false, 800, true],
-    ['longer than its box, in a tall window', null, 800, true, true],
-    ['longer than its box, "Show more"', true, 800, false, true],
-  ])('%s: folded %s', (_, opened, height, folded, overflows = false) => {
-    expect(summaryFolded(opened, height, overflows)).toBe(folded);
+    ['crowding the message, in a tall window', null, 800, true, true],
+    ['crowding the message, "Show more"', true, 800, false, true],
+    ['crowding the message, "Show less"', false, 800, true, true],
+  ])('%s: folded %s', (_, opened, height, folded, crowds = false) => {
+    expect(summaryFolded(opened, height, crowds)).toBe(folded);
+  });
+
+  // Figures as the real window lays them out: the reading area at 1280x800 is about
+  // 456 px beside the AI column and 488 px without it; a summary with two items is
+  // 133 px where its title takes one line, 168 px where it takes three.
+  it.each([
+    ['two items beside the AI column at 1280x800', 168, 456, true],
+    ['two items without the AI column at 1280x800', 151, 488, true],
+    ['two items at 1920x1080', 133, 796, false],
+    ['exactly a quarter of the area', 114, 456, false],
+    ['a pixel over a quarter', 115, 456, true],
+    ['nothing laid out', 0, 0, false],
+    ['a panel measured before its area is', 168, 0, false],
+  ])('%s: crowds %s', (_, whole, area, crowds) => {
+    expect(summaryCrowdsMessage(whole, area)).toBe(crowds);
   });
 });
 

@@ -126,16 +126,31 @@ export interface HeldSummary extends Pick<
 export const shortWindowBelowPx = 720;
 
 /**
+ * The most of the reader's scrolling part a summary takes shown whole before it starts
+ * folded. The message's own card (sender, recipients, date) and the gaps take about a
+ * fifth more, so the message's text keeps more than half of the part.
+ */
+export const summaryShareOfReadingArea = 1 / 4;
+
+/**
+ * Whether a summary `wholePx` tall, shown whole, would crowd the message out of a
+ * scrolling part `readingAreaPx` tall. Nothing is crowded where nothing is laid out.
+ */
+export function summaryCrowdsMessage(wholePx: number, readingAreaPx: number): boolean {
+  return readingAreaPx > 0 && wholePx > readingAreaPx * summaryShareOfReadingArea;
+}
+
+/**
  * Whether the summary shows as its one line: as the user last chose for it ("Show
- * more" opens, "Show less" folds), else folded in a short window, or when it is longer
- * than its bounded box holds, so the message keeps the pane.
+ * more" opens, "Show less" folds), else folded in a short window, or when shown whole
+ * it would crowd the message, so the message keeps the pane.
  */
 export function summaryFolded(
   opened: boolean | null,
   windowHeight: number,
-  overflows = false,
+  crowds = false,
 ): boolean {
-  return opened === null ? windowHeight < shortWindowBelowPx || overflows : !opened;
+  return opened === null ? windowHeight < shortWindowBelowPx || crowds : !opened;
 }
 
 /**
