@@ -111,11 +111,15 @@ try {
   };
   const nextInput = [];
   const onDisk = [];
-  for (let i = 0; i < 4; i++) {
+  for (let i = 0; i < 5; i++) {
     await untilFrame(app, `${scroller}.scrollTop = 0;`);
     await sleep(300);
     const id = await app.execute(
-      `const row = [...document.querySelectorAll('[data-testid="message-row"]')].find((r) => r.querySelector('[title="Unread"]'));
+      `const s = ${scroller}.getBoundingClientRect();
+       const row = [...document.querySelectorAll('[data-testid="message-row"]')].find((r) => {
+         const b = r.getBoundingClientRect();
+         return b.top >= s.top && b.bottom <= s.bottom && r.querySelector('[title="Unread"]');
+       });
        return row ? row.dataset.emailId : null;`,
     );
     if (!id) break;
