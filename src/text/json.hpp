@@ -13,9 +13,9 @@ using Json = nlohmann::ordered_json;
 // A command answers with one JSON value or with one error text.
 using CommandResult = std::expected<Json, std::string>;
 
-// Compact JSON text (no spaces), as the records are written everywhere.
-inline std::string to_compact_json(const Json& j) {
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+// Compact JSON text (no spaces), as the records are written everywhere: the
+// text of j.dump() with invalid UTF-8 replaced, made without its byte-by-byte
+// decoding for the long valid texts that bodies and documents are.
+std::string to_compact_json(const Json& j);
 
 }  // namespace pendrel

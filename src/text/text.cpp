@@ -11,10 +11,6 @@ bool is_unicode_white_space(char32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-// Follows the Unicode table of well-formed byte sequences.
 size_t valid_sequence_length(std::string_view s, size_t i, char32_t* out) {
   const auto b0 = static_cast<unsigned char>(s[i]);
   if (b0 < 0x80) {
@@ -51,6 +47,8 @@ size_t valid_sequence_length(std::string_view s, size_t i, char32_t* out) {
   if (out) *out = cp;
   return need + 1;
 }
+
+namespace {
 
 // Length of the maximal subpart of an ill-formed sequence starting at s[i]
 // (at least one byte): the longest prefix that could still begin a valid one.

@@ -23,6 +23,11 @@ bool is_blank(std::string_view s);
 std::string lossy_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid (it
+// follows the Unicode table of well-formed byte sequences); its code point
+// goes to `out` when given.
+size_t valid_sequence_length(std::string_view s, size_t i, char32_t* out = nullptr);
+
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
 bool ascii_iequals(std::string_view a, std::string_view b);
